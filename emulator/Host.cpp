@@ -1,0 +1,75 @@
+#include "emulator/Host.h"
+
+#include <stdexcept>
+
+#include "emulator/Command.h"
+#include "emulator/Suites.h"
+
+namespace zm {
+
+namespace {
+
+PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) {
+    CommandContext& command = CommandContext::FromRef(effect_ref);
+    const int call = ++command.addParamCalls;
+    const Faults& faults = command.host.faults;
+    if (faults.refuseAddParamAt == call) return faults.addParamError;
+    return command.host.params().Add(index, def);
+}
+
+PF_Err Abort(PF_ProgPtr) { return PF_Err_NONE; }
+
+PF_Err Progress(PF_ProgPtr, A_long, A_long) { return PF_Err_NONE; }
+
+}  // namespace
+
+Host::Host(const std::string& modulePath, int threads) : module_(modulePath), pool_(threads) {
+    inData.version = 13u << 16 | 29u;
+    inData.downsample_x = {1, 1};
+    inData.downsample_y = {1, 1};
+    inData.pixel_aspect_ratio = {1, 1};
+    inData.time_step = 1;
+    inData.local_time_step = 1;
+    inData.time_scale = 1;
+    inData.quality = 1;
+}
+
+Host::~Host() = default;
+
+Registration Host::Register(PF_Err callbackResult) {
+    return RegisterModule(module_, BasicSuite(), callbackResult);
+}
+
+CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_LayerDef* output,
+                          void* extra, const std::function<void(PF_InData&)>& adjust) {
+    CommandContext command(*this);
+    PF_InData in = inData;
+    in.inter.add_param = AddParam;
+    in.inter.abort = Abort;
+    in.inter.progress = Progress;
+    in.effect_ref = command.Ref();
+    in.pica_basicP = BasicSuite();
+    CommandOutcome outcome;
+    {
+        CurrentCommand current(command);
+        if (adjust) adjust(in);
+        outcome.err = module_.main()(cmd, &in, &out, params, output, extra);
+    }
+    outcome.leftovers = command.Leftovers();
+    return outcome;
+}
+
+void Host::Apply() {
+    PF_OutData out{};
+    CommandOutcome global = Send(PF_Cmd_GLOBAL_SETUP, out);
+    if (global.err != PF_Err_NONE) {
+        throw std::runtime_error("Global Setup failed with error " + std::to_string(global.err));
+    }
+    params_.Clear();
+    CommandOutcome setup = Send(PF_Cmd_PARAMS_SETUP, out);
+    if (setup.err != PF_Err_NONE) {
+        throw std::runtime_error("Params Setup failed with error " + std::to_string(setup.err));
+    }
+}
+
+}  // namespace zm

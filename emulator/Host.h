@@ -1,0 +1,56 @@
+// The host emulator for one effect: loads the module, sends it commands with the records and
+// callbacks the host would give, and tells what each command left checked out or acquired.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AE_Effect.h"
+#include "emulator/Faults.h"
+#include "emulator/Module.h"
+#include "emulator/ParamList.h"
+#include "emulator/ThreadPool.h"
+
+namespace zm {
+
+struct CommandContext;
+
+struct CommandOutcome {
+    PF_Err err = PF_Err_NONE;
+    std::vector<std::string> leftovers;  // what the command did not give back, one line each
+};
+
+class Host {
+public:
+    // threads counts the command's own thread; 0 means one per core.
+    explicit Host(const std::string& modulePath, int threads = 0);
+    ~Host();
+
+    const Module& module() const { return module_; }
+    ThreadPool& pool() { return pool_; }
+    ParamList& params() { return params_; }
+
+    Registration Register(PF_Err callbackResult = PF_Err_NONE);
+
+    // Sends one command. in_data is a copy of inData with the host's callbacks, suites and
+    // the command's handle filled in; adjust, when given, may change it just before the call.
+    CommandOutcome Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params = nullptr,
+                        PF_LayerDef* output = nullptr, void* extra = nullptr,
+                        const std::function<void(PF_InData&)>& adjust = {});
+
+    // Global Setup then Params Setup, as the host does when the effect is applied; throws
+    // std::runtime_error when either fails.
+    void Apply();
+
+    Faults faults;
+    PF_InData inData{};  // the fields every command sees: layer size, time, downsampling
+
+private:
+    Module module_;
+    ThreadPool pool_;
+    ParamList params_;
+};
+
+}  // namespace zm

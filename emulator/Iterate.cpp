@@ -1,0 +1,113 @@
+// The host's iteration suites: a per-pixel function over a world's rows, and a numbered
+// callback, both spread over the host's worker threads.
+#include <algorithm>
+#include <atomic>
+
+#include "emulator/Command.h"
+#include "emulator/Host.h"
+#include "emulator/Suites.h"
+
+namespace zm {
+
+namespace {
+
+// Rows per piece of work: enough pieces for the threads to balance, few enough to keep the
+// per-piece cost away from the pixels.
+int RowsPerPiece(int rows, int threads) { return std::max(1, rows / (threads * 8)); }
+
+template <class Pixel, class PixelFunc>
+PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area, void* refcon,
+                   PixelFunc pix_fn, PF_EffectWorld* dst) {
+    if (in_data == nullptr || dst == nullptr || pix_fn == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    CommandContext& command = CommandContext::FromRef(in_data->effect_ref);
+    Host& host = command.host;
+    PF_Rect box = area ? *area : PF_Rect{0, 0, dst->width, dst->height};
+    box.left = std::max<A_long>(box.left, 0);
+    box.top = std::max<A_long>(box.top, 0);
+    box.right = std::min<A_long>(box.right, dst->width);
+    box.bottom = std::min<A_long>(box.bottom, dst->height);
+    if (box.right <= box.left || box.bottom <= box.top) return PF_Err_NONE;
+
+    const int rows = box.bottom - box.top;
+    const int rowsPerPiece = RowsPerPiece(rows, host.pool().size());
+    const int pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
+    const int interruptAfter = host.faults.interruptAfterRows;
+    std::atomic<PF_Err> failure{PF_Err_NONE};
+    std::atomic<int> rowsDone{0};
+    Pixel blank{};
+
+    host.pool().Run(pieces, [&](int, int piece) {
+        const A_long first = box.top + piece * rowsPerPiece;
+        const A_long last = std::min<A_long>(first + rowsPerPiece, box.bottom);
+        for (A_long y = first; y < last; ++y) {
+            if (failure.load(std::memory_order_relaxed) != PF_Err_NONE) return;
+            if (interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter) {
+                PF_Err none = PF_Err_NONE;
+                failure.compare_exchange_strong(none, PF_Interrupt_CANCEL);
+                return;
+            }
+            auto* out = reinterpret_cast<Pixel*>(reinterpret_cast<char*>(dst->data) +
+                                                 static_cast<ptrdiff_t>(y) * dst->rowbytes);
+            const bool srcRow = src != nullptr && y < src->height;
+            auto* in = srcRow ? reinterpret_cast<Pixel*>(reinterpret_cast<char*>(src->data) +
+                                                         static_cast<ptrdiff_t>(y) * src->rowbytes)
+                              : nullptr;
+            for (A_long x = box.left; x < box.right; ++x) {
+                Pixel* inPixel = (in != nullptr && x < src->width) ? in + x : &blank;
+                const PF_Err err = pix_fn(refcon, x, y, inPixel, out + x);
+                if (err != PF_Err_NONE) {
+                    PF_Err none = PF_Err_NONE;
+                    failure.compare_exchange_strong(none, err);
+                    return;
+                }
+            }
+        }
+    });
+    return failure.load();
+}
+
+PF_Err Iterate8(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
+                void* refcon, PF_IteratePixel8Func pix_fn, PF_EffectWorld* dst) {
+    return IterateRows<PF_Pixel>(in_data, src, area, refcon, pix_fn, dst);
+}
+
+PF_Err Iterate16(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
+                 void* refcon, PF_IteratePixel16Func pix_fn, PF_EffectWorld* dst) {
+    return IterateRows<PF_Pixel16>(in_data, src, area, refcon, pix_fn, dst);
+}
+
+PF_Err IterateFloat(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
+                    void* refcon, PF_IteratePixelFloatFunc pix_fn, PF_EffectWorld* dst) {
+    return IterateRows<PF_PixelFloat>(in_data, src, area, refcon, pix_fn, dst);
+}
+
+// The numbered callback carries no in_data: the command is the one running on this thread.
+PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc fn_func) {
+    CommandContext* command = CommandContext::Current();
+    if (command == nullptr || fn_func == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    Host& host = command->host;
+    const int failAfter = host.faults.genericFailAfter;
+    const int runs = failAfter >= 0 ? std::min<int>(failAfter, iterationsL) : iterationsL;
+    std::atomic<PF_Err> failure{PF_Err_NONE};
+    host.pool().Run(runs, [&](int thread, int i) {
+        const PF_Err err = fn_func(refconPV, thread, i, iterationsL);
+        if (err != PF_Err_NONE) {
+            PF_Err none = PF_Err_NONE;
+            failure.compare_exchange_strong(none, err);
+        }
+    });
+    if (failAfter >= 0) return host.faults.genericError;
+    return failure.load();
+}
+
+const PF_Iterate8Suite2 kIterate8 = {Iterate8, IterateGeneric};
+const PF_iterate16Suite2 kIterate16 = {Iterate16};
+const PF_iterateFloatSuite1 kIterateFloat = {IterateFloat};
+
+}  // namespace
+
+const PF_Iterate8Suite2* Iterate8Suite() { return &kIterate8; }
+const PF_iterate16Suite2* Iterate16Suite() { return &kIterate16; }
+const PF_iterateFloatSuite1* IterateFloatSuite() { return &kIterateFloat; }
+
+}  // namespace zm

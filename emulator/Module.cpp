@@ -1,0 +1,73 @@
+#include "emulator/Module.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+namespace zm {
+
+Module::Module(const std::string& path) : path_(path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* why = dlerror();
+        throw std::runtime_error("cannot load plug-in " + path + ": " + (why ? why : "unknown error"));
+    }
+    auto find = [&](const char* name) {
+        void* symbol = dlsym(handle_, name);
+        if (symbol == nullptr) {
+            dlclose(handle_);
+            handle_ = nullptr;
+            throw std::runtime_error("plug-in " + path + " does not export " + name);
+        }
+        return symbol;
+    };
+    entry_ = reinterpret_cast<PluginDataEntryFunction2Ptr>(find("PluginDataEntryFunction2"));
+    main_ = reinterpret_cast<PF_EffectMainPtr>(find("EffectMain"));
+}
+
+Module::~Module() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+namespace {
+
+struct Recorder {
+    Registration registration;
+    PF_Err callbackResult;
+};
+
+std::string Copy(const PF_CHAR* text) { return text ? std::string(text) : std::string(); }
+
+PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const PF_CHAR* inNameZ,
+                          const PF_CHAR* inMatchNameZ, const PF_CHAR* inCategoryZ,
+                          const PF_CHAR* inEntryPointNameZ, A_long inType, A_long inAEVersion,
+                          A_long inAESubVersion, A_long inReservedInfo,
+                          const PF_CHAR* inSupportURL) {
+    auto* recorder = reinterpret_cast<Recorder*>(inPtr);
+    Registration& r = recorder->registration;
+    ++r.calls;
+    r.dataPointer = inPtr;
+    r.name = Copy(inNameZ);
+    r.matchName = Copy(inMatchNameZ);
+    r.category = Copy(inCategoryZ);
+    r.entryPointName = Copy(inEntryPointNameZ);
+    r.kind = inType;
+    r.apiVersion = inAEVersion;
+    r.apiSubVersion = inAESubVersion;
+    r.reservedInfo = inReservedInfo;
+    r.supportUrlWasNull = inSupportURL == nullptr;
+    r.supportUrl = Copy(inSupportURL);
+    return recorder->callbackResult;
+}
+
+}  // namespace
+
+Registration RegisterModule(const Module& module, SPBasicSuite* basic, PF_Err callbackResult) {
+    Recorder recorder{{}, callbackResult};
+    auto* data = reinterpret_cast<PF_PluginDataPtr>(&recorder);
+    const PF_Err result = module.entry()(data, RecordRegistration, basic, "Zirva Host", "1.0");
+    recorder.registration.result = result;
+    return recorder.registration;
+}
+
+}  // namespace zm

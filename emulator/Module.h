@@ -1,0 +1,45 @@
+// Loading a plug-in module and calling its registration function.
+#pragma once
+
+#include <string>
+
+#include "AE_Effect.h"
+
+namespace zm {
+
+// A loaded module and its two entry points. Unloaded when destroyed.
+class Module {
+public:
+    // Throws std::runtime_error naming the file and dlerror's text, or the missing entry point.
+    explicit Module(const std::string& path);
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    PluginDataEntryFunction2Ptr entry() const { return entry_; }
+    PF_EffectMainPtr main() const { return main_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+    PluginDataEntryFunction2Ptr entry_ = nullptr;
+    PF_EffectMainPtr main_ = nullptr;
+};
+
+// Everything the module passed to the registration callback, strings copied.
+struct Registration {
+    int calls = 0;
+    bool supportUrlWasNull = false;
+    std::string name, matchName, category, entryPointName, supportUrl;
+    A_long kind = 0, apiVersion = 0, apiSubVersion = 0, reservedInfo = 0;
+    PF_PluginDataPtr dataPointer = nullptr;  // what the callback received as its first argument
+    PF_Err result = 0;                       // what PluginDataEntryFunction2 returned
+};
+
+// Calls the module's registration function with a recording callback that returns
+// callbackResult, and an opaque data pointer that the callback records.
+Registration RegisterModule(const Module& module, SPBasicSuite* basic,
+                            PF_Err callbackResult = PF_Err_NONE);
+
+}  // namespace zm

@@ -1,0 +1,15 @@
+// Basic integer and floating-point types of the host's effect interface.
+// Our own declarations, written for this plug-in and its host emulator.
+#pragma once
+
+#include <cstdint>
+
+typedef int32_t A_long;
+typedef uint32_t A_u_long;
+typedef int16_t A_short;
+typedef uint16_t A_u_short;
+typedef char A_char;
+typedef uint8_t A_u_char;
+typedef int32_t A_Err;
+typedef double A_FpLong;
+typedef float A_FpShort;
