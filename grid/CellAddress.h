@@ -1,0 +1,151 @@
+// Which tile a pixel belongs to, how far its centre lies from that tile's nearest edge, and
+// which tile lies across that edge. Inline: the per-pixel and the band code call it per pixel.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "grid/GridInfo.h"
+#include "grid/HexSites.h"
+#include "grid/Lattice.h"
+#include "shell/ParamIds.h"
+
+// One tile: a lattice site and, for Triangle, which half of the site's rhombus.
+struct CellAddress {
+    int32_t column;
+    int32_t row;
+    int32_t sub;  // 0; 1 for the upper triangle of a Triangle site
+};
+
+struct CellHit {
+    CellAddress own;      // the tile that holds the pixel centre
+    double edgeDist;      // pixels from the centre to the own tile's nearest edge
+    double distCol;       // Square and Diamond: pixels to the nearer column edge
+    double distRow;       // Square and Diamond: pixels to the nearer row edge
+    int32_t stepCol;      // Square and Diamond: -1 or +1, the side of that column edge
+    int32_t stepRow;      // Square and Diamond: -1 or +1, the side of that row edge
+    CellAddress across;   // Triangle and Hex: the tile beyond the nearest edge
+};
+
+// A Triangle site's rhombus is cut along a + b = i + j + 1; a centre exactly on that diagonal
+// belongs to the upper triangle.
+inline bool TriangleIsUpper(const LatticePoint& p)
+{
+    return p.fa + p.fb >= 1.0;
+}
+
+inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y)
+{
+    const LatticePoint p = LatticeAt(grid, x, y);
+    if (grid.geometry == GEOMETRY_TRIANGLE) {
+        return CellAddress{p.i, p.j, TriangleIsUpper(p) ? 1 : 0};
+    }
+    if (grid.geometry == GEOMETRY_HEX) {
+        const HexCandidates hex = NearestHexSite(p);
+        return CellAddress{hex.column[hex.owner], hex.row[hex.owner], 0};
+    }
+    return CellAddress{p.i, p.j, 0};
+}
+
+inline void LocateSquare(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
+{
+    const double lowCol = p.fa * grid.cellW;
+    const double highCol = grid.cellW - lowCol;
+    const double lowRow = p.fb * grid.cellH;
+    const double highRow = grid.cellH - lowRow;
+    hit.distCol = std::min(lowCol, highCol);
+    hit.distRow = std::min(lowRow, highRow);
+    // A centre midway between two edges steps to the higher side.
+    hit.stepCol = lowCol < highCol ? -1 : 1;
+    hit.stepRow = lowRow < highRow ? -1 : 1;
+    hit.edgeDist = std::min(hit.distCol, hit.distRow);
+}
+
+inline void LocateDiamond(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
+{
+    hit.distCol = grid.edgeNorm[0] * std::min(p.fa, 1.0 - p.fa);
+    hit.distRow = grid.edgeNorm[1] * std::min(p.fb, 1.0 - p.fb);
+    hit.stepCol = p.fa < 1.0 - p.fa ? -1 : 1;
+    hit.stepRow = p.fb < 1.0 - p.fb ? -1 : 1;
+    hit.edgeDist = std::min(hit.distCol, hit.distRow);
+}
+
+inline void LocateTriangle(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
+{
+    const double s = p.fa + p.fb;
+    const bool upper = TriangleIsUpper(p);
+    const int32_t t = upper ? 1 : 0;
+    const int32_t sigma = upper ? 1 : -1;
+    hit.own = CellAddress{p.i, p.j, t};
+
+    const double ea = upper ? p.fa - 1.0 : p.fa;
+    const double eb = upper ? p.fb - 1.0 : p.fb;
+    const double d0 = std::fabs(ea) * grid.edgeNorm[0];       // the edge of constant a
+    const double d1 = std::fabs(eb) * grid.edgeNorm[1];       // the edge of constant b
+    const double d2 = std::fabs(s - 1.0) * grid.edgeNorm[2];  // the diagonal
+    hit.edgeDist = std::min(d0, std::min(d1, d2));
+
+    // On a tie the diagonal wins over the edge of constant a, and that edge over the other.
+    if (hit.edgeDist == d2) {
+        hit.across = CellAddress{p.i, p.j, 1 - t};
+    } else if (hit.edgeDist == d0) {
+        hit.across = CellAddress{p.i + sigma, p.j, 1 - t};
+    } else {
+        hit.across = CellAddress{p.i, p.j + sigma, 1 - t};
+    }
+}
+
+// The edge the own hexagon shares with the hexagon of (column, row), when nearer than the
+// nearest found so far.
+inline void MeasureHexEdge(const GridInfo& grid, const LatticePoint& p, int32_t column,
+                           int32_t row, CellHit& hit)
+{
+    const double dist = HexEdgeDistance(grid, p, hit.own.column, hit.own.row, column, row);
+    if (dist < hit.edgeDist) {
+        hit.edgeDist = dist;
+        hit.across = CellAddress{column, row, 0};
+    }
+}
+
+inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
+{
+    const HexCandidates hex = NearestHexSite(p);
+    const int32_t c = hex.column[hex.owner];
+    const int32_t r = hex.row[hex.owner];
+    hit.own = CellAddress{c, r, 0};
+    hit.edgeDist = 1e30;
+    hit.across = hit.own;
+
+    for (int k = 0; k < 3; ++k) {
+        if (k != hex.owner) {
+            MeasureHexEdge(grid, p, hex.column[k], hex.row[k], hit);
+        }
+    }
+    // The two edges facing the other corners of the lattice triangle are the nearest only
+    // while cells are no taller than wide; on cells stretched along V another side of the
+    // same hexagon can be nearer in pixels, so every side is measured.
+    MeasureHexEdge(grid, p, c + 1, r, hit);
+    MeasureHexEdge(grid, p, c - 1, r, hit);
+    MeasureHexEdge(grid, p, c, r + 1, hit);
+    MeasureHexEdge(grid, p, c - 1, r + 1, hit);
+    MeasureHexEdge(grid, p, c, r - 1, hit);
+    MeasureHexEdge(grid, p, c + 1, r - 1, hit);
+}
+
+inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y)
+{
+    const LatticePoint p = LatticeAt(grid, x, y);
+    CellHit hit{};
+    hit.own = CellAddress{p.i, p.j, 0};
+    if (grid.geometry == GEOMETRY_TRIANGLE) {
+        LocateTriangle(grid, p, hit);
+    } else if (grid.geometry == GEOMETRY_HEX) {
+        LocateHex(grid, p, hit);
+    } else if (grid.geometry == GEOMETRY_DIAMOND) {
+        LocateDiamond(grid, p, hit);
+    } else {
+        LocateSquare(grid, p, hit);
+    }
+    return hit;
+}

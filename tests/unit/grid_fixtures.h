@@ -1,0 +1,81 @@
+// Grid records for tests, built from parameter values the way a render command builds them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "AE_Effect.h"
+#include "grid/BuildGridInfo.h"
+#include "grid/GridInfo.h"
+#include "shell/ParamIds.h"
+
+// The parameter values and frame settings that BuildGridInfo reads, in plain units.
+struct GridParams {
+    int32_t geometry = GEOMETRY_SQUARE;
+    double centerX = 0.0;  // Grid Center in layer pixels
+    double centerY = 0.0;
+    int32_t anchor = ANCHOR_VERTEX;
+    double rotationDeg = 0.0;
+    double cellSize = 8.0;
+    double scaleU = 100.0;
+    double scaleV = 100.0;
+    int32_t sample = SAMPLE_AVERAGE;
+    double gapWidth = 0.0;
+    int32_t antialiasing = 0;
+    int32_t downsampleNum = 1;
+    uint32_t downsampleDen = 1;
+    int32_t outputOriginX = 0;
+    int32_t outputOriginY = 0;
+};
+
+inline PF_Fixed ToFixed(double value)
+{
+    return static_cast<PF_Fixed>(std::lround(value * 65536.0));
+}
+
+// Runs BuildGridInfo over params, on top of base (all zero unless given).
+inline GridInfo BuildGrid(const GridParams& gp, const GridInfo& base = GridInfo{})
+{
+    PF_InData in{};
+    in.downsample_x = PF_RationalScale{gp.downsampleNum, gp.downsampleDen};
+    in.downsample_y = PF_RationalScale{1, 1};
+    in.output_origin_x = gp.outputOriginX;
+    in.output_origin_y = gp.outputOriginY;
+
+    PF_ParamDef defs[PARAM_COUNT] = {};
+    defs[PARAM_GRID_GEOMETRY].u.pd.value = gp.geometry;
+    defs[PARAM_GRID_CENTER].u.td.x_value = ToFixed(gp.centerX);
+    defs[PARAM_GRID_CENTER].u.td.y_value = ToFixed(gp.centerY);
+    defs[PARAM_GRID_ANCHOR].u.pd.value = gp.anchor;
+    defs[PARAM_GRID_ROTATION].u.ad.value = ToFixed(gp.rotationDeg);
+    defs[PARAM_CELL_SIZE].u.fs_d.value = gp.cellSize;
+    defs[PARAM_CELL_SCALE_U].u.fs_d.value = gp.scaleU;
+    defs[PARAM_CELL_SCALE_V].u.fs_d.value = gp.scaleV;
+    defs[PARAM_SAMPLE].u.pd.value = gp.sample;
+    defs[PARAM_GAP_WIDTH].u.fs_d.value = gp.gapWidth;
+    defs[PARAM_ANTIALIASING].u.bd.value = gp.antialiasing;
+    PF_ParamDef* params[PARAM_COUNT];
+    for (int k = 0; k < PARAM_COUNT; ++k) {
+        params[k] = &defs[k];
+    }
+
+    GridInfo info = base;
+    BuildGridInfo(&in, params, info);
+    return info;
+}
+
+// A grid of the given geometry, rotation and cell size (cellH up to rounding), with its
+// origin placed directly in output-buffer pixels as a render driver places it.
+inline GridInfo MakeGrid(int32_t geometry, double rotationDeg, double cellW, double cellH,
+                         double originX, double originY)
+{
+    GridParams gp;
+    gp.geometry = geometry;
+    gp.rotationDeg = rotationDeg;
+    gp.cellSize = cellW;
+    gp.scaleV = 100.0 * cellH / cellW;
+    GridInfo grid = BuildGrid(gp);
+    grid.originX = originX;
+    grid.originY = originY;
+    return grid;
+}
