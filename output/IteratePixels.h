@@ -1,0 +1,9 @@
+// Writing every output pixel of a frame through the host's iteration suite for its depth.
+#pragma once
+
+#include "AE_Effect.h"
+#include "grid/GridInfo.h"
+
+// Returns what the host's iterate returned. Colours never come from src: the per-pixel
+// functions read the tile colour table and the source named in info.
+PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PF_LayerDef* src, PF_LayerDef* dst);
