@@ -23,7 +23,11 @@ PF_Err Progress(PF_ProgPtr, A_long, A_long) { return PF_Err_NONE; }
 
 }  // namespace
 
-Host::Host(const std::string& modulePath, int threads) : module_(modulePath), pool_(threads) {
+Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, threads) {
+    module_.emplace(modulePath);
+}
+
+Host::Host(NoModule, int threads) : pool_(threads) {
     inData.version = 13u << 16 | 29u;
     inData.downsample_x = {1, 1};
     inData.downsample_y = {1, 1};
@@ -36,24 +40,35 @@ Host::Host(const std::string& modulePath, int threads) : module_(modulePath), po
 
 Host::~Host() = default;
 
-Registration Host::Register(PF_Err callbackResult) {
-    return RegisterModule(module_, BasicSuite(), callbackResult);
+const Module& Host::module() const {
+    if (!module_) throw std::logic_error("this host has no module loaded");
+    return *module_;
 }
 
-CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_LayerDef* output,
-                          void* extra, const std::function<void(PF_InData&)>& adjust) {
-    CommandContext command(*this);
+PF_InData Host::InDataFor(CommandContext& command) const {
     PF_InData in = inData;
     in.inter.add_param = AddParam;
     in.inter.abort = Abort;
     in.inter.progress = Progress;
     in.effect_ref = command.Ref();
     in.pica_basicP = BasicSuite();
+    return in;
+}
+
+Registration Host::Register(PF_Err callbackResult) {
+    return RegisterModule(module(), BasicSuite(), callbackResult);
+}
+
+CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_LayerDef* output,
+                          void* extra, const std::function<void(PF_InData&)>& adjust) {
+    const PF_EffectMainPtr main = module().main();
+    CommandContext command(*this);
+    PF_InData in = InDataFor(command);
     CommandOutcome outcome;
     {
         CurrentCommand current(command);
         if (adjust) adjust(in);
-        outcome.err = module_.main()(cmd, &in, &out, params, output, extra);
+        outcome.err = main(cmd, &in, &out, params, output, extra);
     }
     outcome.leftovers = command.Leftovers();
     return outcome;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,19 @@ struct CommandOutcome {
     std::vector<std::string> leftovers;  // what the command did not give back, one line each
 };
 
+// Asks for a host without a module, whose commands run code linked into the caller
+// (see CommandScope).
+struct NoModule {};
+
 class Host {
 public:
     // threads counts the command's own thread; 0 means one per core.
     explicit Host(const std::string& modulePath, int threads = 0);
+    explicit Host(NoModule, int threads = 0);
     ~Host();
 
-    const Module& module() const { return module_; }
+    // Register, Send and Apply need a module; they throw std::logic_error without one.
+    const Module& module() const;
     ThreadPool& pool() { return pool_; }
     ParamList& params() { return params_; }
 
@@ -44,11 +51,15 @@ public:
     // std::runtime_error when either fails.
     void Apply();
 
+    // The in_data of a command: inData with the host's callbacks, the basic suite and the
+    // command's handle filled in.
+    PF_InData InDataFor(CommandContext& command) const;
+
     Faults faults;
     PF_InData inData{};  // the fields every command sees: layer size, time, downsampling
 
 private:
-    Module module_;
+    std::optional<Module> module_;
     ThreadPool pool_;
     ParamList params_;
 };
