@@ -1,0 +1,83 @@
+// The host's checkout callbacks for one frame: parameter values at the frame's time, the input
+// layer granted in Smart Pre-Render and its pixels in Smart Render, and the output world. It
+// records every call and knows what is still checked out at the end of a command.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AE_Effect.h"
+#include "emulator/Faults.h"
+#include "emulator/ParamValues.h"
+#include "emulator/Time.h"
+#include "emulator/World.h"
+
+namespace zm {
+
+enum class HostCallKind {
+    CheckoutParam,
+    CheckinParam,
+    CheckoutLayer,
+    CheckoutLayerPixels,
+    CheckinLayerPixels,
+    CheckoutOutput
+};
+
+struct HostCall {
+    HostCallKind kind;
+    A_long index = 0;        // parameter index, or the layer's checkout id
+    A_long time = 0;         // what_time, time_step and time_scale as passed
+    A_long timeStep = 0;
+    A_u_long timeScale = 0;
+    PF_LRect rect{0, 0, 0, 0};  // checkout_layer: the request's rectangle
+    PF_Err result = PF_Err_NONE;
+};
+
+class Checkouts {
+public:
+    // Parameters are handed out at frame; layer is the layer at the render's resolution.
+    Checkouts(const ParamValues& values, const TimeBase& time, double frame, const World& layer,
+              const Faults& faults);
+
+    // Starts the bookkeeping of the next command: its calls and what it holds.
+    void BeginCommand();
+    // Installs the callbacks into a command's in_data and makes this the command's checkouts.
+    void Install(PF_InData& in);
+
+    // The world checkout_output hands out from now on.
+    void SetOutputSize(A_long width, A_long height);
+    World* output() { return output_.get(); }
+
+    const std::vector<HostCall>& calls() const { return calls_; }
+    std::vector<std::string> Leftovers() const;
+
+    PF_PreRenderCallbacks preRenderCallbacks{};
+    PF_SmartRenderCallbacks smartRenderCallbacks{};
+
+    // The callbacks' work, reached from the command's handle.
+    PF_Err CheckoutParam(PF_ParamIndex index, A_long time, A_long step, A_u_long scale, PF_ParamDef* param);
+    PF_Err CheckinParam(PF_ParamDef* param);
+    PF_Err CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderRequest* req, A_long time,
+                         A_long step, A_u_long scale, PF_CheckoutResult* result);
+    PF_Err CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels);
+    PF_Err CheckinLayerPixels(A_long id);
+    PF_Err CheckoutOutput(PF_EffectWorld** output);
+
+private:
+    const ParamValues& values_;
+    TimeBase time_;
+    double frame_;
+    const World& layer_;
+    const Faults& faults_;
+
+    std::vector<HostCall> calls_;
+    std::vector<const PF_ParamDef*> paramsOut_;          // definitions not yet checked in
+    std::vector<std::string> unmatched_;                  // check-ins of nothing checked out
+    std::map<A_long, PF_LRect> granted_;                  // layer checkouts of pre-render, by id
+    std::map<A_long, std::unique_ptr<World>> pixelsOut_;  // layer pixels not yet checked in
+    std::unique_ptr<World> output_;
+};
+
+}  // namespace zm
