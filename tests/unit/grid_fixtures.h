@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "AE_Effect.h"
 #include "grid/BuildGridInfo.h"
@@ -78,4 +79,26 @@ inline GridInfo MakeGrid(int32_t geometry, double rotationDeg, double cellW, dou
     grid.originX = originX;
     grid.originY = originY;
     return grid;
+}
+
+// Any grid a user could set up: every rotation, cells from under a pixel to a few dozen pixels,
+// stretched either way, anywhere on the layer, at any downsampling.
+inline GridParams RandomGridParams(int32_t geometry, std::mt19937& rng)
+{
+    auto uniform = [&rng](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(rng);
+    };
+    GridParams gp;
+    gp.geometry = geometry;
+    gp.centerX = uniform(-400.0, 400.0);
+    gp.centerY = uniform(-400.0, 400.0);
+    gp.anchor = uniform(0.0, 1.0) < 0.5 ? ANCHOR_VERTEX : ANCHOR_FACE;
+    gp.rotationDeg = uniform(-360.0, 360.0);
+    gp.cellSize = uniform(2.0, 40.0);
+    gp.scaleU = uniform(40.0, 250.0);
+    gp.scaleV = uniform(40.0, 250.0);
+    gp.downsampleDen = static_cast<uint32_t>(std::uniform_int_distribution<int>(1, 4)(rng));
+    gp.outputOriginX = std::uniform_int_distribution<int32_t>(-50, 50)(rng);
+    gp.outputOriginY = std::uniform_int_distribution<int32_t>(-50, 50)(rng);
+    return gp;
 }
