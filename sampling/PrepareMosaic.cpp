@@ -1,0 +1,47 @@
+#include "sampling/PrepareMosaic.h"
+
+#include "AE_EffectSuites.h"
+#include "host/AEGP_SuiteHandler.h"
+#include "host/WorldFormat.h"
+#include "sampling/MosaicBand.h"
+#include "sampling/MosaicBandFn.h"
+#include "sampling/MosaicJob.h"
+#include "sampling/MosaicLayout.h"
+
+namespace {
+
+// Has the host run every band; when it reports a failure, whether or not some bands ran,
+// all of them run again here, which gives the same table.
+template <class Pixel>
+void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job)
+{
+    if (iterate.iterate_generic(job.bandCount, &job, MosaicBandFn<Pixel>) != PF_Err_NONE) {
+        for (int32_t band = 0; band < job.bandCount; ++band) {
+            MosaicBand<Pixel>(job, band);
+        }
+    }
+}
+
+}  // namespace
+
+void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output,
+                   std::vector<MosaicColor>& table)
+{
+    const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
+    MosaicJob job{};
+    if (!MosaicLayout(info, output->width, output->height, table, job)) {
+        return;
+    }
+    // The 8-bit iteration suite serves every depth.
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    const PF_Iterate8Suite2& iterate = *suites.Iterate8Suite2();
+    if (format == PF_PixelFormat_ARGB64) {
+        SampleBands<PF_Pixel16>(iterate, job);
+    } else if (format == PF_PixelFormat_ARGB128) {
+        SampleBands<PF_PixelFloat>(iterate, job);
+    } else {
+        SampleBands<PF_Pixel>(iterate, job);
+    }
+    // Published only now that every band has returned.
+    info.cells = table.data();
+}

@@ -1,0 +1,36 @@
+// One sample of the source layer for an output-buffer position: its four channels on the
+// 0 to 1 scale, straight, or transparent where there is no source pixel.
+#pragma once
+
+#include <cstdint>
+
+#include "AE_Effect.h"
+#include "grid/GridInfo.h"
+
+struct SourceSample {
+    double alpha;
+    double red;
+    double green;
+    double blue;
+};
+
+// 8-bit channels run to 255 and 16-bit ones to 32768; float channels are taken unclamped.
+inline double UnitChannel(A_u_char v) { return static_cast<double>(v) / 255.0; }
+inline double UnitChannel(A_u_short v) { return static_cast<double>(v) * 3.0517578125e-05; }
+inline double UnitChannel(PF_FpShort v) { return static_cast<double>(v); }
+
+template <class Pixel>
+SourceSample ReadSource(const GridInfo& grid, int32_t x, int32_t y)
+{
+    const int64_t sx = static_cast<int64_t>(x) - grid.sourceOffsetX;
+    const int64_t sy = static_cast<int64_t>(y) - grid.sourceOffsetY;
+    if (grid.source == nullptr || sx < 0 || sx >= grid.sourceWidth || sy < 0 ||
+        sy >= grid.sourceHeight) {
+        return SourceSample{0.0, 0.0, 0.0, 0.0};
+    }
+    const char* row = reinterpret_cast<const char*>(grid.source->data) +
+                      sy * static_cast<int64_t>(grid.source->rowbytes);
+    const Pixel& p = reinterpret_cast<const Pixel*>(row)[sx];
+    return SourceSample{UnitChannel(p.alpha), UnitChannel(p.red), UnitChannel(p.green),
+                        UnitChannel(p.blue)};
+}
