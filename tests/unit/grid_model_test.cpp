@@ -151,8 +151,8 @@ TEST(BuildGridInfo, RotationIsNotSpecialCased)
 
 TEST(BuildGridInfo, EdgeNormsArePixelsPerLatticeUnitAcrossEachFamily)
 {
-    // Cells 8 x 8: a Square/Triangle row is sqrt(3)/2 cells high, a Diamond edge family is
-    // 1/sqrt(2) cells apart, Hex rows are one cell apart in every direction.
+    // Cells 8 x 8: Triangle rows lie sqrt(3)/2 cells apart (Square gets the same families),
+    // Diamond edges 1/sqrt(2) cells, and Hex centres one cell apart in every direction.
     struct Case {
         int32_t geometry;
         double n0, n1, n2;
