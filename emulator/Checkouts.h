@@ -37,9 +37,9 @@ struct HostCall {
 
 class Checkouts {
 public:
-    // Parameters are handed out at frame; layer is the layer at the render's resolution.
-    Checkouts(const ParamValues& values, const TimeBase& time, double frame, const World& layer,
-              const Faults& faults);
+    // Parameters are handed out at the time asked for, in frames of time; layer is the layer
+    // at the render's resolution.
+    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer, const Faults& faults);
 
     // Starts the bookkeeping of the next command: its calls and what it holds.
     void BeginCommand();
@@ -68,12 +68,11 @@ public:
 private:
     const ParamValues& values_;
     TimeBase time_;
-    double frame_;
     const World& layer_;
     const Faults& faults_;
 
     std::vector<HostCall> calls_;
-    std::vector<const PF_ParamDef*> paramsOut_;          // definitions not yet checked in
+    std::vector<std::pair<const PF_ParamDef*, PF_ParamIndex>> paramsOut_;  // not yet checked in
     std::vector<std::string> unmatched_;                  // check-ins of nothing checked out
     std::map<A_long, PF_LRect> granted_;                  // layer checkouts of pre-render, by id
     std::map<A_long, std::unique_ptr<World>> pixelsOut_;  // layer pixels not yet checked in

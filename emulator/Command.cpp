@@ -1,5 +1,7 @@
 #include "emulator/Command.h"
 
+#include "emulator/Checkouts.h"
+
 namespace zm {
 
 namespace {
@@ -8,7 +10,13 @@ thread_local CommandContext* current = nullptr;
 
 CommandContext* CommandContext::Current() { return current; }
 
-std::vector<std::string> CommandContext::Leftovers() const { return suites.Leftovers(); }
+std::vector<std::string> CommandContext::Leftovers() const {
+    std::vector<std::string> lines = suites.Leftovers();
+    if (checkouts != nullptr) {
+        for (std::string& line : checkouts->Leftovers()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 CurrentCommand::CurrentCommand(CommandContext& context) : previous_(current) { current = &context; }
 

@@ -10,6 +10,7 @@
 
 namespace zm {
 
+class Checkouts;
 class Host;
 
 struct CommandContext {
@@ -18,6 +19,7 @@ struct CommandContext {
     Host& host;
     SuiteLedger suites;
     int addParamCalls = 0;
+    Checkouts* checkouts = nullptr;  // the frame's checkouts, in render commands
 
     PF_ProgPtr Ref() { return reinterpret_cast<PF_ProgPtr>(this); }
     static CommandContext& FromRef(PF_ProgPtr ref) { return *reinterpret_cast<CommandContext*>(ref); }

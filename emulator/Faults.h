@@ -1,4 +1,5 @@
-// Host misbehaviour that tests can ask for: refused calls, missing suites, failing iteration.
+// Host misbehaviour that tests can ask for: refused calls, missing suites, failing iteration,
+// refused checkouts.
 #pragma once
 
 #include <set>
@@ -22,6 +23,22 @@ struct Faults {
 
     // iterate stops after this many rows and returns PF_Interrupt_CANCEL (-1 = never).
     int interruptAfterRows = -1;
+
+    // checkout_param refuses this parameter index (0 = never) and leaves the definition alone.
+    PF_ParamIndex refuseParamCheckout = 0;
+    PF_Err paramCheckoutError = PF_Err_INVALID_INDEX;
+
+    // The pre-render checkout_layer refuses, leaving its result as it was given.
+    bool refuseCheckoutLayer = false;
+    PF_Err checkoutLayerError = PF_Err_BAD_CALLBACK_PARAM;
+
+    // checkout_layer_pixels and checkout_output: refused with an error, or answering 0 with
+    // no world.
+    enum class Handout { Given, Refused, Missing };
+    Handout layerPixels = Handout::Given;
+    PF_Err layerPixelsError = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    Handout output = Handout::Given;
+    PF_Err outputError = PF_Interrupt_CANCEL;
 };
 
 }  // namespace zm

@@ -62,6 +62,7 @@ private:
         std::vector<Key> keys;  // in frame order
     };
 
+    static ParamValue At(const Param& param, double frame);
     const Param& Find(const std::string& name) const;
     Param& Find(const std::string& name);
     ParamValue Parse(const Param& param, const std::string& text) const;

@@ -1,0 +1,92 @@
+#include "emulator/Render.h"
+
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "emulator/RenderPaths.h"
+
+namespace zm {
+
+namespace {
+
+std::vector<ParamDefinition> Applied(Host& host, A_long width, A_long height) {
+    host.inData.width = width;
+    host.inData.height = height;
+    host.Apply();
+    return host.params().Snapshot();
+}
+
+}  // namespace
+
+std::vector<std::string> FrameRender::Leftovers() const {
+    std::vector<std::string> lines;
+    for (const CommandRecord& command : commands) {
+        for (const std::string& line : command.outcome.leftovers) {
+            lines.push_back("command " + std::to_string(command.cmd) + ": " + line);
+        }
+    }
+    return lines;
+}
+
+void PrepareInData(const FrameJob& job, Checkouts& checkouts, PF_InData& in) {
+    const A_u_long factor = static_cast<A_u_long>(job.options.downsample);
+    in.width = job.width;
+    in.height = job.height;
+    in.extent_hint = {0, 0, job.layer.width(), job.layer.height()};
+    in.downsample_x = {1, factor};
+    in.downsample_y = {1, factor};
+    in.current_time = TimeOfFrame(job.time, job.options.frame);
+    in.time_step = job.time.time_step;
+    in.local_time_step = job.time.time_step;
+    in.time_scale = job.time.time_scale;
+    in.num_params = job.values.size() + 1;
+    checkouts.BeginCommand();
+    checkouts.Install(in);
+    if (job.options.adjust) job.options.adjust(in);
+}
+
+Effect::Effect(const std::string& modulePath, A_long layerWidth, A_long layerHeight, int threads)
+    : host_(modulePath, threads),
+      values_(Applied(host_, layerWidth, layerHeight), layerWidth, layerHeight),
+      width_(layerWidth),
+      height_(layerHeight) {}
+
+FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options) {
+    if (layer.width() != width_ || layer.height() != height_) {
+        throw std::invalid_argument("the layer is " + std::to_string(layer.width()) + "x" +
+                                    std::to_string(layer.height()) + ", the effect was applied to " +
+                                    std::to_string(width_) + "x" + std::to_string(height_));
+    }
+    std::unique_ptr<World> reduced = options.downsample == 1 ? nullptr : Downsample(layer, options.downsample);
+    const FrameJob job{host_, values_, time_, width_, height_, reduced ? *reduced : layer, options};
+    FrameRender render;
+    if (options.path == RenderPath::Classic) {
+        RenderClassic(job, render);
+    } else {
+        RenderSmart(job, render);
+    }
+    return render;
+}
+
+std::vector<FrameRender> Effect::RenderFrames(const World& layer, const std::vector<RenderOptions>& frames) {
+    std::vector<FrameRender> renders(frames.size());
+    std::vector<std::exception_ptr> failures(frames.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                renders[i] = RenderFrame(layer, frames[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    return renders;
+}
+
+}  // namespace zm
