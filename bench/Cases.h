@@ -1,0 +1,132 @@
+// The benchmark matrix: every setting a frame benchmark varies, the name each case is known by
+// (bench/compare asks for cases by these names), and the sets of cases to run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AE_EffectSuites.h"
+
+namespace zm::bench {
+
+struct Case {
+    int geometry = 1;            // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
+    int width = 1920;
+    int height = 1080;
+    int bits = 8;                // 8, 16 or 32 (float)
+    int sample = 1;              // 1 Average, 2 Center
+    bool antialias = true;
+    double gap = 0;              // Gap Width in pixels
+    double cell = 16;            // Cell Size in pixels
+    double rotation = 0;         // degrees
+    int threads = 0;             // the host's threads; 0 is one per core
+};
+
+inline const char* GeometryName(int geometry) {
+    static const char* const kNames[] = {"Square", "Diamond", "Triangle", "Hex"};
+    return kNames[geometry - 1];
+}
+
+inline PF_PixelFormat FormatOf(const Case& c) {
+    return c.bits == 16 ? PF_PixelFormat_ARGB64 : c.bits == 32 ? PF_PixelFormat_ARGB128 : PF_PixelFormat_ARGB32;
+}
+
+inline std::string SizeName(const Case& c) {
+    if (c.width == 1920 && c.height == 1080) return "1080p";
+    if (c.width == 3840 && c.height == 2160) return "4K";
+    return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+inline std::string Number(double value) {
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+// For instance Hex/1080p/8bit/Average/aa1/gap1/cell40/rot0/threads:all.
+inline std::string CaseName(const Case& c) {
+    return std::string(GeometryName(c.geometry)) + "/" + SizeName(c) + "/" + std::to_string(c.bits) + "bit/" +
+           (c.sample == 2 ? "Center" : "Average") + "/aa" + (c.antialias ? "1" : "0") + "/gap" + Number(c.gap) +
+           "/cell" + Number(c.cell) + "/rot" + Number(c.rotation) + "/threads:" +
+           (c.threads == 0 ? std::string("all") : std::to_string(c.threads));
+}
+
+// For each geometry: the base case (1080p, 8 bits, Average, antialiased, no gap, 16 px, no
+// rotation, all cores), and the base with one setting changed at a time; then the cases
+// bench/compare sets against the peers.
+inline std::vector<Case> DefaultCases() {
+    std::vector<Case> cases;
+    for (int geometry = 1; geometry <= 4; ++geometry) {
+        Case base;
+        base.geometry = geometry;
+        cases.push_back(base);
+        auto vary = [&](auto change) {
+            Case c = base;
+            change(c);
+            cases.push_back(c);
+        };
+        vary([](Case& c) { c.width = 3840, c.height = 2160; });
+        vary([](Case& c) { c.bits = 16; });
+        vary([](Case& c) { c.bits = 32; });
+        vary([](Case& c) { c.sample = 2; });
+        vary([](Case& c) { c.antialias = false; });
+        vary([](Case& c) { c.gap = 1; });
+        vary([](Case& c) { c.cell = 40; });
+        vary([](Case& c) { c.cell = 100; });
+        vary([](Case& c) { c.rotation = 30; });
+        vary([](Case& c) { c.threads = 1; });
+        vary([](Case& c) { c.threads = 8; });
+    }
+    Case hex40;
+    hex40.geometry = 4;
+    hex40.cell = 40;
+    hex40.gap = 1;
+    cases.push_back(hex40);
+    return cases;
+}
+
+// Every combination of the settings the matrix varies: hours of running.
+inline std::vector<Case> FullMatrix() {
+    std::vector<Case> cases;
+    for (int geometry = 1; geometry <= 4; ++geometry)
+        for (int size = 0; size < 2; ++size)
+            for (int bits : {8, 16, 32})
+                for (int sample : {1, 2})
+                    for (bool antialias : {true, false})
+                        for (double gap : {0.0, 1.0})
+                            for (double cell : {16.0, 40.0, 100.0})
+                                for (double rotation : {0.0, 30.0})
+                                    for (int threads : {0, 1}) {
+                                        Case c;
+                                        c.geometry = geometry;
+                                        c.width = size == 0 ? 1920 : 3840;
+                                        c.height = size == 0 ? 1080 : 2160;
+                                        c.bits = bits;
+                                        c.sample = sample;
+                                        c.antialias = antialias;
+                                        c.gap = gap;
+                                        c.cell = cell;
+                                        c.rotation = rotation;
+                                        c.threads = threads;
+                                        cases.push_back(c);
+                                    }
+    return cases;
+}
+
+// The cases of this run: the full matrix when the arguments hold --full_matrix (which is
+// taken out of them), else the default cases.
+inline std::vector<Case> CasesFromArguments(int& argc, char** argv) {
+    bool full = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--full_matrix")
+            full = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return full ? FullMatrix() : DefaultCases();
+}
+
+}  // namespace zm::bench

@@ -1,0 +1,46 @@
+// The layer every frame benchmark renders: smooth colour ramps with a little noise and an
+// alpha that is mostly opaque, at any depth.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "emulator/World.h"
+
+namespace zm::bench {
+
+namespace detail {
+
+template <class Pixel>
+void FillLayer(World& world, double channelMax) {
+    for (A_long y = 0; y < world.height(); ++y) {
+        for (A_long x = 0; x < world.width(); ++x) {
+            const uint32_t noise = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+            const double grain = static_cast<double>(noise % 64) / 255.0;
+            const double fx = static_cast<double>(x) / world.width();
+            const double fy = static_cast<double>(y) / world.height();
+            Pixel& p = world.At<Pixel>(x, y);
+            using Channel = decltype(p.red);
+            auto channel = [&](double v) { return static_cast<Channel>((v > 1.0 ? 1.0 : v) * channelMax); };
+            p.alpha = channel(noise % 16 == 0 ? 0.5 : 1.0);
+            p.red = channel(fx * 0.75 + grain);
+            p.green = channel(fy * 0.75 + grain);
+            p.blue = channel((1.0 - fx) * 0.5 + grain);
+        }
+    }
+}
+
+}  // namespace detail
+
+inline std::unique_ptr<World> MakeLayer(A_long width, A_long height, PF_PixelFormat format) {
+    auto world = std::make_unique<World>(width, height, format);
+    if (format == PF_PixelFormat_ARGB64)
+        detail::FillLayer<PF_Pixel16>(*world, 32768.0);
+    else if (format == PF_PixelFormat_ARGB128)
+        detail::FillLayer<PF_PixelFloat>(*world, 1.0);
+    else
+        detail::FillLayer<PF_Pixel>(*world, 255.0);
+    return world;
+}
+
+}  // namespace zm::bench
