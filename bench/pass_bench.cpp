@@ -1,0 +1,116 @@
+// The two passes of a frame apart, with the plug-in's code linked in and run as one command of
+// the host emulator: band sampling (PrepareMosaic: the table sized, zeroed and filled) and pixel
+// iteration (IteratePixels over a table filled beforehand). The frame fields are those of a
+// classic Render of the whole layer.
+//
+//   pass_bench --benchmark_filter='Sampling/Hex'   the usual Google Benchmark flags
+//   pass_bench --full_matrix                       every combination (hours)
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bench/Cases.h"
+#include "bench/FrameCounters.h"
+#include "bench/Layer.h"
+#include "emulator/CommandScope.h"
+#include "emulator/Host.h"
+#include "grid/BuildGridInfo.h"
+#include "output/IteratePixels.h"
+#include "sampling/PrepareMosaic.h"
+#include "shell/ParamIds.h"
+
+namespace {
+
+PF_Fixed Fixed(double value) { return static_cast<PF_Fixed>(std::lround(value * 65536.0)); }
+
+// One frame of a case, set up as Render sets it up before its two passes.
+struct Frame {
+    explicit Frame(const zm::bench::Case& c)
+        : host(zm::NoModule{}, c.threads),
+          layer(zm::bench::MakeLayer(c.width, c.height, zm::bench::FormatOf(c))),
+          output(c.width, c.height, zm::bench::FormatOf(c)) {
+        host.inData.width = c.width;
+        host.inData.height = c.height;
+        host.inData.downsample_x = PF_RationalScale{1, 1};
+        host.inData.downsample_y = PF_RationalScale{1, 1};
+        BuildGrid(c);
+        info.source = layer->def();
+        info.sourceWidth = info.layerRight = c.width;
+        info.sourceHeight = info.layerBottom = c.height;
+    }
+
+    void BuildGrid(const zm::bench::Case& c) {
+        PF_ParamDef defs[PARAM_COUNT] = {};
+        defs[PARAM_GRID_GEOMETRY].u.pd.value = c.geometry;
+        defs[PARAM_GRID_CENTER].u.td.x_value = Fixed(c.width / 2.0);
+        defs[PARAM_GRID_CENTER].u.td.y_value = Fixed(c.height / 2.0);
+        defs[PARAM_GRID_ANCHOR].u.pd.value = ANCHOR_VERTEX;
+        defs[PARAM_GRID_ROTATION].u.ad.value = Fixed(c.rotation);
+        defs[PARAM_CELL_SIZE].u.fs_d.value = c.cell;
+        defs[PARAM_CELL_SCALE_U].u.fs_d.value = 100.0;
+        defs[PARAM_CELL_SCALE_V].u.fs_d.value = 100.0;
+        defs[PARAM_SAMPLE].u.pd.value = c.sample;
+        defs[PARAM_GAP_WIDTH].u.fs_d.value = c.gap;
+        defs[PARAM_ANTIALIASING].u.bd.value = c.antialias ? 1 : 0;
+        PF_ParamDef* params[PARAM_COUNT];
+        for (int k = 0; k < PARAM_COUNT; ++k) params[k] = &defs[k];
+        zm::CommandScope command(host);
+        BuildGridInfo(command.in_data(), params, info);
+    }
+
+    zm::Host host;
+    std::unique_ptr<zm::World> layer;
+    zm::World output;
+    GridInfo info{};
+};
+
+void BM_Sampling(benchmark::State& state, zm::bench::Case c) {
+    Frame frame(c);
+    zm::CommandScope command(frame.host);
+    for (auto _ : state) {
+        std::vector<MosaicColor> table;
+        frame.info.cells = nullptr;
+        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table);
+        benchmark::DoNotOptimize(table.data());
+    }
+    if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
+    zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
+}
+
+void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
+    Frame frame(c);
+    zm::CommandScope command(frame.host);
+    std::vector<MosaicColor> table;
+    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table);
+    if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
+    for (auto _ : state) {
+        const PF_Err err = IteratePixels(command.in_data(), frame.info, frame.output.def(), frame.output.def());
+        if (err != PF_Err_NONE) {
+            state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame.output.def()->data);
+    }
+    zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const zm::bench::Case& c : zm::bench::CasesFromArguments(argc, argv)) {
+        const std::string name = zm::bench::CaseName(c);
+        benchmark::RegisterBenchmark(("Sampling/" + name).c_str(), BM_Sampling, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Pixels/" + name).c_str(), BM_Pixels, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

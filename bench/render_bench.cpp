@@ -1,0 +1,116 @@
+// Whole frames rendered through the built module by the host emulator, over the benchmark
+// matrix of bench/Cases.h, in two ways:
+//   Render/...  the classic Render command alone, with the layer and an output world that the
+//               host keeps from frame to frame: the effect's own cost;
+//   Frame/...   Effect::RenderFrame on the SmartFX path (Smart Pre-Render, Smart Render), with
+//               the emulator's own work for every frame (worlds made, the input copied out
+//               for checkout_layer_pixels, the output pasted into the frame).
+//
+//   render_bench                                   the default cases
+//   render_bench --full_matrix                     every combination (hours)
+//   render_bench --benchmark_filter='Hex/1080p'    the usual Google Benchmark flags
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/Cases.h"
+#include "bench/FrameCounters.h"
+#include "bench/Layer.h"
+#include "emulator/Render.h"
+#include "emulator/RenderPaths.h"
+
+namespace {
+
+void SetValues(zm::ParamValues& values, const zm::bench::Case& c) {
+    values.Set("Grid Geometry", zm::ParamValue{static_cast<double>(c.geometry)});
+    values.Set("Grid Rotation", zm::ParamValue{c.rotation});
+    values.Set("Cell Size", zm::ParamValue{c.cell});
+    values.Set("Sample", zm::ParamValue{static_cast<double>(c.sample)});
+    values.Set("Gap Width", zm::ParamValue{c.gap});
+    values.Set("Antialiasing", zm::ParamValue{c.antialias ? 1.0 : 0.0});
+}
+
+// A host that sends the classic Render for frame 0 of the layer into the same output world
+// every time.
+class RenderCommand {
+public:
+    RenderCommand(zm::Effect& effect, const zm::World& layer)
+        : job_{effect.host(), effect.values(), effect.time(), layer.width(), layer.height(), layer, options_},
+          checkouts_(effect.values(), effect.time(), layer, effect.host().faults),
+          output_(layer.width(), layer.height(), layer.format()),
+          defs_(effect.values().size() + 1) {
+        defs_[0].param_type = PF_Param_LAYER;
+        defs_[0].u.ld = *layer.def();
+        for (size_t i = 0; i < defs_.size(); ++i) {
+            if (i > 0) defs_[i] = effect.values().DefinitionAt(static_cast<PF_ParamIndex>(i), 0);
+            params_.push_back(&defs_[i]);
+        }
+    }
+
+    zm::CommandOutcome Send() {
+        PF_OutData out{};
+        return job_.host.Send(PF_Cmd_RENDER, out, params_.data(), output_.def(), nullptr,
+                              [&](PF_InData& in) { zm::PrepareInData(job_, checkouts_, in); });
+    }
+    const zm::World& output() const { return output_; }
+
+private:
+    const zm::RenderOptions options_;
+    const zm::FrameJob job_;
+    zm::Checkouts checkouts_;
+    zm::World output_;
+    std::vector<PF_ParamDef> defs_;
+    std::vector<PF_ParamDef*> params_;
+};
+
+void BM_Render(benchmark::State& state, zm::bench::Case c) {
+    auto layer = zm::bench::MakeLayer(c.width, c.height, zm::bench::FormatOf(c));
+    zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, c.threads);
+    SetValues(effect.values(), c);
+    RenderCommand command(effect, *layer);
+    for (auto _ : state) {
+        const zm::CommandOutcome outcome = command.Send();
+        if (outcome.err != PF_Err_NONE || !outcome.leftovers.empty()) {
+            state.SkipWithError(("render failed with error " + std::to_string(outcome.err)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(command.output().def()->data);
+    }
+    zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
+}
+
+void BM_Frame(benchmark::State& state, zm::bench::Case c) {
+    auto layer = zm::bench::MakeLayer(c.width, c.height, zm::bench::FormatOf(c));
+    zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, c.threads);
+    SetValues(effect.values(), c);
+    const zm::RenderOptions options;
+    for (auto _ : state) {
+        zm::FrameRender render = effect.RenderFrame(*layer, options);
+        if (!render.ok()) {
+            state.SkipWithError(("render failed with error " + std::to_string(render.err)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(render.output->def()->data);
+    }
+    zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const zm::bench::Case& c : zm::bench::CasesFromArguments(argc, argv)) {
+        const std::string name = zm::bench::CaseName(c);
+        benchmark::RegisterBenchmark(("Render/" + name).c_str(), BM_Render, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Frame/" + name).c_str(), BM_Frame, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
