@@ -2,30 +2,66 @@
 // numbered sequences and video.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
+#include <optional>
 
 #include "cli/EffectInfo.h"
 #include "cli/InfoCommand.h"
 #include "cli/PluginPath.h"
+#include "cli/RenderCommand.h"
+
+namespace {
+
+// --plugin must be known before the options are made, since the effect's options come from
+// the module.
+std::string PluginArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--plugin" && i + 1 < argc) return argv[i + 1];
+        if (arg.rfind("--plugin=", 0) == 0) return arg.substr(9);
+    }
+    return zm::cli::DefaultPluginPath();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace zm::cli;
+    std::signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write, not a killed zmosaic
+
+    const std::string plugin = PluginArgument(argc, argv);
+    std::optional<zm::Host> host;
+    std::optional<EffectInfo> effect;
+    std::string loadError;
+    try {
+        host.emplace(plugin);
+        effect = ReadEffectInfo(*host);
+    } catch (const std::exception& e) {
+        loadError = e.what();
+    }
+    const std::vector<EffectParam> params = effect ? DescribeParams(effect->params) : std::vector<EffectParam>{};
+
     CLI::App app{"zmosaic: renders pictures, sequences and video through the Zirva Mosaic effect"};
     app.require_subcommand(1);
-    std::string plugin = DefaultPluginPath();
-    app.add_option("--plugin", plugin, "The effect module to load")->capture_default_str();
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return "zmosaic: " + std::string(e.what()) + "\n"; });
+    std::string pluginOption = plugin;
+    app.add_option("--plugin", pluginOption, "The effect module to load")->capture_default_str();
 
     bool json = false;
     CLI::App* info = app.add_subcommand("info", "Show what the module tells the host about itself");
     info->add_flag("--json", json, "As JSON");
 
+    RenderSettings render;
+    CLI::App* renderCommand = app.add_subcommand("render", "Render a picture, a sequence or a video through the effect");
+    AddRenderOptions(*renderCommand, params, render);
+    if (!effect) renderCommand->allow_extras();  // the effect's options are unknown without it
+
     CLI11_PARSE(app, argc, argv);
     try {
-        zm::Host host(plugin);
-        if (*info) {
-            const EffectInfo effect = ReadEffectInfo(host);
-            json ? PrintInfoJson(effect, std::cout) : PrintInfo(effect, std::cout);
-        }
+        if (!effect) throw std::runtime_error(loadError);
+        if (*info) json ? PrintInfoJson(*effect, std::cout) : PrintInfo(*effect, std::cout);
+        if (*renderCommand) RunRender(render, plugin, params);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "zmosaic: " << e.what() << "\n";

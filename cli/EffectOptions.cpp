@@ -1,0 +1,100 @@
+#include "cli/EffectOptions.h"
+
+#include <regex>
+#include <stdexcept>
+
+namespace zm::cli {
+
+namespace {
+
+std::pair<std::string, std::string> SplitAssignment(const std::string& text, const char* option) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw std::invalid_argument(std::string(option) + " \"" + text + "\": expected Name=value");
+    }
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+const EffectParam& Named(const std::vector<EffectParam>& params, const std::string& name) {
+    if (const EffectParam* param = FindParam(params, name)) return *param;
+    std::string known;
+    for (const EffectParam& p : params) {
+        if (Settable(p)) known += (known.empty() ? "" : ", ") + p.definition.name;
+    }
+    throw std::invalid_argument("unknown parameter \"" + name + "\"; the effect has " + known);
+}
+
+}  // namespace
+
+void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params, EffectOptions& options) {
+    const std::string group = "Effect parameters (as the module publishes them)";
+    for (const EffectParam& param : params) {
+        if (!Settable(param)) continue;
+        const std::string help = param.definition.name + ": " + AllowedText(param) + "; default " + DefaultText(param);
+        command.add_option_function<std::string>(
+                   "--" + param.flag, [&options, index = param.index](const std::string& value) {
+                       options.byFlag[index] = value;
+                   },
+                   help)
+            ->group(group)
+            ->type_name(param.definition.def.param_type == PF_Param_POINT ? "X,Y" : "VALUE");
+    }
+    command.add_option("--set", options.sets, "Set a parameter by the host's name: --set \"Cell Size=40\"")
+        ->group(group)
+        ->type_name("NAME=VALUE");
+    command.add_option("--key", options.keys,
+                       "Keyframes at frame numbers: --key \"Grid Rotation=0@1001,90@1100\"")
+        ->group(group)
+        ->type_name("NAME=V@F,...");
+}
+
+KeyList ParseKeyList(const std::string& text) {
+    const auto [name, list] = SplitAssignment(text, "--key");
+    static const std::regex key("([^@]+)@\\s*(-?[0-9]+(?:\\.[0-9]*)?)\\s*(?:,|$)");
+    KeyList parsed{name, {}};
+    auto at = list.cbegin();
+    std::smatch match;
+    while (at != list.cend()) {
+        if (!std::regex_search(at, list.cend(), match, key, std::regex_constants::match_continuous)) {
+            throw std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
+        }
+        parsed.keys.emplace_back(std::stod(match[2].str()), match[1].str());
+        at = match[0].second;
+    }
+    if (parsed.keys.empty()) throw std::invalid_argument("--key \"" + text + "\": no keyframes given");
+    return parsed;
+}
+
+void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,
+                        ParamValues& values) {
+    for (const auto& [index, value] : options.byFlag) {
+        const EffectParam& param = params.at(index - 1);
+        try {
+            values.Set(param.definition.name, value);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("--" + param.flag + ": " + e.what());
+        }
+    }
+    for (const std::string& set : options.sets) {
+        const auto [name, value] = SplitAssignment(set, "--set");
+        const EffectParam& param = Named(params, name);
+        try {
+            values.Set(param.definition.name, value);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("--set: " + std::string(e.what()));
+        }
+    }
+    for (const std::string& text : options.keys) {
+        const KeyList list = ParseKeyList(text);
+        const EffectParam& param = Named(params, list.name);
+        for (const auto& [frame, value] : list.keys) {
+            try {
+                values.SetKey(param.definition.name, frame, value);
+            } catch (const std::invalid_argument& e) {
+                throw std::invalid_argument("--key: " + std::string(e.what()));
+            }
+        }
+    }
+}
+
+}  // namespace zm::cli

@@ -1,0 +1,39 @@
+// The effect's parameters on the command line: one option per parameter the module
+// publishes, named after it (--cell-size for "Cell Size"), plus --set "Name=value" with the
+// host's own names and --key "Name=value@frame,value@frame" for keyframes.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/EffectParams.h"
+#include "emulator/ParamValues.h"
+
+namespace zm::cli {
+
+struct EffectOptions {
+    std::map<int, std::string> byFlag;  // parameter index -> value given with its own option
+    std::vector<std::string> sets;      // "Name=value"
+    std::vector<std::string> keys;      // "Name=value@frame,value@frame"
+};
+
+// Adds the options to command, each with its default and range or choices in its help text.
+void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params, EffectOptions& options);
+
+// Sets the values and keyframes given; throws std::invalid_argument naming the parameter,
+// the value and its range or choices.
+void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,
+                        ParamValues& values);
+
+// "Grid Rotation=0@1001,90@1100" -> the parameter text and its (frame, value) pairs. Values
+// may hold commas ("10,20@1" for a point).
+struct KeyList {
+    std::string name;
+    std::vector<std::pair<double, std::string>> keys;
+};
+KeyList ParseKeyList(const std::string& text);
+
+}  // namespace zm::cli

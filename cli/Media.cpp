@@ -1,0 +1,145 @@
+#include "cli/Media.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "cli/PictureFile.h"
+
+namespace zm::cli {
+
+namespace {
+
+std::runtime_error Failure(const std::string& path, const std::string& what) {
+    return std::runtime_error(path + ": " + what);
+}
+
+}  // namespace
+
+MediaKind KindOfName(const std::string& path) {
+    if (IsVideoFileName(path)) return MediaKind::Video;
+    return FramePattern::Parse(path) ? MediaKind::Sequence : MediaKind::Still;
+}
+
+InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame)
+    : kind_(KindOfName(path)), path_(path) {
+    switch (kind_) {
+        case MediaKind::Still: {
+            if (!frames.empty()) throw Failure(path, "--frames needs a numbered sequence such as plate.####.exr or a video");
+            const PictureHeader header = ReadPictureHeader(path);
+            width_ = header.width;
+            height_ = header.height;
+            naturalDepth_ = NaturalDepth(header.format);
+            frames_ = {stillFrame};
+            break;
+        }
+        case MediaKind::Sequence: {
+            pattern_ = FramePattern::Parse(path);
+            frames_ = frames.empty() ? pattern_->FindFrames() : ParseFrameList(frames);
+            if (frames_.empty()) throw Failure(path, "no frames of this sequence were found");
+            for (int frame : frames_) {
+                if (!std::filesystem::exists(pattern_->Path(frame))) {
+                    throw Failure(path, "frame " + std::to_string(frame) + " is missing (" + pattern_->Path(frame) + ")");
+                }
+            }
+            const PictureHeader header = ReadPictureHeader(pattern_->Path(frames_.front()));
+            width_ = header.width;
+            height_ = header.height;
+            naturalDepth_ = NaturalDepth(header.format);
+            break;
+        }
+        case MediaKind::Video: {
+            video_ = ProbeVideo(path);
+            width_ = video_->width;
+            height_ = video_->height;
+            naturalDepth_ = video_->deep ? 16 : 8;
+            if (!frames.empty()) {
+                frames_ = ParseFrameList(frames);
+                if (frames_.front() < 0) throw Failure(path, "video frames count from 0");
+                if (video_->frames > 0 && frames_.back() >= video_->frames) {
+                    throw Failure(path, "frame " + std::to_string(frames_.back()) + " is past the last frame " +
+                                            std::to_string(video_->frames - 1));
+                }
+            } else {
+                for (long f = 0; f < video_->frames; ++f) frames_.push_back(static_cast<int>(f));
+            }
+            reader_ = std::make_unique<VideoReader>(path);
+            break;
+        }
+    }
+}
+
+std::string InputMedia::PathOf(int frame) const { return pattern_ ? pattern_->Path(frame) : path_; }
+
+Picture InputMedia::Read(size_t i) {
+    const int frame = frames_.at(i);
+    if (kind_ != MediaKind::Video) {
+        Picture picture = ReadPicture(PathOf(frame));
+        if (picture.width != width_ || picture.height != height_) {
+            throw Failure(PathOf(frame), "is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                                             ", not the sequence's " + std::to_string(width_) + "x" +
+                                             std::to_string(height_));
+        }
+        return picture;
+    }
+    for (;;) {
+        std::optional<Picture> picture = reader_->Next();
+        if (!picture) throw Failure(path_, "the video ends before frame " + std::to_string(frame));
+        if (nextVideoFrame_++ == frame) return std::move(*picture);
+    }
+}
+
+OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const std::string& rate)
+    : kind_(KindOfName(path)), path_(path), pattern_(FramePattern::Parse(path)), rate_(rate) {
+    if (input.kind() != MediaKind::Still && kind_ == MediaKind::Still) {
+        throw Failure(path, "several frames need a numbered sequence name such as out.####.png, or a video");
+    }
+    if (input.kind() == MediaKind::Still && kind_ != MediaKind::Still) {
+        throw Failure(path, "a single picture renders to a single picture");
+    }
+    if (kind_ != MediaKind::Video && !IsPictureFileName(pattern_ ? pattern_->Path(0) : path)) {
+        throw Failure(path, "no picture format is known for this name");
+    }
+    CheckWritableFolder(pattern_ && kind_ == MediaKind::Sequence ? pattern_->Path(0) : path);
+    if (kind_ == MediaKind::Sequence) {
+        for (int frame : input.frames()) CheckNotSameFile(input.PathOf(frame), pattern_->Path(frame));
+    } else if (input.kind() == MediaKind::Sequence) {
+        for (int frame : input.frames()) CheckNotSameFile(input.PathOf(frame), path);
+    } else {
+        CheckNotSameFile(input.path(), path);
+    }
+    if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
+        if (input.video()->hasAudio) audioSource_ = input.path();
+        videoPixelFormat_ = input.video()->pixelFormat;
+    }
+}
+
+void OutputMedia::Write(int frame, const Picture& picture) {
+    if (kind_ == MediaKind::Video) {
+        if (!writer_) {
+            pending_.push_back(std::make_unique<AtomicOutput>(path_));
+            writer_ = std::make_unique<VideoWriter>(pending_.back()->temporaryPath(), path_, picture.width,
+                                                    picture.height, rate_, picture.format == OIIO::TypeDesc::UINT16,
+                                                    picture.hasAlpha, videoPixelFormat_, audioSource_);
+        }
+        writer_->Write(picture);
+    } else {
+        const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
+        pending_.push_back(std::make_unique<AtomicOutput>(name));
+        WritePicture(pending_.back()->temporaryPath(), name, picture);
+    }
+    written_.push_back(frame);
+}
+
+void OutputMedia::Commit() {
+    if (writer_) writer_->Finish();
+    for (auto& output : pending_) output->Commit();
+}
+
+std::string OutputMedia::Describe() const {
+    if (kind_ != MediaKind::Sequence || written_.empty()) return path_;
+    if (written_.size() == 1) return pattern_->Path(written_.front());
+    return pattern_->Path(written_.front()) + " to " + pattern_->Path(written_.back()) + " (" +
+           std::to_string(written_.size()) + " frames)";
+}
+
+}  // namespace zm::cli

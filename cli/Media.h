@@ -1,0 +1,78 @@
+// What zmosaic reads and writes: a single picture, a numbered picture sequence or a video,
+// told apart by the name.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/AtomicOutput.h"
+#include "cli/FramePattern.h"
+#include "cli/Picture.h"
+#include "cli/VideoFile.h"
+
+namespace zm::cli {
+
+enum class MediaKind { Still, Sequence, Video };
+
+MediaKind KindOfName(const std::string& path);
+
+// The frames to render, read in order. Opening checks that every frame is there (a sequence
+// with a missing frame is refused before anything is rendered).
+class InputMedia {
+public:
+    // frames: a list such as "1001-1100" for sequences and video (video frames count from 0),
+    // empty for every frame found; stillFrame is the frame number a single picture stands at.
+    InputMedia(const std::string& path, const std::string& frames, int stillFrame);
+
+    MediaKind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    const std::vector<int>& frames() const { return frames_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int naturalDepth() const { return naturalDepth_; }
+    const std::optional<VideoInfo>& video() const { return video_; }
+    // The path of frame number frame (the video's own path for video).
+    std::string PathOf(int frame) const;
+
+    // The picture of frames()[i]; calls must come in order.
+    Picture Read(size_t i);
+
+private:
+    MediaKind kind_;
+    std::string path_;
+    std::optional<FramePattern> pattern_;
+    std::vector<int> frames_;
+    int width_ = 0, height_ = 0, naturalDepth_ = 8;
+    std::optional<VideoInfo> video_;
+    std::unique_ptr<VideoReader> reader_;
+    int nextVideoFrame_ = 0;
+};
+
+// Where the rendered frames go. Nothing appears under the final names until Commit: files
+// are written under temporary names in the same folder, and removed if Commit never comes.
+class OutputMedia {
+public:
+    // Throws std::runtime_error when path cannot take input's frames: a still for a
+    // sequence, a folder that cannot be written, a name that would overwrite an input frame.
+    OutputMedia(const std::string& path, const InputMedia& input, const std::string& rate);
+
+    void Write(int frame, const Picture& picture);
+    void Commit();
+    // The names written, for a message.
+    std::string Describe() const;
+
+private:
+    MediaKind kind_;
+    std::string path_;
+    std::optional<FramePattern> pattern_;
+    std::string rate_;
+    std::string audioSource_;
+    std::string videoPixelFormat_;
+    std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it
+    std::unique_ptr<VideoWriter> writer_;
+    std::vector<int> written_;
+};
+
+}  // namespace zm::cli

@@ -1,0 +1,134 @@
+#include "cli/PictureFile.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+namespace zm::cli {
+
+namespace {
+
+using OIIO::ImageInput;
+using OIIO::ImageOutput;
+using OIIO::ImageSpec;
+using OIIO::TypeDesc;
+
+std::runtime_error Failure(const std::string& path, const std::string& what, std::string detail) {
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+    const size_t newline = detail.find('\n');
+    if (newline != std::string::npos) detail.resize(newline);
+    return std::runtime_error(path + ": " + what + (detail.empty() ? "" : " (" + detail + ")"));
+}
+
+std::unique_ptr<ImageInput> Open(const std::string& path) {
+    // Straight colour stays straight: OpenImageIO would otherwise premultiply PNG and TIFF.
+    ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = ImageInput::open(path, &config);
+    if (!in) throw Failure(path, "cannot read this picture", OIIO::geterror());
+    return in;
+}
+
+template <class T>
+std::vector<T> Quantized(const std::vector<float>& values, double scale) {
+    std::vector<T> out(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double v = std::isnan(values[i]) ? 0.0 : std::clamp<double>(values[i], 0.0, 1.0);
+        out[i] = static_cast<T>(std::lround(v * scale));
+    }
+    return out;
+}
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(const std::string& path) {
+    auto in = Open(path);
+    const ImageSpec& spec = in->spec();
+    return {spec.width, spec.height, spec.format};
+}
+
+Picture ReadPicture(const std::string& path) {
+    auto in = Open(path);
+    const ImageSpec spec = in->spec();
+    const int channels = spec.nchannels;
+    if (spec.width <= 0 || spec.height <= 0 || channels <= 0) {
+        throw Failure(path, "holds no pixels", "");
+    }
+    std::vector<float> file(static_cast<size_t>(spec.width) * spec.height * channels);
+    if (!in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.data())) {
+        throw Failure(path, "is damaged or cannot be decoded", in->geterror());
+    }
+
+    Picture picture;
+    picture.width = spec.width;
+    picture.height = spec.height;
+    picture.format = spec.format;
+    const int alpha = spec.alpha_channel >= 0 && spec.alpha_channel < channels ? spec.alpha_channel : -1;
+    picture.hasAlpha = alpha >= 0;
+    std::vector<int> colour;
+    for (int c = 0; c < channels && colour.size() < 3; ++c) {
+        if (c != alpha) colour.push_back(c);
+    }
+    picture.gray = colour.size() < 3;
+    const bool premultiplied = picture.hasAlpha && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
+
+    picture.rgba.resize(static_cast<size_t>(spec.width) * spec.height * 4);
+    for (size_t p = 0; p < static_cast<size_t>(spec.width) * spec.height; ++p) {
+        const float* src = file.data() + p * channels;
+        float* dst = picture.rgba.data() + p * 4;
+        for (int c = 0; c < 3; ++c) dst[c] = colour.empty() ? 0.0f : src[colour[picture.gray ? 0 : c]];
+        dst[3] = alpha >= 0 ? src[alpha] : 1.0f;
+        if (premultiplied) {
+            for (int c = 0; c < 3; ++c) dst[c] = dst[3] > 0.0f ? dst[c] / dst[3] : 0.0f;
+        }
+    }
+    return picture;
+}
+
+bool IsPictureFileName(const std::string& path) {
+    return ImageOutput::create(path) != nullptr;
+}
+
+void WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture) {
+    auto out = ImageOutput::create(formatPath);
+    if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
+    const bool premultiply = std::string(out->format_name()) == "openexr";
+    const bool alpha = picture.hasAlpha && out->supports("alpha");
+    const int colours = picture.gray ? 1 : 3;
+    const int channels = colours + (alpha ? 1 : 0);
+
+    ImageSpec spec(picture.width, picture.height, channels, picture.format);
+    spec.channelnames = picture.gray ? std::vector<std::string>{"Y"}
+                                     : std::vector<std::string>{"R", "G", "B"};
+    if (alpha) {
+        spec.channelnames.emplace_back("A");
+        spec.alpha_channel = colours;
+        if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+    }
+    if (!out->open(path, spec)) throw Failure(formatPath, "cannot be written", out->geterror());
+
+    std::vector<float> file(static_cast<size_t>(picture.width) * picture.height * channels);
+    for (size_t p = 0; p < static_cast<size_t>(picture.width) * picture.height; ++p) {
+        const float* src = picture.rgba.data() + p * 4;
+        float* dst = file.data() + p * channels;
+        const float a = src[3];
+        for (int c = 0; c < colours; ++c) dst[c] = premultiply && alpha ? src[c] * a : src[c];
+        if (alpha) dst[colours] = a;
+    }
+
+    const TypeDesc stored = out->spec().format;
+    bool written;
+    if (stored == TypeDesc::UINT8) {
+        written = out->write_image(TypeDesc::UINT8, Quantized<uint8_t>(file, 255.0).data());
+    } else if (stored == TypeDesc::UINT16) {
+        written = out->write_image(TypeDesc::UINT16, Quantized<uint16_t>(file, 65535.0).data());
+    } else {
+        written = out->write_image(TypeDesc::FLOAT, file.data());
+    }
+    if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());
+}
+
+}  // namespace zm::cli

@@ -1,0 +1,148 @@
+#include "cli/RenderCommand.h"
+
+#include <iostream>
+#include <regex>
+#include <stdexcept>
+
+#include "cli/Media.h"
+#include "cli/PictureWorld.h"
+#include "cli/Progress.h"
+
+namespace zm::cli {
+
+namespace {
+
+const char* CommandName(PF_Cmd cmd) {
+    switch (cmd) {
+        case PF_Cmd_RENDER: return "Render";
+        case PF_Cmd_SMART_PRE_RENDER: return "Smart Pre-Render";
+        case PF_Cmd_SMART_RENDER: return "Smart Render";
+        case PF_Cmd_GLOBAL_SETUP: return "Global Setup";
+        case PF_Cmd_PARAMS_SETUP: return "Params Setup";
+        default: return "a command";
+    }
+}
+
+const char* ErrorName(PF_Err err) {
+    switch (err) {
+        case PF_Err_OUT_OF_MEMORY: return "PF_Err_OUT_OF_MEMORY";
+        case PF_Err_INTERNAL_STRUCT_DAMAGED: return "PF_Err_INTERNAL_STRUCT_DAMAGED";
+        case PF_Err_INVALID_INDEX: return "PF_Err_INVALID_INDEX";
+        case PF_Err_UNRECOGNIZED_PARAM_TYPE: return "PF_Err_UNRECOGNIZED_PARAM_TYPE";
+        case PF_Err_INVALID_CALLBACK: return "PF_Err_INVALID_CALLBACK";
+        case PF_Err_BAD_CALLBACK_PARAM: return "PF_Err_BAD_CALLBACK_PARAM";
+        case PF_Interrupt_CANCEL: return "PF_Interrupt_CANCEL";
+        default: return nullptr;
+    }
+}
+
+void ParseTiles(const std::string& text, RenderOptions& options) {
+    static const std::regex size("([0-9]+)x([0-9]+)");
+    std::smatch match;
+    if (!std::regex_match(text, match, size) || std::stoi(match[1].str()) < 1 || std::stoi(match[2].str()) < 1) {
+        throw std::invalid_argument("--tiles " + text + ": expected a tile size such as 256x128");
+    }
+    options.tileWidth = std::stoi(match[1].str());
+    options.tileHeight = std::stoi(match[2].str());
+}
+
+std::string RateText(double fps) {
+    // ffmpeg takes the NTSC rates exactly as fractions.
+    for (int base : {24, 30, 60, 120}) {
+        if (std::abs(fps - base * 1000.0 / 1001.0) < 0.005) return std::to_string(base * 1000) + "/1001";
+    }
+    std::ostringstream text;
+    text.precision(10);
+    text << fps;
+    return text.str();
+}
+
+}  // namespace
+
+void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params, RenderSettings& s) {
+    command.add_option("IN", s.input, "Picture, numbered sequence (plate.####.exr) or video")->required();
+    command.add_option("OUT", s.output, "Where the result goes, of the same kind")->required();
+    const std::string host = "Host";
+    command.add_option("--frames", s.frames, "Frames to render: 1001-1100 (sequences; video frames count from 0)")
+        ->group(host);
+    command.add_option("--frame", s.stillFrame, "The frame number a single picture is rendered at")
+        ->group(host)
+        ->capture_default_str();
+    command.add_option("--depth", s.depth, "Bits per channel of the host's worlds (default: the input's own)")
+        ->check(CLI::IsMember({8, 16, 32}))
+        ->group(host);
+    command.add_option("--downsample", s.downsample, "Render at 1/N resolution")
+        ->check(CLI::Range(1, 64))
+        ->group(host)
+        ->capture_default_str();
+    command.add_option("--tiles", s.tiles, "Render the SmartFX path tile by tile, tiles of WxH pixels")
+        ->type_name("WxH")
+        ->group(host);
+    command.add_option("--threads", s.threads, "Host render threads (0: one per core)")
+        ->check(CLI::Range(0, 1024))
+        ->group(host)
+        ->capture_default_str();
+    command.add_option("--fps", s.fps, "Frame rate (default: the video's own, else 24)")
+        ->check(CLI::PositiveNumber)
+        ->group(host);
+    command
+        .add_option_function<std::string>(
+            "--path", [&s](const std::string& name) { s.path = name == "classic" ? RenderPath::Classic : RenderPath::Smart; },
+            "smart: SmartFX (the default); classic: the classic Render")
+        ->check(CLI::IsMember({"smart", "classic"}))
+        ->type_name("smart|classic")
+        ->group(host);
+    command.add_flag("-q,--quiet", s.quiet, "No progress bar")->group(host);
+    AddEffectOptions(command, params, s.effect);
+}
+
+std::string DescribeFailure(const FrameRender& render) {
+    for (const CommandRecord& command : render.commands) {
+        if (command.outcome.err == PF_Err_NONE) continue;
+        const char* name = ErrorName(command.outcome.err);
+        return std::string("the effect's ") + CommandName(command.cmd) + " returned host error " +
+               std::to_string(command.outcome.err) + (name ? std::string(" (") + name + ")" : "");
+    }
+    if (render.err != PF_Err_NONE) return "the render failed with host error " + std::to_string(render.err);
+    std::string leftovers;
+    for (const std::string& line : render.Leftovers()) leftovers += (leftovers.empty() ? "" : "; ") + line;
+    return "the effect did not give back what it took: " + leftovers;
+}
+
+void RunRender(const RenderSettings& s, const std::string& plugin, const std::vector<EffectParam>& params) {
+    RenderOptions options;
+    options.path = s.path;
+    options.downsample = s.downsample;
+    if (!s.tiles.empty()) {
+        if (s.path == RenderPath::Classic) throw std::invalid_argument("--tiles renders the SmartFX path, not --path classic");
+        ParseTiles(s.tiles, options);
+    }
+
+    InputMedia input(s.input, s.frames, s.stillFrame);
+    const double fps = s.fps > 0 ? s.fps : input.video() ? input.video()->framesPerSecond : 24.0;
+    OutputMedia output(s.output, input, s.fps > 0 || !input.video() ? RateText(fps) : input.video()->rate);
+
+    Effect effect(plugin, input.width(), input.height(), s.threads);
+    effect.SetFrameRate(fps);
+    ApplyEffectOptions(s.effect, params, effect.values());
+    const int depth = s.depth ? s.depth : input.naturalDepth();
+
+    Progress progress(static_cast<long>(input.frames().size()), !s.quiet && input.kind() != MediaKind::Still);
+    for (size_t i = 0; i < input.frames().size(); ++i) {
+        const int frame = input.frames()[i];
+        const Picture picture = input.Read(i);
+        const std::unique_ptr<World> layer = ToWorld(picture, depth);
+        options.frame = frame;
+        const FrameRender render = effect.RenderFrame(*layer, options);
+        if (!render.ok() || !render.output) {
+            throw std::runtime_error(input.PathOf(frame) + (input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame)) +
+                                     ": " + DescribeFailure(render));
+        }
+        output.Write(frame, FromWorld(*render.output, picture));
+        progress.Step();
+    }
+    output.Commit();
+    if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
+}
+
+}  // namespace zm::cli

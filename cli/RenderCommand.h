@@ -1,0 +1,40 @@
+// zmosaic render: pictures, sequences and video through the effect, frame by frame, as the
+// host renders them.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+#include "cli/EffectOptions.h"
+#include "emulator/Render.h"
+
+namespace zm::cli {
+
+struct RenderSettings {
+    std::string input;
+    std::string output;
+    std::string frames;    // "1001-1100"; empty for all
+    int stillFrame = 0;    // the frame a single picture is rendered at
+    int depth = 0;         // 8, 16 or 32; 0 for the input's own
+    int downsample = 1;
+    std::string tiles;     // "WxH"
+    int threads = 0;
+    double fps = 0;        // 0: the video's own rate, else 24
+    RenderPath path = RenderPath::Smart;
+    bool quiet = false;
+    EffectOptions effect;
+};
+
+// Adds the render options, those of the effect's parameters included, to command.
+void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params, RenderSettings& settings);
+
+// Renders every frame and writes the output; throws std::runtime_error or
+// std::invalid_argument with a one-line message, leaving no output behind.
+void RunRender(const RenderSettings& settings, const std::string& plugin, const std::vector<EffectParam>& params);
+
+// A message for a frame whose render failed: the command, its host error code and what it
+// left checked out.
+std::string DescribeFailure(const FrameRender& render);
+
+}  // namespace zm::cli
