@@ -1,0 +1,50 @@
+// The channel scale of each pixel depth, under both ways of sampling.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "emulator/World.h"
+#include "shell/ParamIds.h"
+#include "unit/grid_fixtures.h"
+#include "unit/sampling_fixtures.h"
+
+namespace {
+
+// A 10 x 10 tile wholly inside a uniform source, at every depth and by both samplings.
+template <class Pixel>
+MosaicColor InnerTile(const Pixel& fill, int32_t sampleMode)
+{
+    zm::World source(100, 50, FormatOf<Pixel>());
+    for (A_long y = 0; y < 50; ++y) {
+        for (A_long x = 0; x < 100; ++x) source.At<Pixel>(x, y) = fill;
+    }
+    GridInfo grid = MakeGrid(GEOMETRY_SQUARE, 0.0, 10.0, 10.0, 0.0, 0.0);
+    grid.sampleMode = sampleMode;
+    AttachSource(grid, source, 0, 0);
+    const std::vector<MosaicColor> table = SampleSerially<Pixel>(grid, 100, 50);
+    if (table.empty()) return MosaicColor{-1.0f, -1.0f, -1.0f, -1.0f};
+    return table[(3 - grid.latMinU) + (2 - grid.latMinV) * grid.latCols];
+}
+
+void ExpectColor(const MosaicColor& c, float red, float green, float blue, float alpha)
+{
+    EXPECT_EQ(c.red, red);
+    EXPECT_EQ(c.green, green);
+    EXPECT_EQ(c.blue, blue);
+    EXPECT_EQ(c.alpha, alpha);
+}
+
+TEST(SamplingDepth, FullScaleIsOneAndFloatIsUnclamped)
+{
+    for (const int32_t mode : {SAMPLE_AVERAGE, SAMPLE_CENTER}) {
+        SCOPED_TRACE(mode);
+        ExpectColor(InnerTile(PF_Pixel{255, 255, 255, 255}, mode), 1.0f, 1.0f, 1.0f, 1.0f);
+        ExpectColor(InnerTile(PF_Pixel{255, 51, 0, 102}, mode), 0.2f, 0.0f, 0.4f, 1.0f);
+        ExpectColor(InnerTile(PF_Pixel16{32768, 32768, 16384, 0}, mode), 1.0f, 0.5f, 0.0f, 1.0f);
+        // Premultiplied by an alpha of one half.
+        ExpectColor(InnerTile(PF_Pixel16{16384, 32768, 8192, 0}, mode), 0.5f, 0.125f, 0.0f, 0.5f);
+        ExpectColor(InnerTile(PF_PixelFloat{2.0f, 2.5f, -1.0f, 0.5f}, mode), 5.0f, -2.0f, 1.0f, 2.0f);
+    }
+}
+
+}  // namespace
