@@ -48,8 +48,8 @@ PF_Err CheckoutOutputCb(PF_ProgPtr ref, PF_EffectWorld** output) {
 }  // namespace
 
 Checkouts::Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
-                     const Faults& faults)
-    : values_(values), time_(time), layer_(layer), faults_(faults) {
+                     const Faults& faults, int downsample)
+    : values_(values), time_(time), downsample_(downsample), layer_(layer), faults_(faults) {
     preRenderCallbacks.checkout_layer = CheckoutLayerCb;
     smartRenderCallbacks.checkout_layer_pixels = CheckoutLayerPixelsCb;
     smartRenderCallbacks.checkin_layer_pixels = CheckinLayerPixelsCb;
@@ -83,7 +83,7 @@ PF_Err Checkouts::CheckoutParam(PF_ParamIndex index, A_long time, A_long step, A
     } else if (index < 1 || index > values_.size()) {
         call.result = PF_Err_INVALID_INDEX;
     } else {
-        *param = values_.DefinitionAt(index, FrameAtTime(time_, time, scale));
+        *param = values_.DefinitionAt(index, FrameAtTime(time_, time, scale), downsample_);
         paramsOut_.emplace_back(param, index);
     }
     calls_.push_back(call);

@@ -37,9 +37,10 @@ struct HostCall {
 
 class Checkouts {
 public:
-    // Parameters are handed out at the time asked for, in frames of time; layer is the layer
-    // at the render's resolution.
-    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer, const Faults& faults);
+    // Parameters are handed out at the time asked for, in frames of time, for a render at
+    // 1/downsample; layer is the layer at that resolution.
+    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
+              const Faults& faults, int downsample = 1);
 
     // Starts the bookkeeping of the next command: its calls and what it holds.
     void BeginCommand();
@@ -68,6 +69,7 @@ public:
 private:
     const ParamValues& values_;
     TimeBase time_;
+    int downsample_;
     const World& layer_;
     const Faults& faults_;
 

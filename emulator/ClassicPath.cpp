@@ -19,11 +19,11 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
     defs[0].param_type = PF_Param_LAYER;
     defs[0].u.ld = *job.layer.def();
     for (size_t i = 0; i < defs.size(); ++i) {
-        if (i > 0) defs[i] = job.values.DefinitionAt(static_cast<PF_ParamIndex>(i), frame);
+        if (i > 0) defs[i] = job.values.DefinitionAt(static_cast<PF_ParamIndex>(i), frame, job.options.downsample);
         params[i] = &defs[i];
     }
 
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults);
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample);
     CommandRecord record;
     record.cmd = PF_Cmd_RENDER;
     PF_OutData out{};

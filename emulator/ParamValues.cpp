@@ -256,7 +256,7 @@ ParamValue ParamValues::At(const Param& p, double frame) {
     return Between(p.definition.def.param_type, prev->value, next->value, t);
 }
 
-PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame) const {
+PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame, int downsample) const {
     if (index < 1 || index > size()) {
         throw std::out_of_range("no parameter at index " + std::to_string(index));
     }
@@ -270,8 +270,8 @@ PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame) const {
         case PF_Param_ANGLE: def.u.ad.value = static_cast<PF_Fixed>(std::lround(v.x * kFixedOne)); break;
         case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = v.x; break;
         default:
-            def.u.td.x_value = static_cast<PF_Fixed>(std::lround(v.x * kFixedOne));
-            def.u.td.y_value = static_cast<PF_Fixed>(std::lround(v.y * kFixedOne));
+            def.u.td.x_value = static_cast<PF_Fixed>(std::lround(v.x / downsample * kFixedOne));
+            def.u.td.y_value = static_cast<PF_Fixed>(std::lround(v.y / downsample * kFixedOne));
     }
     return def;
 }

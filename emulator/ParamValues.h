@@ -45,9 +45,10 @@ public:
     void SetKey(const std::string& name, double frame, ParamValue value);
 
     ParamValue ValueAt(const std::string& name, double frame) const;
-    // The definition at a frame (fractional frames allowed), as checkout_param fills it.
-    // index runs from 1 to size(); throws std::out_of_range for any other.
-    PF_ParamDef DefinitionAt(PF_ParamIndex index, double frame) const;
+    // The definition at a frame (fractional frames allowed), as checkout_param fills it for a
+    // render at 1/downsample, where points are in the pixels of the reduced layer. index runs
+    // from 1 to size(); throws std::out_of_range for any other.
+    PF_ParamDef DefinitionAt(PF_ParamIndex index, double frame, int downsample = 1) const;
     // Parameters after the input layer.
     int size() const { return static_cast<int>(params_.size()); }
 

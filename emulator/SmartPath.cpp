@@ -41,7 +41,7 @@ void Paste(const World& tile, const PF_LRect& tileRect, World& frame, const PF_L
 
 // One pre-render and render of the request; false when a command failed.
 bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& render) {
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults);
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample);
     auto prepare = [&](PF_InData& in) { PrepareInData(job, checkouts, in); };
 
     PF_PreRenderInput preInput{};

@@ -22,13 +22,14 @@ namespace {
 
 PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                 PF_LayerDef* output, void* extra) {
-    (void)params;
-    (void)output;
-    (void)extra;
     switch (cmd) {
         case PF_Cmd_ABOUT: return About(in_data, out_data);
         case PF_Cmd_GLOBAL_SETUP: return GlobalSetup(out_data);
         case PF_Cmd_PARAMS_SETUP: return ParamsSetup(in_data, out_data);
+        case PF_Cmd_RENDER: return Render(in_data, params, output);
+        case PF_Cmd_SMART_PRE_RENDER:
+            return SmartPreRender(in_data, out_data, params, static_cast<PF_PreRenderExtra*>(extra));
+        case PF_Cmd_SMART_RENDER: return SmartRender(in_data, static_cast<PF_SmartRenderExtra*>(extra));
         default: return PF_Err_NONE;
     }
 }

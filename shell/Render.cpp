@@ -1,0 +1,33 @@
+// The classic Render: the host hands over the parameter values, the whole input layer in
+// entry 0 and the output buffer, whose first pixel lies at the output origin of the layer.
+#include <memory>
+#include <vector>
+
+#include "grid/BuildGridInfo.h"
+#include "output/IteratePixels.h"
+#include "sampling/PrepareMosaic.h"
+#include "shell/Commands.h"
+#include "shell/ParamIds.h"
+
+PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
+    // A failed allocation throws; the command entry answers it with PF_Err_OUT_OF_MEMORY.
+    auto grid = std::make_unique<GridInfo>();
+    BuildGridInfo(in_data, params, *grid);
+    std::vector<MosaicColor> table;
+
+    PF_LayerDef* input = &params[PARAM_INPUT]->u.ld;
+    const A_long ox = in_data->output_origin_x;
+    const A_long oy = in_data->output_origin_y;
+    grid->source = input;
+    grid->sourceOffsetX = -ox;
+    grid->sourceOffsetY = -oy;
+    grid->sourceWidth = input->width;
+    grid->sourceHeight = input->height;
+    grid->layerLeft = -ox;
+    grid->layerTop = -oy;
+    grid->layerRight = input->width - ox;
+    grid->layerBottom = input->height - oy;
+
+    PrepareMosaic(in_data, *grid, output, table);
+    return IteratePixels(in_data, *grid, input, output);
+}

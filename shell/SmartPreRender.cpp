@@ -1,0 +1,88 @@
+// Smart Pre-Render: the output the effect will give for the host's request, and the input it
+// needs for that, the request grown by about one tile so that edge tiles average whole cells.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "shell/Commands.h"
+#include "shell/LayerSize.h"
+#include "shell/ParamIds.h"
+
+namespace {
+
+// Asked for when the cell size is unknown, or so large that the whole layer is needed anyway.
+constexpr A_long WHOLE_LAYER_MARGIN = 100000000;
+
+void DeletePreRenderData(void* pre_render_data) { delete static_cast<PF_LRect*>(pre_render_data); }
+
+// A margin that is not a number (a host handing a zero downsample denominator with a zero
+// numerator or cell size) asks for the whole layer, as a large one does.
+A_long WholeMargin(double margin) {
+    if (!(margin <= 1e8)) return WHOLE_LAYER_MARGIN;
+    return static_cast<A_long>(std::ceil(margin));
+}
+
+A_long Grow(A_long edge, A_long by, A_long lo, A_long hi) {
+    const int64_t moved = static_cast<int64_t>(edge) + by;
+    return static_cast<A_long>(std::clamp<int64_t>(moved, lo, hi));
+}
+
+}  // namespace
+
+PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                      PF_PreRenderExtra* extra) {
+    (void)out_data;
+    (void)params;
+    const LayerSize layer = DownsampledLayerSize(in_data);
+    const PF_RenderRequest& asked = extra->input->output_request;
+    PF_PreRenderOutput& out = *extra->output;
+    out.result_rect = {std::max<A_long>(asked.rect.left, 0), std::max<A_long>(asked.rect.top, 0),
+                       std::min(asked.rect.right, layer.width), std::min(asked.rect.bottom, layer.height)};
+    out.max_result_rect = {0, 0, layer.width, layer.height};
+    out.solid = false;
+
+    PF_RenderRequest request = asked;
+    request.rect = out.result_rect;
+
+    const A_long step = CheckoutTimeStep(in_data);
+    const PF_ParamIndex sizes[3] = {PARAM_CELL_SIZE, PARAM_CELL_SCALE_U, PARAM_CELL_SCALE_V};
+    PF_ParamDef defs[3];
+    PF_Err errs[3];
+    for (int i = 0; i < 3; ++i) {
+        std::memset(&defs[i], 0, sizeof defs[i]);
+        errs[i] = in_data->inter.checkout_param(in_data->effect_ref, sizes[i], in_data->current_time,
+                                                step, in_data->time_scale, &defs[i]);
+    }
+    double margin = 1e9;
+    if (errs[0] == PF_Err_NONE && errs[1] == PF_Err_NONE && errs[2] == PF_Err_NONE) {
+        const double f = static_cast<double>(in_data->downsample_x.num) /
+                         static_cast<double>(in_data->downsample_x.den);
+        const double s = f * defs[0].u.fs_d.value;
+        const double w = defs[1].u.fs_d.value * s / 100;
+        const double h = s * defs[2].u.fs_d.value / 100;
+        margin = std::sqrt(w * w + h * h) * 1.2 + 2.0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (errs[i] == PF_Err_NONE) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);
+    }
+
+    const A_long grow = WholeMargin(margin);
+    request.rect.left = Grow(request.rect.left, -grow, 0, INT32_MAX);
+    request.rect.top = Grow(request.rect.top, -grow, 0, INT32_MAX);
+    request.rect.right = Grow(request.rect.right, grow, INT32_MIN, layer.width);
+    request.rect.bottom = Grow(request.rect.bottom, grow, INT32_MIN, layer.height);
+
+    PF_CheckoutResult result;
+    std::memset(&result, 0, sizeof result);
+    extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request, in_data->current_time,
+                              step, in_data->time_scale, &result);
+
+    auto* granted = new (std::nothrow) PF_LRect(result.result_rect);
+    if (granted != nullptr) {
+        out.pre_render_data = granted;
+        out.delete_pre_render_data_func = DeletePreRenderData;
+    }
+    return PF_Err_NONE;
+}

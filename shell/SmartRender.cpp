@@ -1,0 +1,133 @@
+// Smart Render: checks out the input granted in Smart Pre-Render, the output and the
+// parameters, builds the grid in output-buffer coordinates and draws the mosaic. The
+// parameters go back as soon as the grid is built; the input when the pixels are drawn.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "grid/BuildGridInfo.h"
+#include "output/IteratePixels.h"
+#include "sampling/PrepareMosaic.h"
+#include "shell/Commands.h"
+#include "shell/LayerSize.h"
+#include "shell/ParamIds.h"
+
+namespace {
+
+// The input pixels, checked back in on every way out when their checkout succeeded.
+struct InputCheckout {
+    PF_InData* in_data;
+    PF_SmartRenderCallbacks* cb;
+    PF_EffectWorld* world = nullptr;
+    PF_Err status = PF_Err_NONE;
+
+    InputCheckout(PF_InData* in, PF_SmartRenderCallbacks* callbacks) : in_data(in), cb(callbacks) {
+        status = cb->checkout_layer_pixels(in_data->effect_ref, 0, &world);
+    }
+    ~InputCheckout() {
+        if (status == PF_Err_NONE) cb->checkin_layer_pixels(in_data->effect_ref, 0);
+    }
+    InputCheckout(const InputCheckout&) = delete;
+    InputCheckout& operator=(const InputCheckout&) = delete;
+};
+
+// Parameters 1 to 16 at the frame's time; entry 0 stays null and so does every one whose
+// checkout failed.
+struct ParamCheckouts {
+    PF_InData* in_data;
+    PF_ParamDef defs[PARAM_COUNT] = {};
+    PF_ParamDef* params[PARAM_COUNT] = {};
+    PF_Err errors[PARAM_COUNT] = {};
+
+    explicit ParamCheckouts(PF_InData* in) : in_data(in) {
+        const A_long step = CheckoutTimeStep(in_data);
+        for (PF_ParamIndex i = 1; i < PARAM_COUNT; ++i) {
+            errors[i] = in_data->inter.checkout_param(in_data->effect_ref, i, in_data->current_time,
+                                                      step, in_data->time_scale, &defs[i]);
+            if (errors[i] == PF_Err_NONE) params[i] = &defs[i];
+        }
+    }
+    ~ParamCheckouts() { CheckIn(); }
+    ParamCheckouts(const ParamCheckouts&) = delete;
+    ParamCheckouts& operator=(const ParamCheckouts&) = delete;
+
+    void CheckIn() {
+        for (PF_ParamIndex i = 1; i < PARAM_COUNT; ++i) {
+            if (params[i] != nullptr) in_data->inter.checkin_param(in_data->effect_ref, params[i]);
+            params[i] = nullptr;
+        }
+    }
+
+    // The error of the first parameter the grid needs that could not be had, else 0.
+    PF_Err GridError() const {
+        const PF_ParamIndex needed[] = {PARAM_GRID_GEOMETRY, PARAM_GRID_CENTER, PARAM_GRID_ANCHOR,
+                                        PARAM_GRID_ROTATION, PARAM_CELL_SIZE,   PARAM_CELL_SCALE_U,
+                                        PARAM_CELL_SCALE_V,  PARAM_SAMPLE,      PARAM_GAP_WIDTH,
+                                        PARAM_ANTIALIASING};
+        for (PF_ParamIndex i : needed) {
+            if (errors[i] != PF_Err_NONE) return errors[i];
+        }
+        return PF_Err_NONE;
+    }
+};
+
+A_long Clamp32(int64_t v) { return static_cast<A_long>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Where the input pixels lie: the rectangle the host granted, less the output's corner.
+void PlaceSource(GridInfo& grid, const PF_EffectWorld* input, const PF_LRect& granted, A_long L, A_long T) {
+    grid.sourceOffsetX = Clamp32(static_cast<int64_t>(granted.left) - L);
+    grid.sourceOffsetY = Clamp32(static_cast<int64_t>(granted.top) - T);
+    const int64_t w = std::min<int64_t>(input->width, static_cast<int64_t>(granted.right) - granted.left);
+    const int64_t h = std::min<int64_t>(input->height, static_cast<int64_t>(granted.bottom) - granted.top);
+    grid.sourceWidth = Clamp32(std::max<int64_t>(w, 0));
+    grid.sourceHeight = Clamp32(std::max<int64_t>(h, 0));
+}
+
+}  // namespace
+
+PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
+    // Released after the input is checked in.
+    std::unique_ptr<GridInfo> grid;
+    std::vector<MosaicColor> table;
+
+    InputCheckout input(in_data, extra->cb);
+    PF_EffectWorld* output = nullptr;
+    const PF_Err outputErr = extra->cb->checkout_output(in_data->effect_ref, &output);
+    if (outputErr != PF_Err_NONE || output == nullptr) return outputErr;
+
+    ParamCheckouts checked(in_data);
+    // The grid is never built from a missing definition: the checkout's error goes back.
+    const PF_Err missing = checked.GridError();
+    if (missing != PF_Err_NONE) return missing;
+
+    const PF_LRect& rect = extra->input->output_request.rect;
+    const A_long L = std::max<A_long>(rect.left, 0);
+    const A_long T = std::max<A_long>(rect.top, 0);
+    PF_Err result = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    grid.reset(new (std::nothrow) GridInfo());
+    if (grid) {
+        BuildGridInfo(in_data, checked.params, *grid);
+        grid->originX -= L;
+        grid->originY -= T;
+        grid->source = input.world;
+        const auto* granted = static_cast<const PF_LRect*>(extra->input->pre_render_data);
+        if (input.status == PF_Err_NONE && input.world != nullptr && granted != nullptr) {
+            PlaceSource(*grid, input.world, *granted, L, T);
+        }
+        result = PF_Err_NONE;
+    }
+    checked.CheckIn();
+
+    if (grid) {
+        const LayerSize layer = DownsampledLayerSize(in_data);
+        grid->layerLeft = -L;
+        grid->layerTop = -T;
+        grid->layerRight = Clamp32(static_cast<int64_t>(layer.width) - L);
+        grid->layerBottom = Clamp32(static_cast<int64_t>(layer.height) - T);
+        PrepareMosaic(in_data, *grid, output, table);
+        result = IteratePixels(in_data, *grid, output, output);
+    }
+    return result;
+}

@@ -1,0 +1,130 @@
+// The same frame through the host's two render paths, and through the SmartFX path cut into
+// tiles: each must give the whole-frame SmartFX picture.
+#include "render_fixture.h"
+
+#include "grid/BuildGridInfo.h"
+#include "grid/CellAddress.h"
+#include "shell/ParamIds.h"
+
+namespace {
+
+class RenderPathsTest : public ::testing::Test {
+protected:
+    zm::Effect effect{ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 4};
+};
+
+TEST_F(RenderPathsTest, ClassicAndSmartRenderGiveTheSamePixelsAtEveryDepth) {
+    for (PF_PixelFormat format : rt::kFormats) {
+        const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, format);
+        for (const rt::Look& look : rt::Looks()) {
+            SCOPED_TRACE(rt::FormatName(format) + " " + rt::Describe(look));
+            rt::SetLook(effect.values(), look);
+            zm::RenderOptions classic;
+            classic.path = zm::RenderPath::Classic;
+            const zm::FrameRender a = effect.RenderFrame(*layer, classic);
+            const zm::FrameRender b = effect.RenderFrame(*layer, zm::RenderOptions{});
+            ASSERT_TRUE(rt::Clean(a));
+            ASSERT_TRUE(rt::Clean(b));
+            EXPECT_FALSE(rt::AllZero(*b.output));
+            EXPECT_TRUE(rt::SameAsPart(*a.output, *b.output));
+        }
+    }
+}
+
+// The edge distance of a pixel centre in the whole frame, measured on the grid the frame's
+// values give.
+double EdgeDistance(const zm::ParamValues& values, A_long x, A_long y) {
+    PF_InData in{};
+    in.downsample_x = {1, 1};
+    in.downsample_y = {1, 1};
+    PF_ParamDef defs[PARAM_COUNT] = {};
+    PF_ParamDef* params[PARAM_COUNT] = {};
+    for (int i = 1; i < PARAM_COUNT; ++i) {
+        defs[i] = values.DefinitionAt(i, 0);
+        params[i] = &defs[i];
+    }
+    GridInfo grid{};
+    BuildGridInfo(&in, params, grid);
+    return LocateCell(grid, x, y).edgeDist;
+}
+
+TEST_F(RenderPathsTest, UnevenTilesPasteIntoTheWholeFrame) {
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
+    for (const rt::Look& look : rt::Looks()) {
+        for (bool antialias : {true, false}) {
+            rt::Look l = look;
+            l.antialias = antialias;
+            SCOPED_TRACE(rt::Describe(l));
+            rt::SetLook(effect.values(), l);
+            const zm::FrameRender whole = effect.RenderFrame(*layer, zm::RenderOptions{});
+            zm::RenderOptions tiled;
+            tiled.tileWidth = 7;
+            tiled.tileHeight = 5;
+            const zm::FrameRender tiles = effect.RenderFrame(*layer, tiled);
+            ASSERT_TRUE(rt::Clean(whole));
+            ASSERT_TRUE(rt::Clean(tiles));
+            ASSERT_EQ(tiles.commands.size(), 2u * 14 * 13);
+            int edgeTies = 0;
+            for (A_long y = 0; y < rt::kHeight; ++y) {
+                for (A_long x = 0; x < rt::kWidth; ++x) {
+                    if (rt::SamePixel(*tiles.output, x, y, *whole.output, x, y)) continue;
+                    // A centre on an edge to within rounding may take either side's colour.
+                    EXPECT_LT(EdgeDistance(effect.values(), x, y), 1e-6) << "pixel " << x << "," << y;
+                    ++edgeTies;
+                }
+            }
+            EXPECT_LT(edgeTies, 8);
+        }
+    }
+}
+
+TEST_F(RenderPathsTest, AnyRequestedRectangleIsThatPartOfTheWholeFrame) {
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB64);
+    rt::SetLook(effect.values(), rt::Looks()[4]);
+    const zm::FrameRender whole = effect.RenderFrame(*layer, zm::RenderOptions{});
+    ASSERT_TRUE(rt::Clean(whole));
+    const PF_LRect requests[] = {
+        {-5, 7, rt::kWidth, rt::kHeight},          // left clipped to 0, the grid moves up by 7
+        {13, -4, 50, 33},                          // top clipped
+        {60, 40, rt::kWidth + 30, rt::kHeight + 9}, // right and bottom clipped
+        {31, 22, 32, 23},                          // a single pixel
+    };
+    for (const PF_LRect& r : requests) {
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                     std::to_string(r.bottom));
+        zm::RenderOptions options;
+        options.request = r;
+        const zm::FrameRender part = effect.RenderFrame(*layer, options);
+        ASSERT_TRUE(rt::Clean(part));
+        const PF_LRect granted = part.commands.front().preRender.result_rect;
+        EXPECT_EQ(granted.left, std::max<A_long>(r.left, 0));
+        EXPECT_EQ(granted.top, std::max<A_long>(r.top, 0));
+        EXPECT_EQ(granted.right, std::min(r.right, rt::kWidth));
+        EXPECT_EQ(granted.bottom, std::min(r.bottom, rt::kHeight));
+        EXPECT_TRUE(rt::SameAsPart(*part.output, *whole.output, granted.left, granted.top));
+    }
+}
+
+TEST_F(RenderPathsTest, ClassicBufferAtAnOutputOriginShowsThatPartOfTheLayer) {
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB128);
+    rt::SetLook(effect.values(), rt::Looks()[6]);
+    const zm::FrameRender whole = effect.RenderFrame(*layer, zm::RenderOptions{});
+    ASSERT_TRUE(rt::Clean(whole));
+    // Buffers inside the layer, and one reaching past its top-left corner.
+    for (const PF_LRect& buffer : {PF_LRect{10, 20, 90, 60}, PF_LRect{-8, -6, 40, 30}}) {
+        zm::RenderOptions classic;
+        classic.path = zm::RenderPath::Classic;
+        classic.buffer = buffer;
+        const zm::FrameRender part = effect.RenderFrame(*layer, classic);
+        ASSERT_TRUE(rt::Clean(part));
+        const A_long left = std::max<A_long>(buffer.left, 0), top = std::max<A_long>(buffer.top, 0);
+        for (A_long y = top; y < buffer.bottom; ++y) {
+            for (A_long x = left; x < buffer.right; ++x) {
+                ASSERT_TRUE(rt::SamePixel(*part.output, x - buffer.left, y - buffer.top, *whole.output, x, y))
+                    << "layer pixel " << x << "," << y << " of buffer at " << buffer.left << "," << buffer.top;
+            }
+        }
+    }
+}
+
+}  // namespace
