@@ -1,0 +1,110 @@
+// Smart Pre-Render through the host: the output rectangle it grants, the input it asks for
+// (the request grown by a margin of one tile, or the whole layer) and the times it asks at.
+#include "render_fixture.h"
+
+namespace {
+
+struct PreRenderCase {
+    const char* name;
+    A_long width, height;  // the layer at full resolution
+    int downsample;
+    double cellSize;
+    PF_LRect request;
+    std::function<void(PF_InData&)> adjust;
+    PF_ParamIndex refused;  // parameter whose checkout fails, or 0
+    PF_LRect result, maxResult, input;
+};
+
+const zm::HostCall* Find(const zm::CommandRecord& record, zm::HostCallKind kind) {
+    for (const zm::HostCall& call : record.calls) {
+        if (call.kind == kind) return &call;
+    }
+    return nullptr;
+}
+
+std::string Text(const PF_LRect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
+    const auto downsampleX = [](A_long num, A_u_long den) {
+        return [=](PF_InData& in) { in.downsample_x = {num, den}; };
+    };
+    const std::vector<PreRenderCase> cases = {
+        {"a request past every edge is clipped to the layer", 96, 64, 1, 12, {-10, -10, 106, 74}, {}, 0,
+         {0, 0, 96, 64}, {0, 0, 96, 64}, {0, 0, 96, 64}},
+        // sqrt(800) x 1.2 + 2 is a little under 36.
+        {"Cell Size 20 grows the request by 36", 200, 120, 1, 20, {100, 50, 140, 90}, {}, 0,
+         {100, 50, 140, 90}, {0, 0, 200, 120}, {64, 14, 176, 120}},
+        // Half the cell size: sqrt(200) x 1.2 + 2 rounds up to 19.
+        {"1920 x 1080 at half resolution", 1920, 1080, 2, 20, {400, 200, 432, 232}, {}, 0,
+         {400, 200, 432, 232}, {0, 0, 960, 540}, {381, 181, 451, 251}},
+        {"a layer that would round to nothing keeps one pixel", 3, 1, 4, 12, {0, 0, 0, 0}, {}, 0,
+         {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {"a zero cell size (zero downsample numerator) grows by 2", 96, 64, 1, 12, {0, 10, 1, 20},
+         downsampleX(0, 1), 0, {0, 10, 1, 20}, {0, 0, 1, 64}, {0, 8, 1, 22}},
+        {"a margin that is not a number asks for the whole layer", 96, 64, 1, 12, {0, 30, 1, 34},
+         downsampleX(0, 0), 0, {0, 30, 1, 34}, {0, 0, 1, 64}, {0, 0, 1, 64}},
+        {"an infinite margin asks for the whole layer", 96, 64, 1, 12, {40, 30, 50, 34}, downsampleX(1, 0), 0,
+         {40, 30, 50, 34}, {0, 0, 96, 64}, {0, 0, 96, 64}},
+        {"no Cell Size asks for the whole layer", 96, 64, 1, 12, {40, 30, 50, 34}, {}, 6,
+         {40, 30, 50, 34}, {0, 0, 96, 64}, {0, 0, 96, 64}},
+        {"no Cell Scale U asks for the whole layer", 96, 64, 1, 12, {40, 30, 50, 34}, {}, 7,
+         {40, 30, 50, 34}, {0, 0, 96, 64}, {0, 0, 96, 64}},
+        {"no Cell Scale V asks for the whole layer", 96, 64, 1, 12, {40, 30, 50, 34}, {}, 8,
+         {40, 30, 50, 34}, {0, 0, 96, 64}, {0, 0, 96, 64}},
+    };
+    for (const PreRenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, 2);
+        effect.values().Set("Cell Size", zm::ParamValue{c.cellSize});
+        effect.host().faults.refuseParamCheckout = c.refused;
+        effect.host().faults.output = zm::Faults::Handout::Missing;  // pre-render is what counts
+        const auto layer = rt::Pattern(c.width, c.height, PF_PixelFormat_ARGB32);
+        zm::RenderOptions options;
+        options.downsample = c.downsample;
+        options.request = c.request;
+        options.adjust = c.adjust;
+        const zm::FrameRender render = effect.RenderFrame(*layer, options);
+        ASSERT_TRUE(rt::Clean(render));
+        const zm::CommandRecord& pre = render.commands.front();
+        ASSERT_EQ(pre.cmd, PF_Cmd_SMART_PRE_RENDER);
+        EXPECT_EQ(Text(pre.preRender.result_rect), Text(c.result));
+        EXPECT_EQ(Text(pre.preRender.max_result_rect), Text(c.maxResult));
+        EXPECT_FALSE(pre.preRender.solid);
+        const zm::HostCall* input = Find(pre, zm::HostCallKind::CheckoutLayer);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(Text(input->rect), Text(c.input));
+        EXPECT_NE(pre.preRender.pre_render_data, nullptr);
+        EXPECT_EQ(pre.deleterCalls, 1);
+    }
+}
+
+TEST(SmartPreRenderTest, AsksAtTheFrameTimeWithATimeStepOfAtLeastOne) {
+    zm::Effect effect(ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 2);
+    effect.SetFrameRate(25);
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
+    for (A_long step : {0, -3, 1, 100}) {
+        SCOPED_TRACE("time_step " + std::to_string(step));
+        zm::RenderOptions options;
+        options.frame = 7;
+        options.adjust = [step](PF_InData& in) { in.time_step = step; };
+        const zm::FrameRender render = effect.RenderFrame(*layer, options);
+        ASSERT_TRUE(rt::Clean(render));
+        ASSERT_EQ(render.commands.size(), 2u);
+        int params = 0;
+        for (const zm::CommandRecord& command : render.commands) {
+            for (const zm::HostCall& call : command.calls) {
+                if (call.kind != zm::HostCallKind::CheckoutParam && call.kind != zm::HostCallKind::CheckoutLayer) continue;
+                EXPECT_EQ(call.time, 700);
+                EXPECT_EQ(call.timeStep, step < 1 ? 1 : step);
+                EXPECT_EQ(call.timeScale, 2500u);
+                params += call.kind == zm::HostCallKind::CheckoutParam;
+            }
+        }
+        EXPECT_EQ(params, 3 + 16);
+    }
+}
+
+}  // namespace
