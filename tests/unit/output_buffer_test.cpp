@@ -83,7 +83,7 @@ void ExpectMix(const PF_PixelFloat& p, const Premultiplied& m, const char* what,
 
 // Writes an output world from grid as one command of the host.
 std::unique_ptr<zm::World> RenderOutput(zm::Host& host, GridInfo& grid,
-                                  PF_PixelFormat format = PF_PixelFormat_ARGB128)
+                                        PF_PixelFormat format = PF_PixelFormat_ARGB128)
 {
     auto out = std::make_unique<zm::World>(W, H, format);
     out->Fill(std::byte{0x7f});
@@ -92,6 +92,12 @@ std::unique_ptr<zm::World> RenderOutput(zm::Host& host, GridInfo& grid,
     EXPECT_TRUE(command.Leftovers().empty());
     EXPECT_TRUE(out->PaddingIntact());
     return out;
+}
+
+// The length of [p, p + 1] that lies in [low, high].
+double Overlap(int32_t p, double low, double high)
+{
+    return std::max(0.0, std::min(p + 1.0, high) - std::max(p + 0.0, low));
 }
 
 class OutputBuffer : public ::testing::Test {
@@ -171,14 +177,14 @@ TEST_F(OutputBuffer, AntialiasedUprightSquaresMixByCoveredArea)
                 const int32_t r0 = static_cast<int32_t>(std::floor((y - oy) / ch));
                 for (int32_t r = r0; r <= r0 + 1; ++r) {
                     for (int32_t c = c0; c <= c0 + 1; ++c) {
-                        const double across = std::max(
-                            0.0, std::min(x + 1.0, ox + (c + 1) * cw) - std::max(x + 0.0, ox + c * cw));
-                        const double down = std::max(
-                            0.0, std::min(y + 1.0, oy + (r + 1) * ch) - std::max(y + 0.0, oy + r * ch));
+                        const double across = Overlap(x, ox + c * cw, ox + (c + 1) * cw);
+                        const double down = Overlap(y, oy + r * ch, oy + (r + 1) * ch);
                         const MosaicColor& e = tiled.Entry(CellAddress{c, r, 0});
-                        const Premultiplied part = Mix(e, across * down, e, 0.0);
-                        sum = Premultiplied{sum.alpha + part.alpha, sum.red + part.red,
-                                            sum.green + part.green, sum.blue + part.blue};
+                        const double share = across * down;
+                        sum.alpha += share * e.alpha;
+                        sum.red += share * e.red;
+                        sum.green += share * e.green;
+                        sum.blue += share * e.blue;
                     }
                 }
                 ExpectMix(out->At<PF_PixelFloat>(x, y), sum, "covered area", x, y);
