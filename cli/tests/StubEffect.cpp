@@ -1,0 +1,42 @@
+// A stand-in effect for zmosaic's tests: it publishes parameters of its own, so that the
+// options zmosaic offers can be seen to come from the module, and every render command fails
+// with PF_Err_INTERNAL_STRUCT_DAMAGED. Built without EffectMain (ZM_STUB_WITHOUT_MAIN) it is a
+// module that lacks its command entry.
+#include <cstring>
+
+#include "AE_Effect.h"
+
+extern "C" {
+
+__attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(
+    PF_PluginDataPtr data, PF_PluginDataCB2 callback, SPBasicSuite*, const char*, const char*) {
+    return callback(data, "Stub Effect", "Stub_Effect", "Tests", "EffectMain", 0x65464B54, 13, 29, 8, "");
+}
+
+#ifndef ZM_STUB_WITHOUT_MAIN
+__attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out,
+                                                         PF_ParamDef**, PF_LayerDef*, void*) {
+    switch (cmd) {
+        case PF_Cmd_PARAMS_SETUP: {
+            PF_ParamDef def;
+            std::memset(&def, 0, sizeof def);
+            def.param_type = PF_Param_FLOAT_SLIDER;
+            std::strcpy(def.name, "Tile Count");
+            def.u.fs_d.value = def.u.fs_d.dephault = 3;
+            def.u.fs_d.valid_min = def.u.fs_d.slider_min = 1;
+            def.u.fs_d.valid_max = def.u.fs_d.slider_max = 9;
+            def.uu.id = 1;
+            if (PF_Err err = in->inter.add_param(in->effect_ref, -1, &def)) return err;
+            out->num_params = 2;
+            return PF_Err_NONE;
+        }
+        case PF_Cmd_RENDER:
+        case PF_Cmd_SMART_PRE_RENDER:
+        case PF_Cmd_SMART_RENDER:
+            return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        default:
+            return PF_Err_NONE;
+    }
+}
+#endif
+}

@@ -1,0 +1,109 @@
+// Rendered mosaics against truths the tests work out for themselves: square cells on whole
+// pixels are block averages, and a keyframed sequence is a row of stills at the
+// interpolated values.
+#include <cmath>
+
+#include "CliHarness.h"
+
+namespace zmtest {
+namespace {
+
+struct BlockCase {
+    const char* name;
+    std::vector<std::string> host;  // host options
+};
+
+class BlockAverageTest : public CliTest, public ::testing::WithParamInterface<BlockCase> {};
+
+// Each 8 x 8 block of a square grid whose corner sits on the picture's corner becomes the
+// average of its pixels: alpha the mean alpha, colour weighted by alpha.
+TEST_P(BlockAverageTest, SquareCellsOnWholePixelsAreBlockAverages) {
+    constexpr int kCell = 8;
+    const RawImage input = TestPicture(48, 32, 4, OIIO::TypeDesc::UINT8);
+    WriteRaw("in.png", input);
+    std::vector<std::string> args{"render", "in.png", "out.png", "--grid-geometry", "square",
+                                  "--grid-anchor", "vertex", "--grid-center", "0,0", "--cell-size",
+                                  std::to_string(kCell), "--antialiasing", "off"};
+    args.insert(args.end(), GetParam().host.begin(), GetParam().host.end());
+    const RunResult run = Zmosaic(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RawImage output = ReadRaw("out.png");
+    ASSERT_EQ(output.width, input.width);
+    ASSERT_EQ(output.height, input.height);
+
+    for (int by = 0; by < input.height; by += kCell) {
+        for (int bx = 0; bx < input.width; bx += kCell) {
+            double sum[4] = {0, 0, 0, 0};
+            for (int y = by; y < by + kCell; ++y) {
+                for (int x = bx; x < bx + kCell; ++x) {
+                    const double a = input.At(x, y, 3);
+                    for (int k = 0; k < 3; ++k) sum[k] += input.At(x, y, k) * a;
+                    sum[3] += a;
+                }
+            }
+            double expected[4];
+            for (int k = 0; k < 3; ++k) expected[k] = sum[3] > 0 ? sum[k] / sum[3] : 0.0;
+            expected[3] = sum[3] / (kCell * kCell);
+            for (int y = by; y < by + kCell; ++y) {
+                for (int x = bx; x < bx + kCell; ++x) {
+                    for (int k = 0; k < 4; ++k) {
+                        if (k < 3 && expected[3] == 0) continue;
+                        ASSERT_NEAR(output.At(x, y, k), expected[k], 1.0 / 255)
+                            << "pixel " << x << "," << y << " channel " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostOptions, BlockAverageTest,
+    ::testing::Values(BlockCase{"smart", {}}, BlockCase{"classic", {"--path", "classic"}},
+                      BlockCase{"depth16", {"--depth", "16"}}, BlockCase{"float", {"--depth", "32"}},
+                      BlockCase{"tiles", {"--tiles", "13x11"}}, BlockCase{"one_thread", {"--threads", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using SequenceTest = CliTest;
+
+TEST_F(SequenceTest, KeyframedRotationEqualsStillsAtTheInterpolatedAngle) {
+    for (int frame = 1001; frame <= 1005; ++frame) {
+        RawImage picture = TestPicture(40, 30, 4, OIIO::TypeDesc::UINT8);
+        // Each frame its own picture, so a frame read out of turn shows.
+        for (size_t i = 0; i < picture.values.size(); i += 4) {
+            picture.values[i] = std::fmod(picture.values[i] + (frame - 1001) * 0.2f, 1.0f);
+            picture.values[i] = std::round(picture.values[i] * 255) / 255;
+        }
+        WriteRaw("in." + std::to_string(frame) + ".png", picture);
+    }
+    const std::vector<std::string> look{"--grid-geometry", "hex", "--cell-size", "9", "--gap-width", "1"};
+    std::vector<std::string> args{"render", "in.####.png", "out.####.png", "--frames", "1001-1005",
+                                  "--key", "Grid Rotation=0@1001,90@1005"};
+    args.insert(args.end(), look.begin(), look.end());
+    const RunResult run = Zmosaic(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    for (int frame = 1001; frame <= 1005; ++frame) {
+        const std::string still = "still." + std::to_string(frame) + ".png";
+        std::vector<std::string> one{"render", "in." + std::to_string(frame) + ".png", still,
+                                     "--grid-rotation", std::to_string((frame - 1001) * 22.5)};
+        one.insert(one.end(), look.begin(), look.end());
+        const RunResult stillRun = Zmosaic(one);
+        ASSERT_EQ(stillRun.status, 0) << stillRun.err;
+        EXPECT_EQ(ReadRaw("out." + std::to_string(frame) + ".png").values, ReadRaw(still).values)
+            << "frame " << frame;
+    }
+}
+
+TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
+    for (int frame : {7, 8, 9}) WriteRaw("plate_" + std::to_string(frame) + ".tif", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
+    const RunResult run = Zmosaic({"render", "plate_%d.tif", "out_%03d.tif", "--cell-size", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"out_007.tif", "out_008.tif", "out_009.tif"}) {
+        EXPECT_TRUE(Files().count(name)) << name;
+        EXPECT_EQ(ReadRaw(name).format, OIIO::TypeDesc::UINT16) << "16-bit in, 16-bit out";
+    }
+}
+
+}  // namespace
+}  // namespace zmtest
