@@ -140,6 +140,7 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
         call.result = PF_Err_BAD_CALLBACK_PARAM;
     } else if (faults_.layerPixels == Faults::Handout::Missing) {
         *pixels = nullptr;
+        pixelsOut_[id] = nullptr;  // checked out all the same
     } else {
         const PF_LRect r = granted->second;
         auto world = std::make_unique<World>(r.right - r.left, r.bottom - r.top, layer_.format());
