@@ -1,6 +1,8 @@
 #include "cli/PictureFile.h"
 
 #include <OpenImageIO/imageio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,30 @@ std::runtime_error Failure(const std::string& path, const std::string& what, std
     if (newline != std::string::npos) detail.resize(newline);
     return std::runtime_error(path + ": " + what + (detail.empty() ? "" : " (" + detail + ")"));
 }
+
+// Keeps the error output quiet while a decoder runs: some (libpng) print their complaints
+// there besides reporting them, and zmosaic says what went wrong in one line of its own.
+class QuietErrors {
+public:
+    QuietErrors() : saved_(dup(STDERR_FILENO)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietErrors() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    int saved_;
+};
 
 std::unique_ptr<ImageInput> Open(const std::string& path) {
     // Straight colour stays straight: OpenImageIO would otherwise premultiply PNG and TIFF.
@@ -45,12 +71,14 @@ std::vector<T> Quantized(const std::vector<float>& values, double scale) {
 }  // namespace
 
 PictureHeader ReadPictureHeader(const std::string& path) {
+    const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec& spec = in->spec();
     return {spec.width, spec.height, spec.format};
 }
 
 Picture ReadPicture(const std::string& path) {
+    const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec spec = in->spec();
     const int channels = spec.nchannels;

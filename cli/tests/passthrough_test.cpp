@@ -15,6 +15,7 @@ struct PassCase {
     int channels;
     const char* depth;  // "" for the input's own
     double tolerance;   // in the file's 0..1 scale
+    bool lossy = false; // encoded again on writing: compare with the input encoded again
 };
 
 class PassThroughTest : public CliTest, public ::testing::WithParamInterface<PassCase> {};
@@ -36,7 +37,11 @@ TEST_P(PassThroughTest, OutputEqualsInput) {
     const RunResult run = Zmosaic(args);
     ASSERT_EQ(run.status, 0) << run.err;
 
-    const RawImage original = ReadRaw(c.file);  // as stored, after any lossy encoding
+    RawImage original = ReadRaw(c.file);  // as stored, after any lossy encoding
+    if (c.lossy) {
+        WriteRaw(std::string("again") + c.file, original);
+        original = ReadRaw(std::string("again") + c.file);
+    }
     const RawImage output = ReadRaw(out);
     ASSERT_EQ(output.width, original.width);
     ASSERT_EQ(output.height, original.height);
@@ -72,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"exr_half", "in.exr", TypeDesc::HALF, 4, "", 1.0 / 1024},
                       PassCase{"exr_float", "in.exr", TypeDesc::FLOAT, 4, "", 1e-6},
                       PassCase{"exr_float_rgb", "in.exr", TypeDesc::FLOAT, 3, "", 0.0},
-                      // JPEG is encoded again on writing: nearly equal, hard edges ringing most.
-                      PassCase{"jpeg", "in.jpg", TypeDesc::UINT8, 3, "", 24.0 / 255}),
+                      PassCase{"jpeg", "in.jpg", TypeDesc::UINT8, 3, "", 0.0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
