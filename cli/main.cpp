@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/DemoCommand.h"
 #include "cli/EffectInfo.h"
 #include "cli/InfoCommand.h"
 #include "cli/PluginPath.h"
@@ -57,11 +58,18 @@ int main(int argc, char** argv) {
     AddRenderOptions(*renderCommand, params, render);
     if (!effect) renderCommand->allow_extras();  // the effect's options are unknown without it
 
+    std::string demoFolder = "zmosaic-demo";
+    int demoThreads = 0;
+    CLI::App* demo = app.add_subcommand("demo", "Render a built-in picture in each geometry, with a contact sheet");
+    demo->add_option("DIR", demoFolder, "Folder for the pictures")->capture_default_str();
+    demo->add_option("--threads", demoThreads, "Host render threads (0: one per core)")->check(CLI::Range(0, 1024));
+
     CLI11_PARSE(app, argc, argv);
     try {
         if (!effect) throw std::runtime_error(loadError);
         if (*info) json ? PrintInfoJson(*effect, std::cout) : PrintInfo(*effect, std::cout);
         if (*renderCommand) RunRender(render, plugin, params);
+        if (*demo) RunDemo(demoFolder, plugin, demoThreads, std::cout);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "zmosaic: " << e.what() << "\n";

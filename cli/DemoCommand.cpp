@@ -1,0 +1,93 @@
+#include "cli/DemoCommand.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "cli/AtomicOutput.h"
+#include "cli/ContactSheet.h"
+#include "cli/DemoPicture.h"
+#include "cli/PictureFile.h"
+#include "cli/PictureWorld.h"
+#include "cli/RenderCommand.h"
+
+namespace zm::cli {
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 240;
+constexpr int kThumbWidth = kWidth / 2;  // the sheet stays a light download
+constexpr int kThumbHeight = kHeight / 2;
+
+struct DemoRender {
+    const char* file;
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> values;  // host name, value
+    int downsample = 1;
+};
+
+const std::vector<DemoRender>& DemoRenders() {
+    static const std::vector<DemoRender> renders = {
+        {"square", "Square", {{"Grid Geometry", "Square"}, {"Cell Size", "18"}}},
+        {"diamond", "Diamond", {{"Grid Geometry", "Diamond"}, {"Cell Size", "21"}}},
+        {"triangle", "Triangle", {{"Grid Geometry", "Triangle"}, {"Cell Size", "22"}}},
+        {"hex", "Hex", {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}}},
+        {"hex-rotated", "Hex rotated 30", {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}, {"Grid Rotation", "30"}}},
+        {"square-stretched", "U 250% V 60%",
+         {{"Grid Geometry", "Square"}, {"Cell Size", "18"}, {"Cell Scale U", "250"}, {"Cell Scale V", "60"}}},
+        {"hex-gap", "Hex gap 2", {{"Grid Geometry", "Hex"}, {"Cell Size", "20"}, {"Gap Width", "2"}}},
+        {"triangle-center", "Center sample",
+         {{"Grid Geometry", "Triangle"}, {"Cell Size", "22"}, {"Sample", "Center"}}},
+        {"diamond-face", "Face anchor",
+         {{"Grid Geometry", "Diamond"}, {"Cell Size", "21"}, {"Grid Anchor", "Face"}}},
+        {"square-no-antialiasing", "No antialias",
+         {{"Grid Geometry", "Square"}, {"Cell Size", "18"}, {"Grid Rotation", "15"}, {"Antialiasing", "Off"}}},
+        {"hex-half-resolution", "Half resolution", {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}}, 2},
+    };
+    return renders;
+}
+
+void Save(const std::string& path, const Picture& picture, std::ostream& out) {
+    AtomicOutput file(path);
+    WritePicture(file.temporaryPath(), path, picture);
+    file.Commit();
+    out << "  " << path << "\n";
+}
+
+}  // namespace
+
+void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw std::runtime_error(folder + ": cannot make this folder (" + error.message() + ")");
+    CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
+
+    const Picture picture = DemoPicture(kWidth, kHeight);
+    const std::unique_ptr<World> layer = ToWorld(picture, 8);
+    std::vector<Picture> results;
+    results.reserve(DemoRenders().size());
+    out << "Zirva Mosaic demo pictures:\n";
+    Save((fs::path(folder) / "00-picture.png").string(), picture, out);
+    for (size_t i = 0; i < DemoRenders().size(); ++i) {
+        const DemoRender& demo = DemoRenders()[i];
+        Effect effect(plugin, kWidth, kHeight, threads);
+        for (const auto& [name, value] : demo.values) effect.values().Set(name, value);
+        RenderOptions options;
+        options.downsample = demo.downsample;
+        const FrameRender render = effect.RenderFrame(*layer, options);
+        if (!render.ok() || !render.output) throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
+        results.push_back(FromWorld(*render.output, picture));
+        char number[8];
+        std::snprintf(number, sizeof number, "%02zu-", i + 1);
+        Save((fs::path(folder) / (number + std::string(demo.file) + ".png")).string(), results.back(), out);
+    }
+
+    std::vector<SheetEntry> entries{{"Picture", &picture}};
+    for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, &results[i]});
+    Save((fs::path(folder) / "contact-sheet.png").string(), ContactSheet(entries, 4, kThumbWidth, kThumbHeight), out);
+}
+
+}  // namespace zm::cli

@@ -1,0 +1,14 @@
+// zmosaic demo: the built-in picture rendered with each geometry and a few telling settings,
+// and a contact sheet of them all.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace zm::cli {
+
+// Writes the pictures and contact-sheet.png into folder (made when missing) and lists them
+// on out; throws std::runtime_error when a render fails or a file cannot be written.
+void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out);
+
+}  // namespace zm::cli
