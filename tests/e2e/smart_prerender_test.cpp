@@ -40,6 +40,9 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
         // Half the cell size: sqrt(200) x 1.2 + 2 rounds up to 19.
         {"1920 x 1080 at half resolution", 1920, 1080, 2, 20, {400, 200, 432, 232}, {}, 0,
          {400, 200, 432, 232}, {0, 0, 960, 540}, {381, 181, 451, 251}},
+        // 500.5 rounds up, 1.5 too.
+        {"1001 x 3 at half resolution", 1001, 3, 2, 12, {0, 0, 0, 0}, {}, 0, {0, 0, 501, 2}, {0, 0, 501, 2},
+         {0, 0, 501, 2}},
         {"a layer that would round to nothing keeps one pixel", 3, 1, 4, 12, {0, 0, 0, 0}, {}, 0,
          {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}},
         {"a zero cell size (zero downsample numerator) grows by 2", 96, 64, 1, 12, {0, 10, 1, 20},
