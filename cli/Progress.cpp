@@ -11,7 +11,7 @@ Progress::Progress(long total, bool enabled)
 
 Progress::~Progress() {
     if (enabled_ && done_ > 0) {
-        Draw();
+        if (drawn_ != done_) Draw();
         std::fputc('\n', stderr);
     }
 }
@@ -26,6 +26,7 @@ void Progress::Step() {
 }
 
 void Progress::Draw() {
+    drawn_ = done_;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double fps = seconds > 0 ? done_ / seconds : 0.0;
     constexpr int kWidth = 30;

@@ -21,6 +21,7 @@ private:
 
     long total_;
     long done_ = 0;
+    long drawn_ = 0;  // done_ when last drawn
     bool enabled_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_{};

@@ -127,19 +127,22 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     ApplyEffectOptions(s.effect, params, effect.values());
     const int depth = s.depth ? s.depth : input.naturalDepth();
 
-    Progress progress(static_cast<long>(input.frames().size()), !s.quiet && input.kind() != MediaKind::Still);
-    for (size_t i = 0; i < input.frames().size(); ++i) {
-        const int frame = input.frames()[i];
-        const Picture picture = input.Read(i);
-        const std::unique_ptr<World> layer = ToWorld(picture, depth);
-        options.frame = frame;
-        const FrameRender render = effect.RenderFrame(*layer, options);
-        if (!render.ok() || !render.output) {
-            throw std::runtime_error(input.PathOf(frame) + (input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame)) +
-                                     ": " + DescribeFailure(render));
+    {
+        Progress progress(static_cast<long>(input.frames().size()), !s.quiet && input.kind() != MediaKind::Still);
+        for (size_t i = 0; i < input.frames().size(); ++i) {
+            const int frame = input.frames()[i];
+            const Picture picture = input.Read(i);
+            const std::unique_ptr<World> layer = ToWorld(picture, depth);
+            options.frame = frame;
+            const FrameRender render = effect.RenderFrame(*layer, options);
+            if (!render.ok() || !render.output) {
+                throw std::runtime_error(input.PathOf(frame) +
+                                         (input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame)) +
+                                         ": " + DescribeFailure(render));
+            }
+            output.Write(frame, FromWorld(*render.output, picture));
+            progress.Step();
         }
-        output.Write(frame, FromWorld(*render.output, picture));
-        progress.Step();
     }
     output.Commit();
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
