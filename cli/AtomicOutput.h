@@ -16,7 +16,6 @@ public:
 
     // Where to write: a hidden name beside the final one, with the same extension.
     const std::string& temporaryPath() const { return temporary_; }
-    const std::string& finalPath() const { return final_; }
     // Renames the temporary file to the final name; throws std::runtime_error when it cannot.
     void Commit();
 

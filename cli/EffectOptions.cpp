@@ -24,6 +24,30 @@ const EffectParam& Named(const std::vector<EffectParam>& params, const std::stri
     throw std::invalid_argument("unknown parameter \"" + name + "\"; the effect has " + known);
 }
 
+// "Grid Rotation=0@1001,90@1100" -> the parameter and its (frame, value) pairs. Values may
+// hold commas ("10,20@1" for a point).
+struct KeyList {
+    std::string name;
+    std::vector<std::pair<double, std::string>> keys;
+};
+
+KeyList ParseKeyList(const std::string& text) {
+    const auto [name, list] = SplitAssignment(text, "--key");
+    static const std::regex key("([^@]+)@\\s*(-?[0-9]+(?:\\.[0-9]*)?)\\s*(?:,|$)");
+    KeyList parsed{name, {}};
+    auto at = list.cbegin();
+    std::smatch match;
+    while (at != list.cend()) {
+        if (!std::regex_search(at, list.cend(), match, key, std::regex_constants::match_continuous)) {
+            throw std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
+        }
+        parsed.keys.emplace_back(std::stod(match[2].str()), match[1].str());
+        at = match[0].second;
+    }
+    if (parsed.keys.empty()) throw std::invalid_argument("--key \"" + text + "\": no keyframes given");
+    return parsed;
+}
+
 }  // namespace
 
 void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params, EffectOptions& options) {
@@ -46,23 +70,6 @@ void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params,
                        "Keyframes at frame numbers: --key \"Grid Rotation=0@1001,90@1100\"")
         ->group(group)
         ->type_name("NAME=V@F,...");
-}
-
-KeyList ParseKeyList(const std::string& text) {
-    const auto [name, list] = SplitAssignment(text, "--key");
-    static const std::regex key("([^@]+)@\\s*(-?[0-9]+(?:\\.[0-9]*)?)\\s*(?:,|$)");
-    KeyList parsed{name, {}};
-    auto at = list.cbegin();
-    std::smatch match;
-    while (at != list.cend()) {
-        if (!std::regex_search(at, list.cend(), match, key, std::regex_constants::match_continuous)) {
-            throw std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
-        }
-        parsed.keys.emplace_back(std::stod(match[2].str()), match[1].str());
-        at = match[0].second;
-    }
-    if (parsed.keys.empty()) throw std::invalid_argument("--key \"" + text + "\": no keyframes given");
-    return parsed;
 }
 
 void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,

@@ -28,12 +28,4 @@ void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params,
 void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,
                         ParamValues& values);
 
-// "Grid Rotation=0@1001,90@1100" -> the parameter text and its (frame, value) pairs. Values
-// may hold commas ("10,20@1" for a point).
-struct KeyList {
-    std::string name;
-    std::vector<std::pair<double, std::string>> keys;
-};
-KeyList ParseKeyList(const std::string& text);
-
 }  // namespace zm::cli

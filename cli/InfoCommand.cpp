@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iomanip>
+#include <sstream>
+#include <utility>
 
 #include "cli/EffectParams.h"
 
@@ -78,15 +80,20 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
         }
     }
     out << "\n\nParameters\n";
-    out << std::left << "  " << std::setw(6) << "index" << std::setw(8) << "disk id"
-        << std::setw(14) << "type" << std::setw(16) << "name" << std::setw(7) << "flags"
-        << std::setw(18) << "option" << std::setw(10) << "default" << "values\n";
+    const auto row = [&out](const std::vector<std::pair<int, std::string>>& cells) {
+        std::ostringstream line;
+        line << std::left << " ";
+        for (const auto& [width, text] : cells) line << " " << std::setw(width) << text;
+        std::string text = line.str();
+        text.erase(text.find_last_not_of(' ') + 1);
+        out << text << "\n";
+    };
+    row({{5, "index"}, {7, "disk id"}, {13, "type"}, {15, "name"}, {6, "flags"}, {17, "option"}, {9, "default"}, {0, "values"}});
     for (const EffectParam& p : DescribeParams(info.params)) {
         const PF_ParamDef& def = p.definition.def;
-        out << "  " << std::setw(6) << p.index << std::setw(8) << def.uu.id << std::setw(14)
-            << TypeName(def.param_type) << std::setw(16) << p.definition.name << std::setw(7)
-            << Hex(def.flags) << std::setw(18) << (Settable(p) ? "--" + p.flag : "")
-            << std::setw(10) << DefaultText(p) << AllowedText(p) << "\n";
+        row({{5, std::to_string(p.index)}, {7, std::to_string(def.uu.id)}, {13, TypeName(def.param_type)},
+             {15, p.definition.name}, {6, Hex(def.flags)}, {17, Settable(p) ? "--" + p.flag : ""},
+             {9, DefaultText(p)}, {0, AllowedText(p)}});
     }
 }
 

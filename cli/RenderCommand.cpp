@@ -1,6 +1,8 @@
 #include "cli/RenderCommand.h"
 
+#include <cmath>
 #include <iostream>
+#include <sstream>
 #include <regex>
 #include <stdexcept>
 

@@ -32,7 +32,6 @@ VideoInfo ProbeVideo(const std::string& path);
 class VideoReader {
 public:
     explicit VideoReader(const std::string& path);
-    const VideoInfo& info() const { return info_; }
     // The next frame, or nothing after the last; throws std::runtime_error when decoding fails.
     std::optional<Picture> Next();
 
