@@ -1,5 +1,5 @@
-// The layer every frame benchmark renders: smooth colour ramps with a little noise and an
-// alpha that is mostly opaque, at any depth.
+// The layer every frame benchmark renders: smooth colour ramps with a little noise, opaque
+// like the frames the peers in bench/compare are given, at any depth.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ void FillLayer(World& world, double channelMax) {
             Pixel& p = world.At<Pixel>(x, y);
             using Channel = decltype(p.red);
             auto channel = [&](double v) { return static_cast<Channel>((v > 1.0 ? 1.0 : v) * channelMax); };
-            p.alpha = channel(noise % 16 == 0 ? 0.5 : 1.0);
+            p.alpha = channel(1.0);
             p.red = channel(fx * 0.75 + grain);
             p.green = channel(fy * 0.75 + grain);
             p.blue = channel((1.0 - fx) * 0.5 + grain);

@@ -15,6 +15,19 @@ namespace {
 // per-piece cost away from the pixels.
 int RowsPerPiece(int rows, int threads) { return std::max(1, rows / (threads * 8)); }
 
+// Calls pix_fn for the pixels [from, to) of row y, in advancing by inStep pixels from one call
+// to the next; stops at the first error and returns it. Everything the loop needs is a value
+// here, so nothing is reloaded around the calls.
+template <class Pixel, class PixelFunc>
+PF_Err CallSpan(PixelFunc pix_fn, void* refcon, A_long y, A_long from, A_long to, Pixel* in,
+                ptrdiff_t inStep, Pixel* out) {
+    for (A_long x = from; x < to; ++x, in += inStep) {
+        const PF_Err err = pix_fn(refcon, x, y, in, out + x);
+        if (err != PF_Err_NONE) return err;
+    }
+    return PF_Err_NONE;
+}
+
 template <class Pixel, class PixelFunc>
 PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area, void* refcon,
                    PixelFunc pix_fn, PF_EffectWorld* dst) {
@@ -52,14 +65,15 @@ PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
             auto* in = srcRow ? reinterpret_cast<Pixel*>(reinterpret_cast<char*>(src->data) +
                                                          static_cast<ptrdiff_t>(y) * src->rowbytes)
                               : nullptr;
-            for (A_long x = box.left; x < box.right; ++x) {
-                Pixel* inPixel = (in != nullptr && x < src->width) ? in + x : &blank;
-                const PF_Err err = pix_fn(refcon, x, y, inPixel, out + x);
-                if (err != PF_Err_NONE) {
-                    PF_Err none = PF_Err_NONE;
-                    failure.compare_exchange_strong(none, err);
-                    return;
-                }
+            // The pixels of the source row, then the blank pixel for the rest of the row.
+            const A_long inEnd = in != nullptr ? std::clamp<A_long>(src->width, box.left, box.right) : box.left;
+            Pixel* const first = in != nullptr ? in + box.left : nullptr;
+            PF_Err err = CallSpan(pix_fn, refcon, y, box.left, inEnd, first, 1, out);
+            if (err == PF_Err_NONE) err = CallSpan(pix_fn, refcon, y, inEnd, box.right, &blank, 0, out);
+            if (err != PF_Err_NONE) {
+                PF_Err none = PF_Err_NONE;
+                failure.compare_exchange_strong(none, err);
+                return;
             }
         }
     });
