@@ -8,6 +8,7 @@
 #include "cli/AtomicOutput.h"
 #include "cli/ContactSheet.h"
 #include "cli/DemoPicture.h"
+#include "cli/Interrupt.h"
 #include "cli/PictureFile.h"
 #include "cli/PictureWorld.h"
 #include "cli/RenderCommand.h"
@@ -72,6 +73,7 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
     out << "Zirva Mosaic demo pictures:\n";
     Save((fs::path(folder) / "00-picture.png").string(), picture, out);
     for (size_t i = 0; i < DemoRenders().size(); ++i) {
+        StopIfInterrupted();
         const DemoRender& demo = DemoRenders()[i];
         Effect effect(plugin, kWidth, kHeight, threads);
         for (const auto& [name, value] : demo.values) effect.values().Set(name, value);

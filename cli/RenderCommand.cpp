@@ -6,6 +6,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "cli/Interrupt.h"
 #include "cli/Media.h"
 #include "cli/PictureWorld.h"
 #include "cli/Progress.h"
@@ -144,6 +145,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             }
             output.Write(frame, FromWorld(*render.output, picture));
             progress.Step();
+            StopIfInterrupted();
         }
     }
     output.Commit();

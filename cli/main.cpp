@@ -9,6 +9,7 @@
 #include "cli/DemoCommand.h"
 #include "cli/EffectInfo.h"
 #include "cli/InfoCommand.h"
+#include "cli/Interrupt.h"
 #include "cli/PluginPath.h"
 #include "cli/RenderCommand.h"
 
@@ -30,6 +31,7 @@ std::string PluginArgument(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace zm::cli;
     std::signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write, not a killed zmosaic
+    CatchInterrupts();
 
     const std::string plugin = PluginArgument(argc, argv);
     std::optional<zm::Host> host;
