@@ -2,6 +2,7 @@
 // callers may run jobs at the same time; each caller works on its own job too.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,12 +30,16 @@ private:
     struct Job;
     void WorkerLoop(int thread);
     static void Drain(Job& job, int thread);
+    // Takes the mutex, spinning rather than sleeping while another thread holds it briefly.
+    std::unique_lock<std::mutex> Lock();
+    void Dequeue(Job* job);  // with the mutex held
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::deque<Job*> jobs_;
-    bool stopping_ = false;
+    std::atomic<int> queued_{0};  // jobs_.size(), for looking without the mutex
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;
 };
 
