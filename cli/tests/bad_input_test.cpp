@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ModuleOptionsTest = CliTest;
 
-// The effect's options are made from what the module publishes: another module, other options.
-TEST_F(ModuleOptionsTest, RenderHelpListsTheModulesOwnParameters) {
+// The options and the info are read from the module: another module, other options.
+TEST_F(ModuleOptionsTest, HelpAndInfoShowTheModulesOwnParameters) {
     const RunResult ours = Zmosaic({"render", "--help"});
     ASSERT_EQ(ours.status, 0) << ours.err;
     for (const char* line : {"--grid-geometry", "square|diamond|triangle|hex", "--cell-size", "2 to 8000",
@@ -83,6 +83,13 @@ TEST_F(ModuleOptionsTest, RenderHelpListsTheModulesOwnParameters) {
     EXPECT_NE(stub.out.find("--tile-count"), std::string::npos);
     EXPECT_NE(stub.out.find("1 to 9; default 3"), std::string::npos);
     EXPECT_EQ(stub.out.find("--cell-size"), std::string::npos);
+
+    const RunResult info = Zmosaic({"--plugin", ZM_STUB_EFFECT, "info", "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char* field : {"\"name\": \"Stub Effect\"", "\"matchName\": \"Stub_Effect\"",
+                              "\"name\": \"Tile Count\"", "\"option\": \"--tile-count\""}) {
+        EXPECT_NE(info.out.find(field), std::string::npos) << field << " in " << info.out;
+    }
 }
 
 }  // namespace
