@@ -9,11 +9,14 @@ namespace zm::cli {
 Progress::Progress(long total, bool enabled)
     : total_(total), enabled_(enabled && isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()) {}
 
-Progress::~Progress() {
+Progress::~Progress() { Finish(); }
+
+void Progress::Finish() {
     if (enabled_ && done_ > 0) {
         if (drawn_ != done_) Draw();
         std::fputc('\n', stderr);
     }
+    enabled_ = false;
 }
 
 void Progress::Step() {

@@ -12,9 +12,10 @@ class Progress {
 public:
     // total 0 when unknown; enabled false draws nothing.
     Progress(long total, bool enabled);
-    ~Progress();  // ends the line
+    ~Progress();  // Finish
 
-    void Step();  // one more frame done
+    void Step();    // one more frame done
+    void Finish();  // ends the line
 
 private:
     void Draw();

@@ -1,6 +1,11 @@
 #include "cli/RenderCommand.h"
 
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <regex>
@@ -130,24 +135,51 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     ApplyEffectOptions(s.effect, params, effect.values());
     const int depth = s.depth ? s.depth : input.naturalDepth();
 
-    {
-        Progress progress(static_cast<long>(input.frames().size()), !s.quiet && input.kind() != MediaKind::Still);
-        for (size_t i = 0; i < input.frames().size(); ++i) {
-            const int frame = input.frames()[i];
-            const Picture picture = input.Read(i);
-            const std::unique_ptr<World> layer = ToWorld(picture, depth);
-            options.frame = frame;
-            const FrameRender render = effect.RenderFrame(*layer, options);
-            if (!render.ok() || !render.output) {
-                throw std::runtime_error(input.PathOf(frame) +
-                                         (input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame)) +
-                                         ": " + DescribeFailure(render));
-            }
-            output.Write(frame, FromWorld(*render.output, picture));
-            progress.Step();
-            StopIfInterrupted();
+    // Frames are read and written one at a time and in order, and rendered several at once in
+    // between, so that file work and rendering overlap.
+    struct Job {
+        size_t index;
+        Picture picture;  // the frame read, then the frame rendered
+    };
+    using JobPtr = std::shared_ptr<Job>;
+    const size_t count = input.frames().size();
+    size_t next = 0;
+    const auto read = [&](tbb::flow_control& control) -> JobPtr {
+        if (next == count) {
+            control.stop();
+            return nullptr;
         }
-    }
+        JobPtr job = std::make_shared<Job>(Job{next, input.Read(next)});
+        ++next;
+        return job;
+    };
+    const auto render = [&](JobPtr job) {
+        const int frame = input.frames()[job->index];
+        RenderOptions at = options;
+        at.frame = frame;
+        const FrameRender result = effect.RenderFrame(*ToWorld(job->picture, depth), at);
+        if (!result.ok() || !result.output) {
+            const std::string which = input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
+            throw std::runtime_error(input.PathOf(frame) + which + ": " + DescribeFailure(result));
+        }
+        job->picture = FromWorld(*result.output, job->picture);
+        return job;
+    };
+    Progress progress(static_cast<long>(count), !s.quiet && input.kind() != MediaKind::Still);
+    const auto write = [&](JobPtr job) {
+        output.Write(input.frames()[job->index], job->picture);
+        progress.Step();
+        StopIfInterrupted();
+    };
+    const int workers = s.threads > 0 ? s.threads : tbb::this_task_arena::max_concurrency();
+    tbb::task_arena arena(workers);
+    arena.execute([&] {
+        tbb::parallel_pipeline(static_cast<size_t>(std::min(workers, 4)),
+                               tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, read) &
+                                   tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, render) &
+                                   tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, write));
+    });
+    progress.Finish();
     output.Commit();
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
 }
