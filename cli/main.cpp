@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -16,12 +17,14 @@
 namespace {
 
 // --plugin must be known before the options are made, since the effect's options come from
-// the module.
+// the module. A bare file name means the file here, not one on the library path.
 std::string PluginArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--plugin" && i + 1 < argc) return argv[i + 1];
-        if (arg.rfind("--plugin=", 0) == 0) return arg.substr(9);
+        std::string path;
+        if (arg == "--plugin" && i + 1 < argc) path = argv[i + 1];
+        if (arg.rfind("--plugin=", 0) == 0) path = arg.substr(9);
+        if (!path.empty()) return std::filesystem::exists(path) ? std::filesystem::absolute(path).string() : path;
     }
     return zm::cli::DefaultPluginPath();
 }
@@ -34,12 +37,11 @@ int main(int argc, char** argv) {
     CatchInterrupts();
 
     const std::string plugin = PluginArgument(argc, argv);
-    std::optional<zm::Host> host;
     std::optional<EffectInfo> effect;
     std::string loadError;
     try {
-        host.emplace(plugin);
-        effect = ReadEffectInfo(*host);
+        zm::Host host(plugin, 1);
+        effect = ReadEffectInfo(host);
     } catch (const std::exception& e) {
         loadError = e.what();
     }
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"zmosaic: renders pictures, sequences and video through the Zirva Mosaic effect"};
     app.require_subcommand(1);
+    app.fallthrough();  // --plugin also after the subcommand
     app.failure_message([](const CLI::App*, const CLI::Error& e) { return "zmosaic: " + std::string(e.what()) + "\n"; });
     std::string pluginOption = plugin;
     app.add_option("--plugin", pluginOption, "The effect module to load")->capture_default_str();
