@@ -82,9 +82,8 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
         const FrameRender render = effect.RenderFrame(*layer, options);
         if (!render.ok() || !render.output) throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
         results.push_back(FromWorld(*render.output, picture));
-        char number[8];
-        std::snprintf(number, sizeof number, "%02zu-", i + 1);
-        Save((fs::path(folder) / (number + std::string(demo.file) + ".png")).string(), results.back(), out);
+        const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "-";
+        Save((fs::path(folder) / (number + demo.file + ".png")).string(), results.back(), out);
     }
 
     std::vector<SheetEntry> entries{{"Picture", &picture}};

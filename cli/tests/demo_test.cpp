@@ -20,7 +20,9 @@ TEST_F(DemoTest, WritesEveryPictureAndTheContactSheet) {
     for (const std::string& name : names) {
         if (name == "00-picture.png" || name == "contact-sheet.png") continue;
         const RawImage render = ReadRaw("pictures/" + name);
-        if (render.width == picture.width) EXPECT_NE(render.values, picture.values) << name << " shows a mosaic";
+        if (render.width == picture.width) {
+            EXPECT_NE(render.values, picture.values) << name << " shows a mosaic";
+        }
         EXPECT_NE(run.out.find(name), std::string::npos) << "listed: " << name;
     }
 }
