@@ -62,7 +62,7 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             } else {
                 for (long f = 0; f < video_->frames; ++f) frames_.push_back(static_cast<int>(f));
             }
-            reader_ = std::make_unique<VideoReader>(path);
+            reader_ = std::make_unique<VideoReader>(path, *video_);
             break;
         }
     }

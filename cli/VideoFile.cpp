@@ -110,7 +110,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     return info;
 }
 
-VideoReader::VideoReader(const std::string& path) : path_(path), info_(ProbeVideo(path)) {
+VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {
     decoder_ = std::make_unique<Subprocess>(
         std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-map", "0:v:0",
                                  "-f", "rawvideo", "-pix_fmt", info_.deep ? "rgba64le" : "rgba", "-"},

@@ -31,7 +31,7 @@ VideoInfo ProbeVideo(const std::string& path);
 
 class VideoReader {
 public:
-    explicit VideoReader(const std::string& path);
+    VideoReader(const std::string& path, const VideoInfo& info);  // info from ProbeVideo
     // The next frame, or nothing after the last; throws std::runtime_error when decoding fails.
     std::optional<Picture> Next();
 
