@@ -100,7 +100,7 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->check(CLI::IsMember({"smart", "classic"}))
         ->type_name("smart|classic")
         ->group(host);
-    command.add_flag("-q,--quiet", s.quiet, "No progress bar")->group(host);
+    command.add_flag("-q,--quiet", s.quiet, "No progress bar and no summary")->group(host);
     AddEffectOptions(command, params, s.effect);
 }
 
