@@ -13,6 +13,9 @@ set_target_properties(zm_plugin_objects PROPERTIES
   CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(zm_plugin_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/sdk)
+# Every machine the host runs on has SSE4.2, where a floor is one exact instruction; IEEE
+# arithmetic without contraction gives the same bits on either instruction set.
+target_compile_options(zm_plugin_objects PRIVATE -march=x86-64-v2 $<$<NOT:$<CONFIG:Debug>>:-O3>)
 
 add_library(zm_plugin STATIC $<TARGET_OBJECTS:zm_plugin_objects>)
 target_include_directories(zm_plugin PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/sdk)
