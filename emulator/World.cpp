@@ -32,10 +32,15 @@ World::World(A_long width, A_long height, PF_PixelFormat format) : format_(forma
     const size_t rowbytes = static_cast<size_t>(width) * pixelSize + RowPadding(pixelSize);
     const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
     const size_t bytes = rowbytes * rows;
-    buffer_ = std::make_unique<std::byte[]>(bytes + 16);
+    // One pass over the buffer: each row's pixels cleared, its padding patterned.
+    buffer_.reset(new std::byte[bytes + 16]);
     base_ = buffer_.get();
-    std::memset(base_, static_cast<int>(kPadding), bytes + 16);
-    for (size_t y = 0; y < rows; ++y) std::memset(base_ + y * rowbytes, 0, width * pixelSize);
+    const size_t pixelBytes = static_cast<size_t>(width) * pixelSize;
+    for (size_t y = 0; y < rows; ++y) {
+        std::memset(base_ + y * rowbytes, 0, pixelBytes);
+        std::memset(base_ + y * rowbytes + pixelBytes, static_cast<int>(kPadding), rowbytes - pixelBytes);
+    }
+    std::memset(base_ + bytes, static_cast<int>(kPadding), 16);
     world_.data = reinterpret_cast<PF_PixelPtr>(base_);
     world_.rowbytes = static_cast<A_long>(rowbytes);
     world_.width = width;
