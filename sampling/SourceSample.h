@@ -14,8 +14,25 @@ struct SourceSample {
     double blue;
 };
 
+// v / 255.0 for every 8-bit value, worked out once by the compiler: the same doubles as the
+// division, without a division per channel.
+struct UnitTable8 {
+    double value[256];
+};
+
+constexpr UnitTable8 MakeUnitTable8()
+{
+    UnitTable8 table{};
+    for (int v = 0; v < 256; ++v) {
+        table.value[v] = static_cast<double>(v) / 255.0;
+    }
+    return table;
+}
+
+inline constexpr UnitTable8 UNIT_TABLE_8 = MakeUnitTable8();
+
 // 8-bit channels run to 255 and 16-bit ones to 32768; float channels are taken unclamped.
-inline double UnitChannel(A_u_char v) { return static_cast<double>(v) / 255.0; }
+inline double UnitChannel(A_u_char v) { return UNIT_TABLE_8.value[v]; }
 inline double UnitChannel(A_u_short v) { return static_cast<double>(v) * 3.0517578125e-05; }
 inline double UnitChannel(PF_FpShort v) { return static_cast<double>(v); }
 

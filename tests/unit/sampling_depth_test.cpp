@@ -1,9 +1,11 @@
 // The channel scale of each pixel depth, under both ways of sampling.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "emulator/World.h"
+#include "sampling/SourceSample.h"
 #include "shell/ParamIds.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
@@ -44,6 +46,17 @@ TEST(SamplingDepth, FullScaleIsOneAndFloatIsUnclamped)
         // Premultiplied by an alpha of one half.
         ExpectColor(InnerTile(PF_Pixel16{16384, 32768, 8192, 0}, mode), 0.5f, 0.125f, 0.0f, 0.5f);
         ExpectColor(InnerTile(PF_PixelFloat{2.0f, 2.5f, -1.0f, 0.5f}, mode), 5.0f, -2.0f, 1.0f, 2.0f);
+    }
+}
+
+// Each 8-bit value reads as the double its division by 255 gives at run time, bit for bit.
+TEST(SamplingDepth, EightBitValuesReadAsTheirQuotientBy255)
+{
+    volatile double fullScale = 255.0;
+    for (int v = 0; v < 256; ++v) {
+        const double read = UnitChannel(static_cast<A_u_char>(v));
+        const double quotient = static_cast<double>(v) / fullScale;
+        EXPECT_EQ(std::memcmp(&read, &quotient, sizeof read), 0) << v;
     }
 }
 
