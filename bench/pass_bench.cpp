@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/Cases.h"
+#include "bench/RunCases.h"
 #include "bench/FrameCounters.h"
 #include "bench/Layer.h"
 #include "emulator/CommandScope.h"
@@ -99,18 +100,5 @@ void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const zm::bench::Case& c : zm::bench::CasesFromArguments(argc, argv)) {
-        const std::string name = zm::bench::CaseName(c);
-        benchmark::RegisterBenchmark(("Sampling/" + name).c_str(), BM_Sampling, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Pixels/" + name).c_str(), BM_Pixels, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zm::bench::RunCases(argc, argv, {{"Sampling", BM_Sampling}, {"Pixels", BM_Pixels}});
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/Cases.h"
+#include "bench/RunCases.h"
 #include "bench/FrameCounters.h"
 #include "bench/Layer.h"
 #include "emulator/Render.h"
@@ -99,18 +100,5 @@ void BM_Frame(benchmark::State& state, zm::bench::Case c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const zm::bench::Case& c : zm::bench::CasesFromArguments(argc, argv)) {
-        const std::string name = zm::bench::CaseName(c);
-        benchmark::RegisterBenchmark(("Render/" + name).c_str(), BM_Render, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Frame/" + name).c_str(), BM_Frame, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zm::bench::RunCases(argc, argv, {{"Render", BM_Render}, {"Frame", BM_Frame}});
 }
