@@ -1,5 +1,6 @@
 #include "output/MosaicFunc.h"
 
+#include "grid/Flatten.h"
 #include "grid/GridInfo.h"
 #include "output/MosaicAt.h"
 #include "output/StorePixel.h"
@@ -18,17 +19,17 @@ PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
 
 }  // namespace
 
-PF_Err MosaicFunc8(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel* out)
+ZM_FLATTEN PF_Err MosaicFunc8(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel* out)
 {
     return MosaicPixel(refcon, x, y, out);
 }
 
-PF_Err MosaicFunc16(void* refcon, A_long x, A_long y, PF_Pixel16*, PF_Pixel16* out)
+ZM_FLATTEN PF_Err MosaicFunc16(void* refcon, A_long x, A_long y, PF_Pixel16*, PF_Pixel16* out)
 {
     return MosaicPixel(refcon, x, y, out);
 }
 
-PF_Err MosaicFunc32(void* refcon, A_long x, A_long y, PF_PixelFloat*, PF_PixelFloat* out)
+ZM_FLATTEN PF_Err MosaicFunc32(void* refcon, A_long x, A_long y, PF_PixelFloat*, PF_PixelFloat* out)
 {
     return MosaicPixel(refcon, x, y, out);
 }
