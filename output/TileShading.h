@@ -108,10 +108,14 @@ inline WorkingColor ApplyGap(const GridInfo& grid, const CellHit& hit, const Wor
 }
 
 // A colour whose alpha has all but vanished is transparent black, so no division by it occurs.
+// A division by an alpha of exactly 1 leaves every channel as it is, so none is made.
 inline PixelResult Unpremultiply(const WorkingColor& c)
 {
     if (c.alpha <= 1e-12) {
         return PixelResult{0.0, 0.0, 0.0, 0.0};
+    }
+    if (c.alpha == 1.0) {
+        return PixelResult{c.alpha, c.red, c.green, c.blue};
     }
     return PixelResult{c.alpha, c.red / c.alpha, c.green / c.alpha, c.blue / c.alpha};
 }
