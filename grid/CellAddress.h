@@ -122,10 +122,13 @@ inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
             MeasureHexEdge(grid, p, hex.column[k], hex.row[k], hit);
         }
     }
-    // The two edges facing the other corners of the lattice triangle are the nearest only
-    // while cells are no taller than wide; on cells stretched along V another side of the
-    // same hexagon can be nearer in pixels, so every side is measured. Only a strictly nearer
-    // side replaces the choice, so measuring those two again changes nothing.
+    // The two edges facing the other corners of the lattice triangle are the nearest while
+    // cells are no taller than wide; on cells stretched along V another side of the same
+    // hexagon can be nearer in pixels, so there every side is measured. Only a strictly
+    // nearer side replaces the choice, so measuring those two again changes nothing.
+    if (grid.cellH <= grid.cellW) {
+        return;
+    }
     MeasureHexEdge(grid, p, c + 1, r, hit);
     MeasureHexEdge(grid, p, c - 1, r, hit);
     MeasureHexEdge(grid, p, c, r + 1, hit);
