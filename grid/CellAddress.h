@@ -8,6 +8,7 @@
 
 #include "grid/GridInfo.h"
 #include "grid/HexSites.h"
+#include "grid/Inlining.h"
 #include "grid/Lattice.h"
 #include "shell/ParamIds.h"
 
@@ -35,17 +36,24 @@ inline bool TriangleIsUpper(const LatticePoint& p)
     return p.fa + p.fb >= 1.0;
 }
 
-inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y)
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32_t y)
 {
-    const LatticePoint p = LatticeAt(grid, x, y);
-    if (grid.geometry == GEOMETRY_TRIANGLE) {
+    const LatticePoint p = LatticeAtIn<Geometry>(grid, x, y);
+    if constexpr (Geometry == GEOMETRY_TRIANGLE) {
         return CellAddress{p.i, p.j, TriangleIsUpper(p) ? 1 : 0};
-    }
-    if (grid.geometry == GEOMETRY_HEX) {
+    } else if constexpr (Geometry == GEOMETRY_HEX) {
         const HexCandidates hex = NearestHexSite(p);
         return CellAddress{hex.column[hex.owner], hex.row[hex.owner], 0};
+    } else {
+        return CellAddress{p.i, p.j, 0};
     }
-    return CellAddress{p.i, p.j, 0};
+}
+
+inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y)
+{
+    return WithGeometry(grid.geometry,
+                        [&](auto g) { return OwningCellIn<decltype(g)::value>(grid, x, y); });
 }
 
 inline void LocateSquare(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
@@ -137,19 +145,26 @@ inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
     MeasureHexEdge(grid, p, c + 1, r - 1, hit);
 }
 
-inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y)
+template <int32_t Geometry>
+CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y)
 {
-    const LatticePoint p = LatticeAt(grid, x, y);
+    const LatticePoint p = LatticeAtIn<Geometry>(grid, x, y);
     CellHit hit{};
     hit.own = CellAddress{p.i, p.j, 0};
-    if (grid.geometry == GEOMETRY_TRIANGLE) {
+    if constexpr (Geometry == GEOMETRY_TRIANGLE) {
         LocateTriangle(grid, p, hit);
-    } else if (grid.geometry == GEOMETRY_HEX) {
+    } else if constexpr (Geometry == GEOMETRY_HEX) {
         LocateHex(grid, p, hit);
-    } else if (grid.geometry == GEOMETRY_DIAMOND) {
+    } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
         LocateDiamond(grid, p, hit);
     } else {
         LocateSquare(grid, p, hit);
     }
     return hit;
+}
+
+inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y)
+{
+    return WithGeometry(grid.geometry,
+                        [&](auto g) { return LocateCellIn<decltype(g)::value>(grid, x, y); });
 }

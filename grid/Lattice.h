@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
 #include "shell/ParamIds.h"
 
@@ -25,7 +26,9 @@ struct LatticePoint {
     double fb;
 };
 
-inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y)
+// For one geometry, fixed when compiled.
+template <int32_t Geometry>
+LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y)
 {
     const double px = static_cast<double>(x) + 0.5;
     const double py = static_cast<double>(y) + 0.5;
@@ -40,10 +43,10 @@ inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y)
 
     double a;
     double b;
-    if (grid.geometry == GEOMETRY_DIAMOND) {
+    if constexpr (Geometry == GEOMETRY_DIAMOND) {
         a = p.v + p.u;
         b = p.v - p.u;
-    } else if (grid.geometry == GEOMETRY_TRIANGLE || grid.geometry == GEOMETRY_HEX) {
+    } else if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
         a = p.u - LATTICE_SKEW * p.v;
         b = LATTICE_ROW_SCALE * p.v;
     } else {
@@ -57,4 +60,10 @@ inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y)
     p.fa = a - fi;
     p.fb = b - fj;
     return p;
+}
+
+inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y)
+{
+    return WithGeometry(grid.geometry,
+                        [&](auto g) { return LatticeAtIn<decltype(g)::value>(grid, x, y); });
 }

@@ -1,6 +1,6 @@
 #include "output/MosaicFunc.h"
 
-#include "grid/Flatten.h"
+#include "grid/Inlining.h"
 #include "grid/GridInfo.h"
 #include "output/MosaicAt.h"
 #include "output/StorePixel.h"

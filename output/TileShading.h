@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "grid/CellAddress.h"
+#include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
 #include "output/FindCell.h"
 #include "output/PixelResult.h"
@@ -79,12 +80,14 @@ inline WorkingColor BlendTwoTiles(const GridInfo& grid, const CellHit& hit, cons
                         c.blue * w + n.blue * (1.0 - w), c.alpha * w + n.alpha * (1.0 - w)};
 }
 
-inline WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
+template <int32_t Geometry>
+WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
 {
-    if (grid.geometry == GEOMETRY_TRIANGLE || grid.geometry == GEOMETRY_HEX) {
+    if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
         return BlendTwoTiles(grid, hit, c);
+    } else {
+        return BlendFourTiles(grid, hit, c);
     }
-    return BlendFourTiles(grid, hit, c);
 }
 
 // With antialiasing the gap fades over one pixel centred on the line halfGap inside the tile
@@ -121,16 +124,23 @@ inline PixelResult Unpremultiply(const WorkingColor& c)
 }
 
 // A pixel whose own tile lies outside the table starts from transparent black.
-inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y)
+template <int32_t Geometry>
+PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y)
 {
-    const CellHit hit = LocateCell(grid, x, y);
+    const CellHit hit = LocateCellIn<Geometry>(grid, x, y);
     const MosaicColor* own = FindCell(grid, hit.own);
     WorkingColor c = own != nullptr ? Widen(*own) : WorkingColor{0.0, 0.0, 0.0, 0.0};
     if (grid.antialias != 0) {
-        c = Antialias(grid, hit, c);
+        c = Antialias<Geometry>(grid, hit, c);
     }
     if (grid.halfGap > 0.0) {
         c = ApplyGap(grid, hit, c);
     }
     return Unpremultiply(c);
+}
+
+inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y)
+{
+    return WithGeometry(grid.geometry,
+                        [&](auto g) { return ShadeTileIn<decltype(g)::value>(grid, x, y); });
 }

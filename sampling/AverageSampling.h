@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid/CellAddress.h"
+#include "grid/GeometryDispatch.h"
 #include "sampling/BandRows.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/MosaicSum.h"
@@ -39,8 +40,9 @@ inline PixelSpan BandSpan(const MosaicJob& job, double base, double rowLo, doubl
     return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
 }
 
-template <class Pixel>
-void AverageSampling(const MosaicJob& job, const BandRows& rows)
+// For one geometry, fixed when compiled.
+template <class Pixel, int32_t Geometry>
+void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
 {
     const GridInfo& info = *job.info;
     const int64_t rowCount = rows.end - rows.start;
@@ -53,7 +55,7 @@ void AverageSampling(const MosaicJob& job, const BandRows& rows)
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         const PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         for (int32_t x = span.start; x < span.end; ++x) {
-            const CellAddress cell = OwningCell(info, x, y);
+            const CellAddress cell = OwningCellIn<Geometry>(info, x, y);
             const int64_t r = static_cast<int64_t>(cell.row) - info.latMinV - rows.start;
             const int64_t c = static_cast<int64_t>(cell.column) - info.latMinU;
             if (r < 0 || r >= rowCount || c < 0 || c >= info.latCols) {
@@ -82,4 +84,11 @@ void AverageSampling(const MosaicJob& job, const BandRows& rows)
                                  static_cast<float>(sum.sumAlpha * f)};
         }
     }
+}
+
+template <class Pixel>
+void AverageSampling(const MosaicJob& job, const BandRows& rows)
+{
+    WithGeometry(job.info->geometry,
+                 [&](auto g) { AverageSamplingIn<Pixel, decltype(g)::value>(job, rows); });
 }

@@ -6,6 +6,7 @@
 
 #include "AE_Effect.h"
 #include "grid/GridInfo.h"
+#include "grid/Inlining.h"
 
 struct SourceSample {
     double alpha;
@@ -37,7 +38,7 @@ inline double UnitChannel(A_u_short v) { return static_cast<double>(v) * 3.05175
 inline double UnitChannel(PF_FpShort v) { return static_cast<double>(v); }
 
 template <class Pixel>
-SourceSample ReadSource(const GridInfo& grid, int32_t x, int32_t y)
+ZM_ALWAYS_INLINE SourceSample ReadSource(const GridInfo& grid, int32_t x, int32_t y)
 {
     const int64_t sx = static_cast<int64_t>(x) - grid.sourceOffsetX;
     const int64_t sy = static_cast<int64_t>(y) - grid.sourceOffsetY;
