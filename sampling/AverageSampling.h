@@ -54,6 +54,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         const PixelSpan span = BandSpan(job, base, rowLo, rowHi);
+        const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
         for (int32_t x = span.start; x < span.end; ++x) {
             const CellAddress cell = OwningCellIn<Geometry>(info, x, y);
             const int64_t r = static_cast<int64_t>(cell.row) - info.latMinV - rows.start;
@@ -62,7 +63,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
                 continue;
             }
             // Pixels outside the source count as transparent samples.
-            const SourceSample s = ReadSource<Pixel>(info, x, y);
+            const SourceSample s = ReadRow(source, x);
             MosaicSum& sum = sums[static_cast<size_t>(r * rows.stride + c * info.cellsPerSite +
                                                       cell.sub)];
             sum.sumRed += s.alpha * s.red;
