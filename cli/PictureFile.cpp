@@ -73,38 +73,38 @@ std::vector<T> Quantized(const std::vector<float>& values, double scale) {
 PictureHeader ReadPictureHeader(const std::string& path) {
     const QuietErrors quiet;
     auto in = Open(path);
-    const ImageSpec& spec = in->spec();
-    return {spec.width, spec.height, spec.format};
+    const ImageSpec& imageSpec = in->spec();
+    return {imageSpec.width, imageSpec.height, imageSpec.format};
 }
 
 Picture ReadPicture(const std::string& path) {
     const QuietErrors quiet;
     auto in = Open(path);
-    const ImageSpec spec = in->spec();
-    const int channels = spec.nchannels;
-    if (spec.width <= 0 || spec.height <= 0 || channels <= 0) {
+    const ImageSpec imageSpec = in->spec();
+    const int channels = imageSpec.nchannels;
+    if (imageSpec.width <= 0 || imageSpec.height <= 0 || channels <= 0) {
         throw Failure(path, "holds no pixels", "");
     }
-    std::vector<float> file(static_cast<size_t>(spec.width) * spec.height * channels);
+    std::vector<float> file(static_cast<size_t>(imageSpec.width) * imageSpec.height * channels);
     if (!in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.data())) {
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
 
     Picture picture;
-    picture.width = spec.width;
-    picture.height = spec.height;
-    picture.format = spec.format;
-    const int alpha = spec.alpha_channel >= 0 && spec.alpha_channel < channels ? spec.alpha_channel : -1;
+    picture.width = imageSpec.width;
+    picture.height = imageSpec.height;
+    picture.format = imageSpec.format;
+    const int alpha = imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
     picture.hasAlpha = alpha >= 0;
     std::vector<int> colour;
     for (int c = 0; c < channels && colour.size() < 3; ++c) {
         if (c != alpha) colour.push_back(c);
     }
     picture.gray = colour.size() < 3;
-    const bool premultiplied = picture.hasAlpha && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
+    const bool premultiplied = picture.hasAlpha && imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
 
-    picture.rgba.resize(static_cast<size_t>(spec.width) * spec.height * 4);
-    for (size_t p = 0; p < static_cast<size_t>(spec.width) * spec.height; ++p) {
+    picture.rgba.resize(static_cast<size_t>(imageSpec.width) * imageSpec.height * 4);
+    for (size_t p = 0; p < static_cast<size_t>(imageSpec.width) * imageSpec.height; ++p) {
         const float* src = file.data() + p * channels;
         float* dst = picture.rgba.data() + p * 4;
         for (int c = 0; c < 3; ++c) dst[c] = colour.empty() ? 0.0f : src[colour[picture.gray ? 0 : c]];
@@ -128,15 +128,15 @@ void WritePicture(const std::string& path, const std::string& formatPath, const 
     const int colours = picture.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);
 
-    ImageSpec spec(picture.width, picture.height, channels, picture.format);
-    spec.channelnames = picture.gray ? std::vector<std::string>{"Y"}
+    ImageSpec imageSpec(picture.width, picture.height, channels, picture.format);
+    imageSpec.channelnames = picture.gray ? std::vector<std::string>{"Y"}
                                      : std::vector<std::string>{"R", "G", "B"};
     if (alpha) {
-        spec.channelnames.emplace_back("A");
-        spec.alpha_channel = colours;
-        if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+        imageSpec.channelnames.emplace_back("A");
+        imageSpec.alpha_channel = colours;
+        if (!premultiply) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
-    if (!out->open(path, spec)) throw Failure(formatPath, "cannot be written", out->geterror());
+    if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
 
     std::vector<float> file(static_cast<size_t>(picture.width) * picture.height * channels);
     for (size_t p = 0; p < static_cast<size_t>(picture.width) * picture.height; ++p) {
