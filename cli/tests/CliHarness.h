@@ -90,13 +90,13 @@ protected:
     void WriteRaw(const std::string& name, const RawImage& image) const {
         auto out = OIIO::ImageOutput::create(Path(name));
         ASSERT_TRUE(out) << name;
-        OIIO::ImageSpec spec(image.width, image.height, image.channels, image.format);
+        OIIO::ImageSpec layout(image.width, image.height, image.channels, image.format);
         if (image.channels == 4 || image.channels == 2) {
-            spec.alpha_channel = image.channels - 1;
+            layout.alpha_channel = image.channels - 1;
             // As given: straight, except in OpenEXR, where the caller premultiplies.
-            if (!name.ends_with(".exr")) spec.attribute("oiio:UnassociatedAlpha", 1);
+            if (!name.ends_with(".exr")) layout.attribute("oiio:UnassociatedAlpha", 1);
         }
-        ASSERT_TRUE(out->open(Path(name), spec)) << out->geterror();
+        ASSERT_TRUE(out->open(Path(name), layout)) << out->geterror();
         ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, image.values.data())) << out->geterror();
         ASSERT_TRUE(out->close());
     }
@@ -110,10 +110,10 @@ protected:
             ADD_FAILURE() << "cannot read " << name;
             return image;
         }
-        const OIIO::ImageSpec& spec = in->spec();
-        image = {spec.width, spec.height, spec.nchannels, spec.format, {}};
-        image.values.resize(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-        EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()));
+        const OIIO::ImageSpec& layout = in->spec();
+        image = {layout.width, layout.height, layout.nchannels, layout.format, {}};
+        image.values.resize(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
+        EXPECT_TRUE(in->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()));
         return image;
     }
 

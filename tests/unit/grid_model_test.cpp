@@ -64,27 +64,29 @@ TEST(BuildGridInfo, DownsampleScalesSizeAndGapButNotTheCentre)
     EXPECT_EQ(BuildGrid(gp).halfGap, 0.0);
 }
 
+// The anchor shift (m, o) in cells, per geometry and anchor.
+struct AnchorCase {
+    int32_t geometry, anchor;
+    double m, o;
+};
+const AnchorCase kAnchorShifts[] = {
+    {GEOMETRY_SQUARE, ANCHOR_FACE, 0.5, 0.5},
+    {GEOMETRY_SQUARE, ANCHOR_VERTEX, 0.0, 0.0},
+    {GEOMETRY_DIAMOND, ANCHOR_FACE, 0.0, 0.5},
+    {GEOMETRY_DIAMOND, ANCHOR_VERTEX, 0.0, 0.0},
+    {GEOMETRY_TRIANGLE, ANCHOR_FACE, 1.0, 0.5773502691896257},
+    {GEOMETRY_TRIANGLE, ANCHOR_VERTEX, 0.0, 0.0},
+    {GEOMETRY_HEX, ANCHOR_FACE, 0.0, 0.0},
+    {GEOMETRY_HEX, ANCHOR_VERTEX, 1.0, 0.5773502691896257},
+    {GEOMETRY_HEX, 0, 1.0, 0.5773502691896257},  // anything but Face counts as Vertex
+    {GEOMETRY_TRIANGLE, 3, 0.0, 0.0},
+    {7, ANCHOR_FACE, 0.0, 0.0},                  // an unknown geometry has no shift
+};
+
 TEST(BuildGridInfo, AnchorShiftsTheOriginPerGeometry)
 {
     // Cells 10 x 20, rotation 0, Grid Center (100, 50): the origin lies (m, o) cells before it.
-    struct Case {
-        int32_t geometry, anchor;
-        double m, o;
-    };
-    const Case cases[] = {
-        {GEOMETRY_SQUARE, ANCHOR_FACE, 0.5, 0.5},
-        {GEOMETRY_SQUARE, ANCHOR_VERTEX, 0.0, 0.0},
-        {GEOMETRY_DIAMOND, ANCHOR_FACE, 0.0, 0.5},
-        {GEOMETRY_DIAMOND, ANCHOR_VERTEX, 0.0, 0.0},
-        {GEOMETRY_TRIANGLE, ANCHOR_FACE, 1.0, 0.5773502691896257},
-        {GEOMETRY_TRIANGLE, ANCHOR_VERTEX, 0.0, 0.0},
-        {GEOMETRY_HEX, ANCHOR_FACE, 0.0, 0.0},
-        {GEOMETRY_HEX, ANCHOR_VERTEX, 1.0, 0.5773502691896257},
-        {GEOMETRY_HEX, 0, 1.0, 0.5773502691896257},  // anything but Face counts as Vertex
-        {GEOMETRY_TRIANGLE, 3, 0.0, 0.0},
-        {7, ANCHOR_FACE, 0.0, 0.0},                  // an unknown geometry has no shift
-    };
-    for (const Case& c : cases) {
+    for (const AnchorCase& c : kAnchorShifts) {
         GridParams gp;
         gp.geometry = c.geometry;
         gp.anchor = c.anchor;
@@ -101,17 +103,10 @@ TEST(BuildGridInfo, AnchorShiftsTheOriginPerGeometry)
 TEST(BuildGridInfo, AnchoredLatticePointFallsOnTheCentreAtAnyRotation)
 {
     // The lattice point (m, o) sits at origin + m cellW (cos, sin) + o cellH (-sin, cos).
-    struct Case {
-        int32_t geometry, anchor;
-        double m, o;
-    };
-    const Case cases[] = {
-        {GEOMETRY_SQUARE, ANCHOR_FACE, 0.5, 0.5},
-        {GEOMETRY_DIAMOND, ANCHOR_FACE, 0.0, 0.5},
-        {GEOMETRY_TRIANGLE, ANCHOR_FACE, 1.0, 0.5773502691896257},
-        {GEOMETRY_HEX, ANCHOR_VERTEX, 1.0, 0.5773502691896257},
-    };
-    for (const Case& c : cases) {
+    for (const AnchorCase& c : kAnchorShifts) {
+        if (c.m == 0.0 && c.o == 0.0) {
+            continue;
+        }
         for (double degrees : {90.0, -37.5, 200.25}) {
             GridParams gp;
             gp.geometry = c.geometry;
