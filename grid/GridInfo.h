@@ -1,5 +1,7 @@
-// The grid record shared by every render stage of one frame: the tile grid in output-buffer
-// pixels, the tile colour table that belongs to it, and where the source pixels lie.
+// The grid record shared by every render stage of one frame: the tile grid in the render's
+// reference frame (layer pixels for Smart Render, the output buffer less the output origin
+// for Render), where the output buffer lies in it, the tile colour table that belongs to the
+// grid, and where the source pixels lie.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 
 struct GridInfo {
     int32_t geometry;      // Grid Geometry: 1 Square, 2 Diamond, 3 Triangle, 4 Hex
-    double originX;        // grid origin in output-buffer pixels, anchor shift included
+    double originX;        // grid origin in the render's reference frame, anchor shift included
     double originY;
     double cosRot;         // rotation of the grid
     double sinRot;
@@ -29,6 +31,8 @@ struct GridInfo {
     int32_t latRows;
     int32_t cellsPerSite;  // 2 for Triangle, else 1
 
+    int32_t bufferLeft;    // the reference-frame position of the output buffer's pixel (0, 0):
+    int32_t bufferTop;     // added to every buffer position before it meets the grid
     int32_t layerLeft;     // the layer in output-buffer coordinates, right and bottom exclusive
     int32_t layerTop;
     int32_t layerRight;

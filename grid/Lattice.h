@@ -30,8 +30,10 @@ struct LatticePoint {
 template <int32_t Geometry>
 LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y)
 {
-    const double px = static_cast<double>(x) + 0.5;
-    const double py = static_cast<double>(y) + 0.5;
+    // Moved into the reference frame in integers first, so that a pixel gets the same lattice
+    // position wherever the host's buffer for it starts.
+    const double px = static_cast<double>(static_cast<int64_t>(x) + grid.bufferLeft) + 0.5;
+    const double py = static_cast<double>(static_cast<int64_t>(y) + grid.bufferTop) + 0.5;
     const double dx = px - grid.originX;
     const double dy = py - grid.originY;
     const double rx = dx * grid.cosRot + dy * grid.sinRot;

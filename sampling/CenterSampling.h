@@ -38,14 +38,20 @@ inline TileCentre TileCentreOf(int32_t geometry, int32_t column, int32_t row, in
     return TileCentre{i + 0.5, j + 0.5};
 }
 
-// floor(v) held into [low, high]; a position that is not a number takes low.
-inline int32_t ClampedFloor(double v, int32_t low, int32_t high)
+// floor(v) held into [low, high]; a position that is not a number takes low. v is in the
+// reference frame and the result in the output buffer, offset being where the buffer's pixel 0
+// lies in the reference frame: the floor is taken where the grid lies, so that a centre on a
+// pixel boundary picks the same pixel wherever the host's buffer starts.
+inline int32_t ClampedFloor(double v, int32_t low, int32_t high, int32_t offset)
 {
     const double f = std::floor(v);
-    if (!(f > static_cast<double>(low))) {
+    const int64_t lowRef = static_cast<int64_t>(low) + offset;
+    const int64_t highRef = static_cast<int64_t>(high) + offset;
+    if (!(f > static_cast<double>(lowRef))) {
         return low;
     }
-    return f < static_cast<double>(high) ? static_cast<int32_t>(f) : high;
+    return f < static_cast<double>(highRef) ? static_cast<int32_t>(static_cast<int64_t>(f) - offset)
+                                            : high;
 }
 
 template <class Pixel>
@@ -66,8 +72,8 @@ void CenterSampling(const MosaicJob& job, const BandRows& rows)
                 const double px = (su * info.cosRot + info.originX) - sv * info.sinRot;
                 const double py = (su * info.sinRot + info.originY) + sv * info.cosRot;
                 // A centre outside the layer takes the nearest layer pixel along each axis.
-                const int32_t x = ClampedFloor(px, info.layerLeft, info.layerRight - 1);
-                const int32_t y = ClampedFloor(py, info.layerTop, info.layerBottom - 1);
+                const int32_t x = ClampedFloor(px, info.layerLeft, info.layerRight - 1, info.bufferLeft);
+                const int32_t y = ClampedFloor(py, info.layerTop, info.layerBottom - 1, info.bufferTop);
                 const SourceSample s = ReadSource<Pixel>(info, x, y);
                 *entry++ = MosaicColor{static_cast<float>(s.red * s.alpha),
                                        static_cast<float>(s.green * s.alpha),

@@ -1,6 +1,6 @@
 // Smart Render: checks out the input granted in Smart Pre-Render, the output and the
-// parameters, builds the grid in output-buffer coordinates and draws the mosaic. The
-// parameters go back as soon as the grid is built; the input when the pixels are drawn.
+// parameters, builds the grid in layer pixels and draws the mosaic. The parameters go back as
+// soon as the grid is built; the input when the pixels are drawn.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -109,8 +109,9 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
     grid.reset(new (std::nothrow) GridInfo());
     if (grid) {
         BuildGridInfo(in_data, checked.params, *grid);
-        grid->originX -= L;
-        grid->originY -= T;
+        // The grid stays in layer pixels; the buffer's corner is where its pixel (0, 0) lies.
+        grid->bufferLeft = L;
+        grid->bufferTop = T;
         grid->source = input.world;
         const auto* granted = static_cast<const PF_LRect*>(extra->input->pre_render_data);
         if (input.status == PF_Err_NONE && input.world != nullptr && granted != nullptr) {

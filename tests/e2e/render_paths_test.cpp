@@ -2,10 +2,6 @@
 // tiles: each must give the whole-frame SmartFX picture.
 #include "render_fixture.h"
 
-#include "grid/BuildGridInfo.h"
-#include "grid/CellAddress.h"
-#include "shell/ParamIds.h"
-
 namespace {
 
 class RenderPathsTest : public ::testing::Test {
@@ -31,23 +27,6 @@ TEST_F(RenderPathsTest, ClassicAndSmartRenderGiveTheSamePixelsAtEveryDepth) {
     }
 }
 
-// The edge distance of a pixel centre in the whole frame, measured on the grid the frame's
-// values give.
-double EdgeDistance(const zm::ParamValues& values, A_long x, A_long y) {
-    PF_InData in{};
-    in.downsample_x = {1, 1};
-    in.downsample_y = {1, 1};
-    PF_ParamDef defs[PARAM_COUNT] = {};
-    PF_ParamDef* params[PARAM_COUNT] = {};
-    for (int i = 1; i < PARAM_COUNT; ++i) {
-        defs[i] = values.DefinitionAt(i, 0);
-        params[i] = &defs[i];
-    }
-    GridInfo grid{};
-    BuildGridInfo(&in, params, grid);
-    return LocateCell(grid, x, y).edgeDist;
-}
-
 TEST_F(RenderPathsTest, UnevenTilesPasteIntoTheWholeFrame) {
     const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
     for (const rt::Look& look : rt::Looks()) {
@@ -64,16 +43,7 @@ TEST_F(RenderPathsTest, UnevenTilesPasteIntoTheWholeFrame) {
             ASSERT_TRUE(rt::Clean(whole));
             ASSERT_TRUE(rt::Clean(tiles));
             ASSERT_EQ(tiles.commands.size(), 2u * 14 * 13);
-            int edgeTies = 0;
-            for (A_long y = 0; y < rt::kHeight; ++y) {
-                for (A_long x = 0; x < rt::kWidth; ++x) {
-                    if (rt::SamePixel(*tiles.output, x, y, *whole.output, x, y)) continue;
-                    // A centre on an edge to within rounding may take either side's colour.
-                    EXPECT_LT(EdgeDistance(effect.values(), x, y), 1e-6) << "pixel " << x << "," << y;
-                    ++edgeTies;
-                }
-            }
-            EXPECT_LT(edgeTies, 8);
+            EXPECT_TRUE(rt::SameAsPart(*tiles.output, *whole.output));
         }
     }
 }

@@ -110,10 +110,11 @@ TEST(AverageSampling, TileHalfOverTheSourceEdgeGetsHalfTheAlpha)
 // an opaque source, while every tile that does hold one is opaque.
 TEST(AverageSampling, TileWithoutAPixelCentreStaysZero)
 {
-    zm::World source(40, 40, PF_PixelFormat_ARGB32);
+    // The layer is the output, so that the frame's table of cells this small is not refused.
+    zm::World source(20, 20, PF_PixelFormat_ARGB32);
     source.Fill(std::byte{200});
     GridInfo grid = MakeGrid(GEOMETRY_HEX, 17.0, 0.6, 0.6, 0.0, 0.0);
-    AttachSource(grid, source, -10, -10);
+    AttachSource(grid, source, 0, 0);
     std::vector<MosaicColor> table;
     MosaicJob job{};
     ASSERT_TRUE(MosaicLayout(grid, 20, 20, table, job));
@@ -139,10 +140,12 @@ TEST(AverageSampling, TileWithoutAPixelCentreStaysZero)
 
 TEST(AverageSampling, EmptyVisitRectangleLeavesEveryTileZero)
 {
-    zm::World source(100, 100, PF_PixelFormat_ARGB32);
+    // Far beyond the grown output, and large enough that the frame's table, which reaches
+    // from the output to the layer, is not refused.
+    zm::World source(300, 300, PF_PixelFormat_ARGB32);
     source.Fill(std::byte{255});
     GridInfo grid = MakeGrid(GEOMETRY_TRIANGLE, 20.0, 10.0, 10.0, 0.0, 0.0);
-    AttachSource(grid, source, 1000, 1000);  // far beyond the grown output
+    AttachSource(grid, source, 1000, 1000);
     std::vector<MosaicColor> table;
     MosaicJob job{};
     ASSERT_TRUE(MosaicLayout(grid, 100, 50, table, job));

@@ -101,7 +101,7 @@ TEST(MosaicLayout, ExtentOfExactlyTenMillionPasses)
 }
 
 // With a 2-pixel margin the table holds (width + 9) x (height + 9) sites; the layer alone
-// decides how many pixels are visited.
+// decides how many pixels are visited; an empty layer visits none.
 TEST(MosaicLayout, CountAtTwiceTheVisitedAreaPlus4096Passes)
 {
     struct Case {
@@ -113,7 +113,9 @@ TEST(MosaicLayout, CountAtTwiceTheVisitedAreaPlus4096Passes)
     const Case cases[] = {
         {24, 117, {0, 0, 1, 31}, 4158, true},           // 2 x 31 + 4096
         {24, 116, {0, 0, 14, 1}, 4125, false},          // 2 x 14 + 4096 + 1
-        {55, 55, {500, 0, 600, 50}, 4096, true},        // nothing visited
+        // A layer away from the buffer: the buffer's table is sized as ever, but the frame's
+        // answer is taken for the layer and the buffer together, whose table reaches to x 600.
+        {55, 55, {500, 0, 600, 50}, 4096, false},
         {8, 232, {500, 0, 600, 50}, 4097, false},
         {55, 55, {0, 0, 0, 0}, 4096, true},             // an empty layer
     };
@@ -192,6 +194,48 @@ TEST(MosaicLayout, NonFiniteOrOutOfRangeLatticeIsRefused)
         EXPECT_EQ(grid.latCols, UNTOUCHED);
         EXPECT_EQ(grid.cells, nullptr);
         EXPECT_TRUE(table.empty());
+    }
+}
+
+// A buffer that is one tile of the layer gets the whole layer's answer, with cells just
+// either side of the limit, and its table is never larger than the whole layer's: the small
+// tile alone would have room for them under its 4096 spare entries.
+TEST(MosaicLayout, TileOfTheLayerGetsTheWholeLayersAnswer)
+{
+    constexpr int32_t W = 120, H = 80;
+    struct Case {
+        int32_t geometry;
+        double rotation, cell;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {GEOMETRY_SQUARE, 0.0, 0.75, true},
+        {GEOMETRY_SQUARE, 0.0, 0.7, false},
+        {GEOMETRY_TRIANGLE, 30.0, 1.6, true},
+        {GEOMETRY_TRIANGLE, 30.0, 1.45, false},
+    };
+    const PF_LRect tiles[] = {{0, 0, 37, 23}, {74, 46, 111, 69}, {111, 69, 120, 80}, {64, 0, 120, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.geometry << " cell " << c.cell);
+        GridInfo whole = MakeGrid(c.geometry, c.rotation, c.cell, c.cell, 37.25, 21.5);
+        whole.layerRight = W;
+        whole.layerBottom = H;
+        std::vector<MosaicColor> wholeTable;
+        MosaicJob job{};
+        ASSERT_EQ(MosaicLayout(whole, W, H, wholeTable, job), c.accepted);
+        for (const PF_LRect& t : tiles) {
+            SCOPED_TRACE(::testing::Message() << "tile at " << t.left << "," << t.top);
+            GridInfo tile = MakeGrid(c.geometry, c.rotation, c.cell, c.cell, 37.25, 21.5);
+            tile.bufferLeft = t.left;
+            tile.bufferTop = t.top;
+            tile.layerLeft = -t.left;
+            tile.layerTop = -t.top;
+            tile.layerRight = W - t.left;
+            tile.layerBottom = H - t.top;
+            std::vector<MosaicColor> tileTable;
+            EXPECT_EQ(MosaicLayout(tile, t.right - t.left, t.bottom - t.top, tileTable, job), c.accepted);
+            EXPECT_LE(double(tile.latCols) * tile.latRows, double(whole.latCols) * whole.latRows);
+        }
     }
 }
 
