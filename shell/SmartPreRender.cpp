@@ -76,13 +76,15 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
 
     PF_CheckoutResult result;
     std::memset(&result, 0, sizeof result);
-    extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request, in_data->current_time,
-                              step, in_data->time_scale, &result);
-
+    const PF_Err checkout = extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request,
+                                                      in_data->current_time, step, in_data->time_scale,
+                                                      &result);
+    // Without the input, or without the record of where it lies, Smart Render could only
+    // draw a blank frame that the host would keep as rendered: the failure goes back instead.
+    if (checkout != PF_Err_NONE) return checkout;
     auto* granted = new (std::nothrow) PF_LRect(result.result_rect);
-    if (granted != nullptr) {
-        out.pre_render_data = granted;
-        out.delete_pre_render_data_func = DeletePreRenderData;
-    }
+    if (granted == nullptr) return PF_Err_OUT_OF_MEMORY;
+    out.pre_render_data = granted;
+    out.delete_pre_render_data_func = DeletePreRenderData;
     return PF_Err_NONE;
 }

@@ -10,6 +10,7 @@
 #include "grid/BuildGridInfo.h"
 #include "output/IteratePixels.h"
 #include "sampling/PrepareMosaic.h"
+#include "shell/Clamp32.h"
 #include "shell/Commands.h"
 #include "shell/LayerSize.h"
 #include "shell/ParamIds.h"
@@ -73,8 +74,6 @@ struct ParamCheckouts {
     }
 };
 
-A_long Clamp32(int64_t v) { return static_cast<A_long>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // Where the input pixels lie: the rectangle the host granted, less the output's corner.
 void PlaceSource(GridInfo& grid, const PF_EffectWorld* input, const PF_LRect& granted, A_long L, A_long T) {
     grid.sourceOffsetX = Clamp32(static_cast<int64_t>(granted.left) - L);
@@ -92,7 +91,12 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
     std::unique_ptr<GridInfo> grid;
     std::vector<MosaicColor> table;
 
+    // Without the record of the input granted there is no telling where the input lies.
+    const auto* granted = static_cast<const PF_LRect*>(extra->input->pre_render_data);
+    if (granted == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     InputCheckout input(in_data, extra->cb);
+    // A refused input is the host's failure, not a transparent layer.
+    if (input.status != PF_Err_NONE) return input.status;
     PF_EffectWorld* output = nullptr;
     const PF_Err outputErr = extra->cb->checkout_output(in_data->effect_ref, &output);
     if (outputErr != PF_Err_NONE || output == nullptr) return outputErr;
@@ -113,10 +117,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
         grid->bufferLeft = L;
         grid->bufferTop = T;
         grid->source = input.world;
-        const auto* granted = static_cast<const PF_LRect*>(extra->input->pre_render_data);
-        if (input.status == PF_Err_NONE && input.world != nullptr && granted != nullptr) {
-            PlaceSource(*grid, input.world, *granted, L, T);
-        }
+        // A checkout that yields no world is an empty layer: nothing is read.
+        if (input.world != nullptr) PlaceSource(*grid, input.world, *granted, L, T);
         result = PF_Err_NONE;
     }
     checked.CheckIn();

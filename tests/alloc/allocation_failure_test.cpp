@@ -69,15 +69,18 @@ TEST_F(AllocationFailureTest, RenderAnswersEveryFailedAllocationWithOutOfMemory)
     SweepCommand(classic, 1, PF_Err_OUT_OF_MEMORY);
 }
 
-TEST_F(AllocationFailureTest, PreRenderWithoutRoomForItsDataHandsNoneOver) {
+// Smart Render could not tell where the input lies without the data, and would draw a blank
+// frame that the host keeps: the failure goes back from the pre-render instead.
+TEST_F(AllocationFailureTest, PreRenderWithoutRoomForItsDataReportsItAndHandsNoneOver) {
     const zm::FrameRender render = RenderFailing(zm::RenderOptions{}, 1, 0);
-    ASSERT_TRUE(rt::Clean(render));
-    ASSERT_EQ(render.commands.size(), 2u);
+    EXPECT_EQ(render.err, PF_Err_OUT_OF_MEMORY);
+    EXPECT_GT(alloc_test::RefusedAllocations(), 0);
+    EXPECT_TRUE(render.Leftovers().empty()) << render.Leftovers().front();
+    ASSERT_EQ(render.commands.size(), 1u);  // no Smart Render follows
     const zm::CommandRecord& pre = render.commands[0];
     EXPECT_EQ(pre.preRender.pre_render_data, nullptr);
     EXPECT_EQ(pre.preRender.delete_pre_render_data_func, nullptr);
     EXPECT_EQ(pre.deleterCalls, 0);
-    // Smart Render then finds no source: every tile is empty.
     EXPECT_TRUE(rt::AllZero(*render.output));
 }
 

@@ -84,6 +84,31 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
     }
 }
 
+// Without its input the frame could only be drawn blank, and the host would keep that as the
+// rendered frame: the refusal goes back to the host, whole frame or tile, and nothing is
+// handed over, left checked out or drawn.
+TEST(SmartPreRenderTest, ARefusedInputCheckoutIsReportedAndHandsNoDataOver) {
+    zm::Effect effect(ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 2);
+    effect.host().faults.refuseCheckoutLayer = true;
+    effect.host().faults.checkoutLayerError = PF_Err_OUT_OF_MEMORY;
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
+    for (int tile : {0, 37}) {
+        SCOPED_TRACE("tiles of " + std::to_string(tile));
+        zm::RenderOptions options;
+        options.tileWidth = options.tileHeight = tile;
+        const zm::FrameRender render = effect.RenderFrame(*layer, options);
+        EXPECT_EQ(render.err, PF_Err_OUT_OF_MEMORY);
+        EXPECT_TRUE(render.Leftovers().empty()) << render.Leftovers().front();
+        ASSERT_EQ(render.commands.size(), 1u);  // no Smart Render follows a failed pre-render
+        const zm::CommandRecord& pre = render.commands.front();
+        ASSERT_EQ(pre.cmd, PF_Cmd_SMART_PRE_RENDER);
+        EXPECT_NE(Find(pre, zm::HostCallKind::CheckinParam), nullptr);
+        EXPECT_EQ(pre.preRender.pre_render_data, nullptr);
+        EXPECT_EQ(pre.preRender.delete_pre_render_data_func, nullptr);
+        EXPECT_TRUE(rt::AllZero(*render.output));
+    }
+}
+
 TEST(SmartPreRenderTest, AsksAtTheFrameTimeWithATimeStepOfAtLeastOne) {
     zm::Effect effect(ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 2);
     effect.SetFrameRate(25);

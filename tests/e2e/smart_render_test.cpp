@@ -76,7 +76,6 @@ TEST(SmartRenderTest, FindsTheGrantedInputWhereTheStoredRectangleSaysItLies) {
     const Case cases[] = {
         {"the input world is the stored rectangle", {100, 50, 400, 250}, PF_LRect{100, 50, 400, 250}, 300, 200},
         {"an input world smaller than the stored rectangle", {100, 50, 350, 200}, PF_LRect{100, 50, 400, 250}, 250, 150},
-        {"no pre-render data", {100, 50, 400, 250}, std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +99,17 @@ TEST(SmartRenderTest, FindsTheGrantedInputWhereTheStoredRectangleSaysItLies) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A host that sends Smart Render without the pre-render data cannot say where the input lies:
+// the render reports it rather than drawing a frame without a source.
+TEST(SmartRenderTest, WithoutPreRenderDataReportsDamageAndChecksNothingOut) {
+    PlacementHost host;
+    const zm::CommandOutcome outcome = host.Render({100, 50, 400, 250}, {120, 60, 420, 260}, std::nullopt);
+    EXPECT_EQ(outcome.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_TRUE(outcome.leftovers.empty());
+    EXPECT_FALSE(host.CheckedInInput());
+    EXPECT_TRUE(rt::AllZero(host.output()));
 }
 
 TEST(SmartRenderTest, ChecksOutInputOutputAndParametersAndGivesThemBackInOrder) {
@@ -156,10 +166,12 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
          Drawn::Same, true, true},
         {"no last group end, which nothing reads", [](zm::Faults& f) { f.refuseParamCheckout = 16; }, b16,
          PF_Err_NONE, Drawn::Same, true, true},
-        {"checkout_layer refused: no source pixels", [](zm::Faults& f) { f.refuseCheckoutLayer = true; }, b8,
-         PF_Err_NONE, Drawn::Nothing, true, false},
-        {"layer pixels refused", [](zm::Faults& f) { f.layerPixels = H::Refused; }, b8, PF_Err_NONE, Drawn::Nothing,
-         true, false},
+        {"layer pixels refused: their error, nothing else checked out",
+         [](zm::Faults& f) {
+             f.layerPixels = H::Refused;
+             f.layerPixelsError = PF_Err_OUT_OF_MEMORY;
+         },
+         b8, PF_Err_OUT_OF_MEMORY, Drawn::Nothing, false, false},
         {"layer pixels without a world", [](zm::Faults& f) { f.layerPixels = H::Missing; }, b16, PF_Err_NONE,
          Drawn::Nothing, true, true},
         {"output refused", [](zm::Faults& f) { f.output = H::Refused; }, b8, PF_Interrupt_CANCEL, Drawn::Nothing,
