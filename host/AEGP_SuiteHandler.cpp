@@ -20,11 +20,9 @@ const void* AEGP_SuiteHandler::Acquire(int slot) {
     if (s.suite == nullptr) {
         const void* suite = nullptr;
         const SPErr err = basic_->AcquireSuite(s.name, s.version, &suite);
-        if (err != kSPNoError || suite == nullptr) {
-            // A host that reports failure yet hands out a suite still expects it back.
-            if (suite != nullptr) basic_->ReleaseSuite(s.name, s.version);
-            throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-        }
+        // A refused acquisition hands out nothing, whatever pointer the host wrote, so
+        // nothing is given back for it.
+        if (err != kSPNoError || suite == nullptr) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         s.suite = suite;
     }
     return s.suite;

@@ -11,7 +11,7 @@
 namespace {
 
 // A basic suite that logs every call; suites named in `missing` are refused, and with
-// `errorWithSuite` a refused acquisition still hands out a pointer.
+// `errorWithSuite` a refused acquisition still writes a pointer, which holds nothing.
 struct ScriptedHost {
     std::vector<std::string> log;
     std::map<std::string, int> held;
@@ -26,7 +26,6 @@ SPErr Acquire(const char* name, int32_t version, const void** suite) {
     for (const std::string& m : scripted->missing) {
         if (m == name) {
             *suite = scripted->errorWithSuite ? &scripted->dummy : nullptr;
-            if (scripted->errorWithSuite) ++scripted->held[name];
             return kSPSuiteNotFoundError;
         }
     }
@@ -87,6 +86,8 @@ TEST_F(SuiteHandlerTest, AcquiresOnFirstUseKeepsAndReleasesUnderSameNameAndVersi
     EXPECT_TRUE(AllReleased());
 }
 
+// Only what was handed out goes back: a refused suite is never released, whatever pointer
+// the host wrote.
 TEST_F(SuiteHandlerTest, MissingSuiteThrows516AndReleasesWhatWasHeld) {
     for (bool errorWithSuite : {false, true}) {
         host = ScriptedHost{};
@@ -102,6 +103,9 @@ TEST_F(SuiteHandlerTest, MissingSuiteThrows516AndReleasesWhatWasHeld) {
         }
         EXPECT_EQ(caught, PF_Err_BAD_CALLBACK_PARAM);
         EXPECT_TRUE(AllReleased()) << "error with suite: " << errorWithSuite;
+        const std::vector<std::string> expected = {"acquire PF ANSI Suite 1", "acquire PF iterate16 Suite 2",
+                                                   "release PF ANSI Suite 1"};
+        EXPECT_EQ(host.log, expected) << "error with suite: " << errorWithSuite;
     }
 }
 
