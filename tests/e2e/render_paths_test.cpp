@@ -97,4 +97,25 @@ TEST_F(RenderPathsTest, ClassicBufferAtAnOutputOriginShowsThatPartOfTheLayer) {
     }
 }
 
+// An output origin at either end of the 32-bit range puts the layer some 2^31 pixels away
+// from the buffer: nothing of it shows, and no placement overflows on the way.
+TEST_F(RenderPathsTest, ClassicBufferAtAnOriginAtTheEndsOfTheRangeShowsNothing) {
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
+    rt::SetLook(effect.values(), rt::Looks()[1]);  // Center sampling reads past the layer's edge
+    const A_long lowest = INT32_MIN, highest = INT32_MAX;
+    for (const auto& [ox, oy] : {std::pair{lowest, A_long{0}}, std::pair{A_long{0}, lowest},
+                                 std::pair{highest, highest}, std::pair{lowest, highest}}) {
+        SCOPED_TRACE("output origin " + std::to_string(ox) + "," + std::to_string(oy));
+        zm::RenderOptions classic;
+        classic.path = zm::RenderPath::Classic;
+        classic.adjust = [ox, oy](PF_InData& in) {
+            in.output_origin_x = ox;
+            in.output_origin_y = oy;
+        };
+        const zm::FrameRender part = effect.RenderFrame(*layer, classic);
+        ASSERT_TRUE(rt::Clean(part));
+        EXPECT_TRUE(rt::AllZero(*part.output));
+    }
+}
+
 }  // namespace
