@@ -1,6 +1,6 @@
 // Rendered mosaics against truths the tests work out for themselves: square cells on whole
-// pixels are block averages, and a keyframed sequence is a row of stills at the
-// interpolated values.
+// pixels are block averages, a keyframed sequence is a row of stills at the interpolated
+// values, and the demo picture cut into tiles is the same file as rendered whole.
 #include <cmath>
 
 #include "CliHarness.h"
@@ -102,6 +102,30 @@ TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
     for (const char* name : {"out_007.tif", "out_008.tif", "out_009.tif"}) {
         EXPECT_TRUE(Files().count(name)) << name;
         EXPECT_EQ(ReadRaw(name).format, OIIO::TypeDesc::UINT16) << "16-bit in, 16-bit out";
+    }
+}
+
+using TilesTest = CliTest;
+
+// Center samples on pixel boundaries, a quarter turn and the grid centre on a whole pixel:
+// where a tile's buffer starts must not decide which pixel a tile takes.
+TEST_F(TilesTest, DemoPictureInTilesIsTheSameFileInEveryGeometry) {
+    const RunResult demo = Zmosaic({"demo", "demo"});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    for (const char* geometry : {"square", "diamond", "triangle", "hex"}) {
+        SCOPED_TRACE(geometry);
+        const std::vector<std::string> look{"--grid-geometry", geometry, "--cell-size", "10", "--grid-rotation", "90",
+                                            "--grid-center", "180,120", "--sample", "center", "--gap-width", "1.2",
+                                            "--antialiasing", "off", "--quiet"};
+        std::vector<std::string> whole{"render", "demo/00-picture.png", "whole.png"};
+        whole.insert(whole.end(), look.begin(), look.end());
+        const RunResult wholeRun = Zmosaic(whole);
+        ASSERT_EQ(wholeRun.status, 0) << wholeRun.err;
+        std::vector<std::string> tiled{"render", "demo/00-picture.png", "tiled.png", "--tiles", "37x23"};
+        tiled.insert(tiled.end(), look.begin(), look.end());
+        const RunResult tiledRun = Zmosaic(tiled);
+        ASSERT_EQ(tiledRun.status, 0) << tiledRun.err;
+        EXPECT_TRUE(Slurp(dir / "tiled.png") == Slurp(dir / "whole.png")) << "the files differ";
     }
 }
 
