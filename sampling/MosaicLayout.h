@@ -13,6 +13,8 @@
 // window into info and the whole job and returns true, or refuses the frame and returns
 // false: when the window would be more than 1e7 lattice units across, when a corner of it is
 // not a finite lattice position within the 32-bit range, or when the table would hold more
-// than 2 x visited pixels + 4096 entries. A refused frame passes the layer through.
+// than 2 x visited pixels + 4096 entries. The window and the table are this output's; the
+// extent and the count are judged for the layer and this output together, so that every
+// tile of a frame gets the whole frame's answer. A refused frame passes the layer through.
 bool MosaicLayout(GridInfo& info, int32_t width, int32_t height,
                   std::vector<MosaicColor>& table, MosaicJob& job);
