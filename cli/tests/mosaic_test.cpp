@@ -108,25 +108,35 @@ TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
 using TilesTest = CliTest;
 
 // Center samples on pixel boundaries, a quarter turn and the grid centre on a whole pixel:
-// where a tile's buffer starts must not decide which pixel a tile takes.
+// where a tile's buffer starts must not decide which pixel a tile takes. The demo picture is
+// a sequence of four frames, one geometry each, rendered whole and in tiles.
 TEST_F(TilesTest, DemoPictureInTilesIsTheSameFileInEveryGeometry) {
     const RunResult demo = Zmosaic({"demo", "demo"});
     ASSERT_EQ(demo.status, 0) << demo.err;
-    for (const char* geometry : {"square", "diamond", "triangle", "hex"}) {
-        SCOPED_TRACE(geometry);
-        const std::vector<std::string> look{"--grid-geometry", geometry, "--cell-size", "10", "--grid-rotation", "90",
-                                            "--grid-center", "180,120", "--sample", "center", "--gap-width", "1.2",
-                                            "--antialiasing", "off", "--quiet"};
-        std::vector<std::string> whole{"render", "demo/00-picture.png", "whole.png"};
-        whole.insert(whole.end(), look.begin(), look.end());
-        const RunResult wholeRun = Zmosaic(whole);
-        ASSERT_EQ(wholeRun.status, 0) << wholeRun.err;
-        std::vector<std::string> tiled{"render", "demo/00-picture.png", "tiled.png", "--tiles", "37x23"};
-        tiled.insert(tiled.end(), look.begin(), look.end());
-        const RunResult tiledRun = Zmosaic(tiled);
-        ASSERT_EQ(tiledRun.status, 0) << tiledRun.err;
-        EXPECT_TRUE(Slurp(dir / "tiled.png") == Slurp(dir / "whole.png")) << "the files differ";
+    for (int frame = 1; frame <= 4; ++frame) {
+        fs::copy_file(dir / "demo/00-picture.png", dir / ("in." + std::to_string(frame) + ".png"));
     }
+    const std::vector<std::string> look{"--frames", "1-4", "--key", "Grid Geometry=square@1,diamond@2,triangle@3,hex@4",
+                                        "--cell-size", "10", "--grid-rotation", "90", "--grid-center", "180,120",
+                                        "--sample", "center", "--gap-width", "1.2", "--antialiasing", "off", "--quiet"};
+    std::vector<std::string> whole{"render", "in.#.png", "whole.#.png"};
+    whole.insert(whole.end(), look.begin(), look.end());
+    const RunResult wholeRun = Zmosaic(whole);
+    ASSERT_EQ(wholeRun.status, 0) << wholeRun.err;
+    std::vector<std::string> tiled{"render", "in.#.png", "tiled.#.png", "--tiles", "37x23"};
+    tiled.insert(tiled.end(), look.begin(), look.end());
+    const RunResult tiledRun = Zmosaic(tiled);
+    ASSERT_EQ(tiledRun.status, 0) << tiledRun.err;
+    std::set<std::string> geometries;
+    for (const char* frame : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(std::string("frame ") + frame);
+        const std::string name = std::string(".") + frame + ".png";
+        const std::string wholeFile = Slurp(dir / ("whole" + name));
+        ASSERT_FALSE(wholeFile.empty());
+        geometries.insert(wholeFile);
+        EXPECT_TRUE(Slurp(dir / ("tiled" + name)) == wholeFile) << "the files differ";
+    }
+    EXPECT_EQ(geometries.size(), 4u) << "each frame its own geometry";
 }
 
 }  // namespace
