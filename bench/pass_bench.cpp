@@ -86,8 +86,10 @@ void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
     std::vector<MosaicColor> table;
     PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table);
     if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
+    PixelTables pixelTables;
     for (auto _ : state) {
-        const PF_Err err = IteratePixels(command.in_data(), frame.info, frame.output.def(), frame.output.def());
+        const PF_Err err =
+            IteratePixels(command.in_data(), frame.info, pixelTables, frame.output.def(), frame.output.def());
         if (err != PF_Err_NONE) {
             state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
             break;

@@ -56,18 +56,40 @@ inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y)
                         [&](auto g) { return OwningCellIn<decltype(g)::value>(grid, x, y); });
 }
 
+// One axis of a Square tile: f is the fraction of the lattice coordinate along it and size
+// the cell's size along it in pixels. A centre midway between two edges steps to the higher
+// side.
+inline SquareSide SquareSideOf(double f, double size)
+{
+    const double low = f * size;
+    const double high = size - low;
+    return SquareSide{std::min(low, high), low < high ? -1 : 1};
+}
+
+// The two axes put together. Each depends on its own fraction alone.
+inline void SetSquareHit(const SquareAxis& column, const SquareAxis& row, CellHit& hit)
+{
+    hit.own = CellAddress{column.cell, row.cell, 0};
+    hit.distCol = column.side.dist;
+    hit.distRow = row.side.dist;
+    hit.stepCol = column.side.step;
+    hit.stepRow = row.side.step;
+    hit.edgeDist = std::min(hit.distCol, hit.distRow);
+}
+
+inline SquareAxis SquareColumnOf(const GridInfo& grid, const LatticePoint& p)
+{
+    return SquareAxis{p.i, SquareSideOf(p.fa, grid.cellW)};
+}
+
+inline SquareAxis SquareRowOf(const GridInfo& grid, const LatticePoint& p)
+{
+    return SquareAxis{p.j, SquareSideOf(p.fb, grid.cellH)};
+}
+
 inline void LocateSquare(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
 {
-    const double lowCol = p.fa * grid.cellW;
-    const double highCol = grid.cellW - lowCol;
-    const double lowRow = p.fb * grid.cellH;
-    const double highRow = grid.cellH - lowRow;
-    hit.distCol = std::min(lowCol, highCol);
-    hit.distRow = std::min(lowRow, highRow);
-    // A centre midway between two edges steps to the higher side.
-    hit.stepCol = lowCol < highCol ? -1 : 1;
-    hit.stepRow = lowRow < highRow ? -1 : 1;
-    hit.edgeDist = std::min(hit.distCol, hit.distRow);
+    SetSquareHit(SquareColumnOf(grid, p), SquareRowOf(grid, p), hit);
 }
 
 inline void LocateDiamond(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
@@ -161,6 +183,21 @@ CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y)
         LocateSquare(grid, p, hit);
     }
     return hit;
+}
+
+// LocateCellIn, from the frame's per-column and per-row tables where it has them for the pixel.
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE CellHit HitAt(const GridInfo& grid, int32_t x, int32_t y)
+{
+    if constexpr (Geometry == GEOMETRY_SQUARE) {
+        if (grid.squareColumns != nullptr && x >= 0 && x < grid.squareWidth && y >= 0 &&
+            y < grid.squareHeight) {
+            CellHit hit{};
+            SetSquareHit(grid.squareColumns[x], grid.squareRows[y], hit);
+            return hit;
+        }
+    }
+    return LocateCellIn<Geometry>(grid, x, y);
 }
 
 inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y)

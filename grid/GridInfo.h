@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "AE_Effect.h"
+#include "grid/SquareAxis.h"
 #include "sampling/MosaicColor.h"
 
 struct GridInfo {
@@ -42,4 +43,21 @@ struct GridInfo {
     int32_t sourceOffsetY;
     int32_t sourceWidth;   // the readable part of source from its pixel (0, 0)
     int32_t sourceHeight;
+
+    // Shortcuts for the per-pixel and the band code, each giving the same bits as the way
+    // round it. 0 (tests only) takes the way round everywhere.
+    int32_t fastPaths = 1;
+    // Each table entry's finished output pixel at the output's depth, for the pixels whose own
+    // tile's colour reaches them unchanged: those with edgeDist at least deepEdge. Null when
+    // the frame has none at that depth.
+    const PF_Pixel* finished8 = nullptr;
+    const PF_Pixel16* finished16 = nullptr;
+    const PF_PixelFloat* finished32 = nullptr;
+    double deepEdge = 0.0;
+    // Square without rotation: the column of every output-buffer column and the row of every
+    // output-buffer row; null when the frame has none.
+    const SquareAxis* squareColumns = nullptr;
+    const SquareAxis* squareRows = nullptr;
+    int32_t squareWidth = 0;
+    int32_t squareHeight = 0;
 };

@@ -1,11 +1,44 @@
 #include "output/MosaicFunc.h"
 
-#include "grid/Inlining.h"
+#include <type_traits>
+
+#include "grid/CellAddress.h"
+#include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
-#include "output/MosaicAt.h"
+#include "grid/Inlining.h"
+#include "output/FindCell.h"
+#include "output/PassThrough.h"
 #include "output/StorePixel.h"
+#include "output/TileShading.h"
 
 namespace {
+
+template <class Pixel>
+const Pixel* FinishedPixels(const GridInfo& grid)
+{
+    if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+        return grid.finished16;
+    } else if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+        return grid.finished32;
+    } else {
+        return grid.finished8;
+    }
+}
+
+// A pixel deep inside its own tile has nothing blended in and no gap faded over it, so it is
+// the own entry's finished pixel; every other pixel is shaded in full.
+template <class Pixel, int32_t Geometry>
+ZM_ALWAYS_INLINE void TilePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
+{
+    const CellHit hit = HitAt<Geometry>(grid, x, y);
+    const MosaicColor* own = FindCell(grid, hit.own);
+    const Pixel* finished = FinishedPixels<Pixel>(grid);
+    if (finished != nullptr && own != nullptr && hit.edgeDist >= grid.deepEdge) {
+        out = finished[own - grid.cells];
+        return;
+    }
+    StorePixel(ShadeHit<Geometry>(grid, hit, own), out);
+}
 
 template <class Pixel>
 PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
@@ -13,7 +46,13 @@ PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
     if (refcon == nullptr) {
         return PF_Err_NONE;
     }
-    StorePixel(MosaicAt<Pixel>(*static_cast<const GridInfo*>(refcon), x, y), *out);
+    const GridInfo& grid = *static_cast<const GridInfo*>(refcon);
+    if (grid.cells == nullptr) {
+        StorePixel(PassThrough<Pixel>(grid, x, y), *out);
+        return PF_Err_NONE;
+    }
+    WithGeometry(grid.geometry,
+                 [&](auto g) { TilePixel<Pixel, decltype(g)::value>(grid, x, y, *out); });
     return PF_Err_NONE;
 }
 

@@ -123,12 +123,11 @@ inline PixelResult Unpremultiply(const WorkingColor& c)
     return PixelResult{c.alpha, c.red / c.alpha, c.green / c.alpha, c.blue / c.alpha};
 }
 
-// A pixel whose own tile lies outside the table starts from transparent black.
+// The colour of a pixel with its hit and the own tile's entry, null for a tile outside the
+// table, which starts from transparent black.
 template <int32_t Geometry>
-PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y)
+PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor* own)
 {
-    const CellHit hit = LocateCellIn<Geometry>(grid, x, y);
-    const MosaicColor* own = FindCell(grid, hit.own);
     WorkingColor c = own != nullptr ? Widen(*own) : WorkingColor{0.0, 0.0, 0.0, 0.0};
     if (grid.antialias != 0) {
         c = Antialias<Geometry>(grid, hit, c);
@@ -137,6 +136,13 @@ PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y)
         c = ApplyGap(grid, hit, c);
     }
     return Unpremultiply(c);
+}
+
+template <int32_t Geometry>
+PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y)
+{
+    const CellHit hit = LocateCellIn<Geometry>(grid, x, y);
+    return ShadeHit<Geometry>(grid, hit, FindCell(grid, hit.own));
 }
 
 inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y)

@@ -16,6 +16,7 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
     auto grid = std::make_unique<GridInfo>();
     BuildGridInfo(in_data, params, *grid);
     std::vector<MosaicColor> table;
+    PixelTables pixelTables;
 
     // In 64 bits and clamped, so that no output origin can overflow.
     PF_LayerDef* input = &params[PARAM_INPUT]->u.ld;
@@ -32,5 +33,5 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
     grid->layerBottom = Clamp32(input->height - oy);
 
     PrepareMosaic(in_data, *grid, output, table);
-    return IteratePixels(in_data, *grid, input, output);
+    return IteratePixels(in_data, *grid, pixelTables, input, output);
 }

@@ -90,6 +90,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
     // Released after the input is checked in.
     std::unique_ptr<GridInfo> grid;
     std::vector<MosaicColor> table;
+    PixelTables pixelTables;
 
     // Without the record of the input granted there is no telling where the input lies.
     const auto* granted = static_cast<const PF_LRect*>(extra->input->pre_render_data);
@@ -130,7 +131,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
         grid->layerRight = Clamp32(static_cast<int64_t>(layer.width) - L);
         grid->layerBottom = Clamp32(static_cast<int64_t>(layer.height) - T);
         PrepareMosaic(in_data, *grid, output, table);
-        result = IteratePixels(in_data, *grid, output, output);
+        result = IteratePixels(in_data, *grid, pixelTables, output, output);
     }
     return result;
 }

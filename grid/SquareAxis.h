@@ -1,0 +1,17 @@
+// One axis of a Square tile as seen from a pixel centre: the distance to the nearer of the two
+// tile edges across that axis and the side it lies on, and the axis's cell index.
+#pragma once
+
+#include <cstdint>
+
+struct SquareSide {
+    double dist;   // pixels to the nearer of the two edges
+    int32_t step;  // -1 or +1, the side of that edge
+};
+
+// The cell index along one axis with its side: what a pixel column or row has in common when
+// the grid is not rotated.
+struct SquareAxis {
+    int32_t cell;
+    SquareSide side;
+};
