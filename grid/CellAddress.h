@@ -19,6 +19,11 @@ struct CellAddress {
     int32_t sub;  // 0; 1 for the upper triangle of a Triangle site
 };
 
+inline bool SameCell(const CellAddress& a, const CellAddress& b)
+{
+    return a.column == b.column && a.row == b.row && a.sub == b.sub;
+}
+
 struct CellHit {
     CellAddress own;      // the tile that holds the pixel centre
     double edgeDist;      // pixels from the centre to the own tile's nearest edge

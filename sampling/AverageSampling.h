@@ -10,10 +10,12 @@
 
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
+#include "grid/Lattice.h"
 #include "sampling/BandRows.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/MosaicSum.h"
 #include "sampling/SourceSample.h"
+#include "shell/ParamIds.h"
 
 // The pixels [start, end) of one pixel row whose row coordinate may fall within the band.
 struct PixelSpan {
@@ -40,7 +42,134 @@ inline PixelSpan BandSpan(const MosaicJob& job, double base, double rowLo, doubl
     return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
 }
 
-// For one geometry, fixed when compiled.
+// The first x of [low, high) where pred holds, or high; pred must hold from some x on.
+template <class Pred>
+int64_t FirstWhere(int64_t low, int64_t high, Pred pred)
+{
+    if (low >= high || pred(low)) {
+        return low;
+    }
+    // pred fails at low and holds at high, taken as past the end.
+    while (high - low > 1) {
+        const int64_t mid = low + (high - low) / 2;
+        if (pred(mid)) {
+            high = mid;
+        } else {
+            low = mid;
+        }
+    }
+    return high;
+}
+
+// Whether the row index j of the pixel centres along a pixel row is monotone in x. It is for
+// Square, Triangle and Hex, whose row coordinate b is v times a positive constant, and v is
+// (dy cosRot - dx sinRot) / cellH with dx the only part that changes: every step of it is a
+// rounded operation, monotone in its operand. For Diamond b = v - u, with v moving against
+// sinRot and u with cosRot, so b is monotone when the two have the same sign (or one is 0).
+template <int32_t Geometry>
+bool RowIndexMonotone(const GridInfo& info)
+{
+    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        return (info.sinRot >= 0.0 && info.cosRot >= 0.0) || (info.sinRot <= 0.0 && info.cosRot <= 0.0);
+    } else {
+        return true;
+    }
+}
+
+// The part of a pixel row's span that can hold pixels of the band's lattice rows [low, high),
+// when the row index j is monotone along it: the owner's row is j, or j or j + 1 for Hex (the
+// corners of its lattice triangle), so the pixels it keeps are the only ones the skip test
+// could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection.
+template <int32_t Geometry>
+PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high)
+{
+    if (span.end <= span.start) {
+        return span;
+    }
+    const int64_t jLow = Geometry == GEOMETRY_HEX ? low - 1 : low;
+    auto j = [&](int64_t x) {
+        return static_cast<int64_t>(LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y).j);
+    };
+    int64_t start;
+    int64_t end;
+    if (j(span.start) <= j(span.end - 1)) {
+        start = FirstWhere(span.start, span.end, [&](int64_t x) { return j(x) >= jLow; });
+        end = FirstWhere(start, span.end, [&](int64_t x) { return j(x) >= high; });
+    } else {
+        start = FirstWhere(span.start, span.end, [&](int64_t x) { return j(x) < high; });
+        end = FirstWhere(start, span.end, [&](int64_t x) { return j(x) < jLow; });
+    }
+    return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
+}
+
+// Whether the owner of the pixel centres along a pixel row, once it is the same at two pixels,
+// is the same at every pixel between them. For Square the column floor(u) and the row floor(v)
+// are each monotone in x. Without rotation (sinRot exactly 0, so v is the same along the row)
+// Diamond's a = v + u and b = v - u are too, and so are Triangle's column and row, and within
+// one site its fractions' sum, which picks the half.
+template <int32_t Geometry>
+bool OwnerRunsHold(const GridInfo& info)
+{
+    if constexpr (Geometry == GEOMETRY_SQUARE) {
+        return true;
+    } else if constexpr (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_TRIANGLE) {
+        return info.sinRot == 0.0;
+    } else {
+        return false;
+    }
+}
+
+// One past the last pixel of [x, end) whose owner is cell, the owner of x, when owners come in
+// runs: tried first at x + guess, the last run's length, then by doubling and bisection.
+template <int32_t Geometry>
+int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const CellAddress& cell,
+               int64_t guess)
+{
+    auto same = [&](int64_t at) {
+        return SameCell(OwningCellIn<Geometry>(info, static_cast<int32_t>(at), y), cell);
+    };
+    int64_t low = x;  // owned by cell
+    int64_t high = end;
+    const int64_t probe = x + guess - 1;
+    if (probe > x && probe < end) {
+        if (same(probe)) {
+            low = probe;
+        } else {
+            high = probe;
+        }
+    }
+    if (high == end) {
+        for (int64_t step = 1; low + step < end; step *= 2) {
+            if (!same(low + step)) {
+                high = low + step;
+                break;
+            }
+            low += step;
+        }
+    }
+    while (high - low > 1) {
+        const int64_t mid = low + (high - low) / 2;
+        if (same(mid)) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    return high;
+}
+
+inline void AddSample(MosaicSum& sum, const SourceSample& s)
+{
+    sum.sumRed += s.alpha * s.red;
+    sum.sumGreen += s.alpha * s.green;
+    sum.sumBlue += s.alpha * s.blue;
+    sum.sumAlpha += s.alpha;
+    sum.count += 1;
+}
+
+// For one geometry, fixed when compiled. With fastPaths, each pixel row is first narrowed to
+// the pixels that can belong to the band, and where owners come in runs each run is addressed
+// once; either way the same pixels are added to the same sums in the same order.
 template <class Pixel, int32_t Geometry>
 void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
 {
@@ -48,29 +177,49 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
     const int64_t rowCount = rows.end - rows.start;
     std::vector<MosaicSum> sums(static_cast<size_t>(rowCount * rows.stride),
                                 MosaicSum{0.0, 0.0, 0.0, 0.0, 0});
+    // The accumulator of a cell, or null when the cell is not one of the band's.
+    auto sumOf = [&](const CellAddress& cell) -> MosaicSum* {
+        const int64_t r = static_cast<int64_t>(cell.row) - info.latMinV - rows.start;
+        const int64_t c = static_cast<int64_t>(cell.column) - info.latMinU;
+        if (r < 0 || r >= rowCount || c < 0 || c >= info.latCols) {
+            return nullptr;
+        }
+        return &sums[static_cast<size_t>(r * rows.stride + c * info.cellsPerSite + cell.sub)];
+    };
 
+    const bool narrow = info.fastPaths != 0 && RowIndexMonotone<Geometry>(info);
+    const bool runs = info.fastPaths != 0 && OwnerRunsHold<Geometry>(info);
+    const int64_t bandLow = static_cast<int64_t>(rows.start) + info.latMinV;
+    const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
+    int64_t guess = 1;
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
-        const PixelSpan span = BandSpan(job, base, rowLo, rowHi);
+        PixelSpan span = BandSpan(job, base, rowLo, rowHi);
+        if (narrow) {
+            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh);
+        }
+        // Pixels outside the source count as transparent samples.
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
-        for (int32_t x = span.start; x < span.end; ++x) {
-            const CellAddress cell = OwningCellIn<Geometry>(info, x, y);
-            const int64_t r = static_cast<int64_t>(cell.row) - info.latMinV - rows.start;
-            const int64_t c = static_cast<int64_t>(cell.column) - info.latMinU;
-            if (r < 0 || r >= rowCount || c < 0 || c >= info.latCols) {
-                continue;
+        if (runs) {
+            for (int64_t x = span.start; x < span.end;) {
+                const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);
+                const int64_t runEnd = RunEnd<Geometry>(info, y, x, span.end, cell, guess);
+                guess = runEnd - x;
+                if (MosaicSum* sum = sumOf(cell)) {
+                    for (; x < runEnd; ++x) {
+                        AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
+                    }
+                }
+                x = runEnd;
             }
-            // Pixels outside the source count as transparent samples.
-            const SourceSample s = ReadRow(source, x);
-            MosaicSum& sum = sums[static_cast<size_t>(r * rows.stride + c * info.cellsPerSite +
-                                                      cell.sub)];
-            sum.sumRed += s.alpha * s.red;
-            sum.sumGreen += s.alpha * s.green;
-            sum.sumBlue += s.alpha * s.blue;
-            sum.sumAlpha += s.alpha;
-            sum.count += 1;
+            continue;
+        }
+        for (int32_t x = span.start; x < span.end; ++x) {
+            if (MosaicSum* sum = sumOf(OwningCellIn<Geometry>(info, x, y))) {
+                AddSample(*sum, ReadRow(source, x));
+            }
         }
     }
 

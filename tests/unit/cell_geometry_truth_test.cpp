@@ -46,11 +46,6 @@ void ForRandomGrids(int32_t geometry, uint32_t seed, Check check)
     }
 }
 
-bool SameCell(const CellAddress& a, const CellAddress& b)
-{
-    return a.column == b.column && a.row == b.row && a.sub == b.sub;
-}
-
 std::string Describe(const GridInfo& g, int32_t x, int32_t y)
 {
     return "geometry " + std::to_string(g.geometry) + " cell " + std::to_string(g.cellW) + "x" +

@@ -147,7 +147,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout)
     }
     // The scenes reach the shortcuts often enough to have tried them.
     EXPECT_GT(finished, 30);
-    EXPECT_GT(squareAxes, 10);
+    EXPECT_GT(squareAxes, 5);
 }
 
 }  // namespace

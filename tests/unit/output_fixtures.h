@@ -62,11 +62,6 @@ inline CellAddress CellAtPoint(const GridInfo& grid, double x, double y)
     return OwningCell(moved, 0, 0);
 }
 
-inline bool SameCell(const CellAddress& a, const CellAddress& b)
-{
-    return a.column == b.column && a.row == b.row && a.sub == b.sub;
-}
-
 // Whether every tile within radius of the point, sampled on the circle of that radius, is
 // the tile that holds the point. Tiles are convex, so when the answer is yes the point lies
 // at least radius * cos(pi / samples) from every edge of its tile.
