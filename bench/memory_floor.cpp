@@ -1,7 +1,10 @@
 // The memory floor of a frame on this machine: what it costs, on all cores of the host's pool,
 // to copy a frame (read once, written once) and to read it once more before copying it (read
-// twice, written once: what a two-pass effect cannot do without).
+// twice, written once: what a two-pass effect cannot do without). Each case is labelled
+// "cache" when the two frames fit in the last-level cache together, so that the figure is a
+// cache floor, and "main memory" when they do not.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +68,9 @@ void BM_MemoryFloor(benchmark::State& state, int width, int height, int pixelByt
         benchmark::ClobberMemory();
     }
     zm::bench::SetFrameCounters(state, static_cast<double>(width) * height);
+    const long lastLevel = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    const double bytes = 2.0 * static_cast<double>(frame.source.size());
+    state.SetLabel(lastLevel > 0 && bytes <= static_cast<double>(lastLevel) ? "cache" : "main memory");
 }
 
 void RegisterAll() {

@@ -1,7 +1,9 @@
 // The two passes of a frame apart, with the plug-in's code linked in and run as one command of
 // the host emulator: band sampling (PrepareMosaic: the table sized, zeroed and filled) and pixel
 // iteration (IteratePixels over a table filled beforehand). The frame fields are those of a
-// classic Render of the whole layer.
+// classic Render of the whole layer. Host/... is the host's share of the pixel pass: the
+// emulator's iteration at the case's depth with a per-pixel function that only stores a
+// constant, which is what our per-pixel cost is counted above.
 //
 //   pass_bench --benchmark_filter='Sampling/Hex'   the usual Google Benchmark flags
 //   pass_bench --full_matrix                       every combination (hours)
@@ -17,6 +19,7 @@
 #include "bench/Layer.h"
 #include "emulator/CommandScope.h"
 #include "emulator/Host.h"
+#include "emulator/Suites.h"
 #include "grid/BuildGridInfo.h"
 #include "output/IteratePixels.h"
 #include "sampling/PrepareMosaic.h"
@@ -99,8 +102,41 @@ void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
     zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
 }
 
+template <class Pixel>
+PF_Err StoreConstant(void*, A_long, A_long, Pixel*, Pixel* out) {
+    *out = Pixel{1, 2, 3, 4};
+    return PF_Err_NONE;
+}
+
+PF_Err IterateConstant(const zm::bench::Case& c, PF_InData* in_data, PF_LayerDef* world) {
+    const A_long rows = world->height;
+    if (c.bits == 16)
+        return zm::Iterate16Suite()->iterate(in_data, 0, rows, world, nullptr, nullptr,
+                                             StoreConstant<PF_Pixel16>, world);
+    if (c.bits == 32)
+        return zm::IterateFloatSuite()->iterate(in_data, 0, rows, world, nullptr, nullptr,
+                                                StoreConstant<PF_PixelFloat>, world);
+    return zm::Iterate8Suite()->iterate(in_data, 0, rows, world, nullptr, nullptr, StoreConstant<PF_Pixel>,
+                                        world);
+}
+
+void BM_Host(benchmark::State& state, zm::bench::Case c) {
+    zm::Host host(zm::NoModule{}, c.threads);
+    zm::World output(c.width, c.height, zm::bench::FormatOf(c));
+    zm::CommandScope command(host);
+    for (auto _ : state) {
+        const PF_Err err = IterateConstant(c, command.in_data(), output.def());
+        if (err != PF_Err_NONE) {
+            state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(output.def()->data);
+    }
+    zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return zm::bench::RunCases(argc, argv, {{"Sampling", BM_Sampling}, {"Pixels", BM_Pixels}});
+    return zm::bench::RunCases(argc, argv, {{"Sampling", BM_Sampling}, {"Pixels", BM_Pixels}, {"Host", BM_Host}});
 }
