@@ -82,14 +82,18 @@ inline void SetSquareHit(const SquareAxis& column, const SquareAxis& row, CellHi
     hit.edgeDist = std::min(hit.distCol, hit.distRow);
 }
 
+// A Square table index is dr * latCols + dc, one site per entry (as FindCell forms it).
 inline SquareAxis SquareColumnOf(const GridInfo& grid, const LatticePoint& p)
 {
-    return SquareAxis{p.i, SquareSideOf(p.fa, grid.cellW)};
+    const int64_t dc = static_cast<int64_t>(p.i) - grid.latMinU;
+    return SquareAxis{p.i, SquareSideOf(p.fa, grid.cellW), dc >= 0 && dc < grid.latCols ? dc : -1};
 }
 
 inline SquareAxis SquareRowOf(const GridInfo& grid, const LatticePoint& p)
 {
-    return SquareAxis{p.j, SquareSideOf(p.fb, grid.cellH)};
+    const int64_t dr = static_cast<int64_t>(p.j) - grid.latMinV;
+    return SquareAxis{p.j, SquareSideOf(p.fb, grid.cellH),
+                      dr >= 0 && dr < grid.latRows ? dr * grid.latCols : -1};
 }
 
 inline void LocateSquare(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
@@ -190,19 +194,19 @@ CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y)
     return hit;
 }
 
-// LocateCellIn, from the frame's per-column and per-row tables where it has them for the pixel.
-template <int32_t Geometry>
-ZM_ALWAYS_INLINE CellHit HitAt(const GridInfo& grid, int32_t x, int32_t y)
+// The frame's per-column and per-row Square tables at a pixel, null where it has none.
+struct SquareAxes {
+    const SquareAxis* column;
+    const SquareAxis* row;
+};
+
+inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y)
 {
-    if constexpr (Geometry == GEOMETRY_SQUARE) {
-        if (grid.squareColumns != nullptr && x >= 0 && x < grid.squareWidth && y >= 0 &&
-            y < grid.squareHeight) {
-            CellHit hit{};
-            SetSquareHit(grid.squareColumns[x], grid.squareRows[y], hit);
-            return hit;
-        }
+    if (grid.squareColumns == nullptr || x < 0 || x >= grid.squareWidth || y < 0 ||
+        y >= grid.squareHeight) {
+        return SquareAxes{nullptr, nullptr};
     }
-    return LocateCellIn<Geometry>(grid, x, y);
+    return SquareAxes{grid.squareColumns + x, grid.squareRows + y};
 }
 
 inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y)

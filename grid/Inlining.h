@@ -1,13 +1,16 @@
 // Inlining the code that runs once per pixel. ZM_FLATTEN marks a function whose every call is
 // inlined into it, so the pixel's whole path is one body; ZM_ALWAYS_INLINE marks a function
 // that is inlined wherever it is called, however large its caller. Compilers without the
-// attributes build them as ordinary functions.
+// attributes build them as ordinary functions. ZM_NOINLINE keeps a function out of line, so that
+// the short path beside its call stays short (flatten it too to have its own calls inlined).
 #pragma once
 
 #if defined(__GNUC__) || defined(__clang__)
 #define ZM_FLATTEN [[gnu::flatten]]
 #define ZM_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define ZM_NOINLINE [[gnu::noinline]]
 #else
 #define ZM_FLATTEN
 #define ZM_ALWAYS_INLINE inline
+#define ZM_NOINLINE
 #endif

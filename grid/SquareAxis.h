@@ -10,8 +10,10 @@ struct SquareSide {
 };
 
 // The cell index along one axis with its side: what a pixel column or row has in common when
-// the grid is not rotated.
+// the grid is not rotated. offset is the axis's share of the cell's table index, the column's
+// own or the row's times latCols, and -1 when the cell lies outside the table on this axis.
 struct SquareAxis {
     int32_t cell;
     SquareSide side;
+    int64_t offset;
 };

@@ -30,7 +30,13 @@ const Pixel* FinishedPixels(const GridInfo& grid)
 template <class Pixel, int32_t Geometry>
 ZM_ALWAYS_INLINE void TilePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
 {
-    const CellHit hit = HitAt<Geometry>(grid, x, y);
+    CellHit hit{};
+    const SquareAxes axes = Geometry == GEOMETRY_SQUARE ? SquareAxesAt(grid, x, y) : SquareAxes{};
+    if (axes.column != nullptr) {
+        SetSquareHit(*axes.column, *axes.row, hit);
+    } else {
+        hit = LocateCellIn<Geometry>(grid, x, y);
+    }
     const MosaicColor* own = FindCell(grid, hit.own);
     const Pixel* finished = FinishedPixels<Pixel>(grid);
     if (finished != nullptr && own != nullptr && hit.edgeDist >= grid.deepEdge) {
@@ -40,6 +46,41 @@ ZM_ALWAYS_INLINE void TilePixel(const GridInfo& grid, int32_t x, int32_t y, Pixe
     StorePixel(ShadeHit<Geometry>(grid, hit, own), out);
 }
 
+// Every pixel's full path, out of line so that the short one below stays short.
+template <class Pixel>
+ZM_NOINLINE ZM_FLATTEN PF_Err ShadePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
+{
+    if (grid.cells == nullptr) {
+        StorePixel(PassThrough<Pixel>(grid, x, y), out);
+    } else {
+        WithGeometry(grid.geometry,
+                     [&](auto g) { TilePixel<Pixel, decltype(g)::value>(grid, x, y, out); });
+    }
+    return PF_Err_NONE;
+}
+
+// Square without rotation: its most common pixel lies deep inside its tile. edgeDist is the
+// smaller of the two axes' distances, so it reaches deepEdge when both do, and the axes'
+// offsets add up to the index FindCell finds.
+template <class Pixel>
+ZM_NOINLINE PF_Err SquarePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
+{
+    const Pixel* finished = FinishedPixels<Pixel>(grid);
+    const SquareAxes axes = SquareAxesAt(grid, x, y);
+    if (finished == nullptr || axes.column == nullptr) {
+        return ShadePixel(grid, x, y, out);
+    }
+    const SquareAxis& column = *axes.column;
+    const SquareAxis& row = *axes.row;
+    if (column.offset < 0 || row.offset < 0 || !(column.side.dist >= grid.deepEdge) ||
+        !(row.side.dist >= grid.deepEdge)) {
+        return ShadePixel(grid, x, y, out);
+    }
+    out = finished[column.offset + row.offset];
+    return PF_Err_NONE;
+}
+
+// The Square tables exist only while the frame has a table.
 template <class Pixel>
 PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
 {
@@ -47,13 +88,10 @@ PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
         return PF_Err_NONE;
     }
     const GridInfo& grid = *static_cast<const GridInfo*>(refcon);
-    if (grid.cells == nullptr) {
-        StorePixel(PassThrough<Pixel>(grid, x, y), *out);
-        return PF_Err_NONE;
+    if (grid.squareColumns != nullptr) {
+        return SquarePixel(grid, x, y, *out);
     }
-    WithGeometry(grid.geometry,
-                 [&](auto g) { TilePixel<Pixel, decltype(g)::value>(grid, x, y, *out); });
-    return PF_Err_NONE;
+    return ShadePixel(grid, x, y, *out);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ const Pixel* Finish(const GridInfo& grid, size_t count, std::vector<Pixel>& fini
 // with it a pixel's column and distCol, depend on its x alone, v and its row on y alone (a
 // zero's sign can differ, which no floor, fraction or distance tells). Each column and row is
 // worked out by the same lattice code as any pixel of it.
-void SquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height)
+void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height)
 {
     tables.squareColumns.resize(static_cast<size_t>(width));
     tables.squareRows.resize(static_cast<size_t>(height));
@@ -97,6 +97,6 @@ void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat form
         }
     }
     if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
-        SquareAxes(grid, tables, width, height);
+        FillSquareAxes(grid, tables, width, height);
     }
 }
