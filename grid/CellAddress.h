@@ -156,10 +156,29 @@ inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
     hit.edgeDist = 1e30;
     hit.across = hit.own;
 
-    for (int k = 0; k < 3; ++k) {
-        if (k != hex.owner) {
-            MeasureHexEdge(grid, p, hex.column[k], hex.row[k], hit);
+    // The other two corners in their order, each with the centres and the edge family the
+    // candidates already hold: the same operations on the same operands as naming them anew.
+    auto measure = [&](int own, int k) {
+        const double dist =
+            HexBisectorDistance(grid, p, hex.centre[own], hex.centre[k], hex.family[3 - own - k]);
+        if (dist < hit.edgeDist) {
+            hit.edgeDist = dist;
+            hit.across = CellAddress{hex.column[k], hex.row[k], 0};
         }
+    };
+    switch (hex.owner) {
+    case 0:
+        measure(0, 1);
+        measure(0, 2);
+        break;
+    case 1:
+        measure(1, 0);
+        measure(1, 2);
+        break;
+    default:
+        measure(2, 0);
+        measure(2, 1);
+        break;
     }
     // The two edges facing the other corners of the lattice triangle are the nearest while
     // cells are no taller than wide; on cells stretched along V another side of the same

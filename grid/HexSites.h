@@ -20,10 +20,14 @@ inline HexCentre HexCentreOf(int32_t column, int32_t row)
                      LATTICE_ROW_HEIGHT * static_cast<double>(row)};
 }
 
-// The three corners of the lattice triangle that holds a point, and which of them is nearest.
+// The three corners of the lattice triangle that holds a point, their centres, and which of
+// them is nearest. family[k] is the edge family of the two corners other than k: 0 along a
+// row, 1 to a neighbour in the same column, 2 to one that differs in both.
 struct HexCandidates {
     int32_t column[3];
     int32_t row[3];
+    HexCentre centre[3];
+    int family[3];
     int owner;
 };
 
@@ -31,16 +35,16 @@ inline HexCandidates NearestHexSite(const LatticePoint& p)
 {
     HexCandidates hex;
     if (p.fa + p.fb >= 1.0) {
-        hex = HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, 0};
+        hex = HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, {}, {0, 1, 2}, 0};
     } else {
-        hex = HexCandidates{{p.i, p.i + 1, p.i}, {p.j, p.j, p.j + 1}, 0};
+        hex = HexCandidates{{p.i, p.i + 1, p.i}, {p.j, p.j, p.j + 1}, {}, {2, 1, 0}, 0};
     }
     // A centre equally far from two candidates goes to the one listed first.
     double best = 1e30;
     for (int k = 0; k < 3; ++k) {
-        const HexCentre centre = HexCentreOf(hex.column[k], hex.row[k]);
-        const double du = p.u - centre.x;
-        const double dv = p.v - centre.y;
+        hex.centre[k] = HexCentreOf(hex.column[k], hex.row[k]);
+        const double du = p.u - hex.centre[k].x;
+        const double dv = p.v - hex.centre[k].y;
         const double e = du * du + dv * dv;
         if (e < best) {
             best = e;
@@ -52,17 +56,22 @@ inline HexCandidates NearestHexSite(const LatticePoint& p)
 
 // Pixels from the point to the perpendicular bisector of the centres of the own site and a
 // neighbouring site, the edge their hexagons share. The offset between neighbours has unit
-// length in (u, v); edgeNorm turns a distance along it into pixels for its direction: 0 along
-// a row, 1 to a neighbour in the same column, 2 to one that differs in both.
-inline double HexEdgeDistance(const GridInfo& grid, const LatticePoint& p, int32_t ownColumn,
-                              int32_t ownRow, int32_t column, int32_t row)
+// length in (u, v); edgeNorm turns a distance along it into pixels for its edge family.
+inline double HexBisectorDistance(const GridInfo& grid, const LatticePoint& p, const HexCentre& own,
+                                  const HexCentre& other, int family)
 {
-    const int n = row == ownRow ? 0 : (column != ownColumn ? 2 : 1);
-    const HexCentre own = HexCentreOf(ownColumn, ownRow);
-    const HexCentre other = HexCentreOf(column, row);
     const double ex = other.x - own.x;
     const double ey = other.y - own.y;
     const double mx = own.x + 0.5 * ex;
     const double my = own.y + 0.5 * ey;
-    return std::fabs((p.u - mx) * ex + (p.v - my) * ey) * grid.edgeNorm[n];
+    return std::fabs((p.u - mx) * ex + (p.v - my) * ey) * grid.edgeNorm[family];
+}
+
+// The same for any neighbour named by its column and row.
+inline double HexEdgeDistance(const GridInfo& grid, const LatticePoint& p, int32_t ownColumn,
+                              int32_t ownRow, int32_t column, int32_t row)
+{
+    const int family = row == ownRow ? 0 : (column != ownColumn ? 2 : 1);
+    return HexBisectorDistance(grid, p, HexCentreOf(ownColumn, ownRow), HexCentreOf(column, row),
+                               family);
 }
