@@ -93,8 +93,8 @@ struct Rendered {
 Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPaths)
 {
     GridInfo grid = BuildGrid(s.params);
-    grid.originX -= s.left;
-    grid.originY -= s.top;
+    grid.bufferLeft = s.left;
+    grid.bufferTop = s.top;
     AttachSource(grid, layer, -s.left, -s.top);
     grid.fastPaths = fastPaths;
 
