@@ -42,14 +42,11 @@ inline PixelSpan BandSpan(const MosaicJob& job, double base, double rowLo, doubl
     return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
 }
 
-// The first x of [low, high) where pred holds, or high; pred must hold from some x on.
+// The first x of (low, high] where pred holds, when it fails at low and holds at high (or high
+// is past the end) and holds from some x on.
 template <class Pred>
-int64_t FirstWhere(int64_t low, int64_t high, Pred pred)
+int64_t Bisect(int64_t low, int64_t high, Pred pred)
 {
-    if (low >= high || pred(low)) {
-        return low;
-    }
-    // pred fails at low and holds at high, taken as past the end.
     while (high - low > 1) {
         const int64_t mid = low + (high - low) / 2;
         if (pred(mid)) {
@@ -59,6 +56,16 @@ int64_t FirstWhere(int64_t low, int64_t high, Pred pred)
         }
     }
     return high;
+}
+
+// The first x of [low, high) where pred holds, or high; pred must hold from some x on.
+template <class Pred>
+int64_t FirstWhere(int64_t low, int64_t high, Pred pred)
+{
+    if (low >= high || pred(low)) {
+        return low;
+    }
+    return Bisect(low, high, pred);
 }
 
 // Whether the row index j of the pixel centres along a pixel row is monotone in x. It is for
@@ -147,15 +154,7 @@ int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const Ce
             low += step;
         }
     }
-    while (high - low > 1) {
-        const int64_t mid = low + (high - low) / 2;
-        if (same(mid)) {
-            low = mid;
-        } else {
-            high = mid;
-        }
-    }
-    return high;
+    return Bisect(low, high, [&](int64_t at) { return !same(at); });
 }
 
 inline void AddSample(MosaicSum& sum, const SourceSample& s)
