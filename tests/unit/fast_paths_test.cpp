@@ -139,7 +139,9 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout)
         const Rendered fast = Render(host, s, layer, 1);
         const Rendered plain = Render(host, s, layer, 0);
         ASSERT_EQ(fast.table.size(), plain.table.size());
-        EXPECT_EQ(std::memcmp(fast.table.data(), plain.table.data(), fast.table.size() * sizeof(MosaicColor)), 0);
+        // A refused frame has no table at all.
+        EXPECT_TRUE(fast.table.empty() ||
+                    std::memcmp(fast.table.data(), plain.table.data(), fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
         EXPECT_FALSE(plain.finished || plain.squareAxes);
         finished += fast.finished ? 1 : 0;
