@@ -17,6 +17,9 @@ struct ParamDefinition {
     std::string label;    // checkbox: the text beside the box
 };
 
+// A popup's choices in order: "A|B|C" split at the bars.
+std::vector<std::string> ChoiceNames(const ParamDefinition& definition);
+
 class ParamList {
 public:
     // The host's add_param: index -1 appends; anything else is refused.

@@ -47,20 +47,9 @@ bool ParseNumber(const std::string& text, double& value) {
     return end == t.c_str() + t.size();
 }
 
-std::vector<std::string> Choices(const ParamDefinition& d) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = d.choices.find('|', start);
-        names.push_back(d.choices.substr(start, bar - start));
-        if (bar == std::string::npos) return names;
-        start = bar + 1;
-    }
-}
-
 std::string ChoiceList(const ParamDefinition& d) {
     std::string list;
-    for (const std::string& c : Choices(d)) list += (list.empty() ? "" : ", ") + c;
+    for (const std::string& c : ChoiceNames(d)) list += (list.empty() ? "" : ", ") + c;
     return list;
 }
 
@@ -126,7 +115,7 @@ std::string ParamValues::Describe(const std::string& name) const {
     switch (def.param_type) {
         case PF_Param_POPUP:
             return head + "one of " + ChoiceList(p.definition) + ", default " +
-                   Choices(p.definition)[std::clamp<int>(def.u.pd.dephault, 1, def.u.pd.num_choices) - 1];
+                   ChoiceNames(p.definition)[std::clamp<int>(def.u.pd.dephault, 1, def.u.pd.num_choices) - 1];
         case PF_Param_CHECKBOX: return head + "on or off, default " + (p.fixed.x != 0 ? "on" : "off");
         case PF_Param_ANGLE: return head + "angle in degrees, default " + Number(Default(def, 0, 0).x);
         case PF_Param_FLOAT_SLIDER:
@@ -182,7 +171,7 @@ ParamValue ParamValues::Parse(const Param& param, const std::string& text) const
     const std::string t = Lower(Trim(text));
     ParamValue v;
     if (type == PF_Param_POPUP) {
-        const std::vector<std::string> choices = Choices(d);
+        const std::vector<std::string> choices = ChoiceNames(d);
         for (size_t i = 0; i < choices.size(); ++i) {
             if (Lower(choices[i]) == t) return {static_cast<double>(i + 1), 0};
         }

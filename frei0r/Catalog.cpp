@@ -1,0 +1,48 @@
+#include "frei0r/Catalog.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+#include "emulator/Host.h"
+
+namespace zm::frei0r {
+
+std::string ModulePath() {
+    if (const char* path = std::getenv("ZIRVA_MOSAIC_MODULE"); path && *path) return path;
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&ModulePath), &self) && self.dli_fname) {
+        return (std::filesystem::path(self.dli_fname).parent_path() / ZM_MODULE_FILE_NAME).string();
+    }
+    return ZM_MODULE_FILE_NAME;
+}
+
+namespace {
+
+Catalog Read() {
+    Catalog catalog;
+    catalog.modulePath = ModulePath();
+    try {
+        Host host(catalog.modulePath, 1);
+        host.Apply();
+        catalog.params = FreiParamsFor(host.params().Snapshot());
+    } catch (const std::exception& e) {
+        catalog.error = e.what();
+        catalog.params.clear();
+        std::fprintf(stderr, "zirva_mosaic: cannot use the effect module %s: %s\n",
+                     catalog.modulePath.c_str(), e.what());
+    }
+    return catalog;
+}
+
+}  // namespace
+
+const Catalog& TheCatalog() {
+    static const Catalog catalog = Read();
+    return catalog;
+}
+
+}  // namespace zm::frei0r

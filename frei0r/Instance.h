@@ -1,0 +1,36 @@
+// One frei0r instance: the effect applied to a layer of the frame's size, the doubles the host
+// set, and the layer each frame is handed over in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "emulator/Render.h"
+#include "emulator/World.h"
+#include "frei0r/Catalog.h"
+
+namespace zm::frei0r {
+
+struct Instance {
+    Instance(const Catalog& catalog, unsigned width, unsigned height);
+
+    const Catalog& catalog;
+    unsigned width, height;
+    std::mutex mutex;              // a host may set values from one thread while another renders
+    Effect effect;                 // on every core
+    std::vector<double> values;    // the double of each frei0r parameter, as the module has it
+    World layer;                   // the frame, straight 8-bit, in the host's channel order
+    bool failureTold = false;
+};
+
+// Clamps x into what the module accepts and hands it over; NaN leaves the value as it was.
+// An index out of range is ignored.
+void SetValue(Instance& instance, int index, double x);
+
+// Renders one frame of width x height straight RGBA pixels into out. A frame the module
+// fails to render is passed through unchanged, and the failure told on stderr once.
+void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
+
+}  // namespace zm::frei0r
