@@ -1,0 +1,250 @@
+// The adapter in the real hosts: FFmpeg's frei0r filter, melt and gst-launch-1.0 render the
+// same straight RGBA frames to exactly the bytes zmosaic renders for the same settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HostRun.h"
+
+namespace zm::frei0r::test {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+// The effect's settings in the user's terms, as zmosaic takes them.
+struct Settings {
+    const char* name;
+    int geometry = 1;  // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
+    double centerX = 0.5, centerY = 0.5;  // fractions of the frame
+    int anchor = 1;    // 1 Vertex, 2 Face
+    double rotation = 0;
+    double cellSize = 100, scaleU = 100, scaleV = 100;
+    int sample = 1;    // 1 Average, 2 Center
+    double gap = 0;
+    bool antialiasing = true;
+};
+
+const Settings kCases[] = {
+    {"square_average", 1, 0.5, 0.5, 1, 0, 16},
+    {"diamond_center_sampling", 2, 0.5, 0.5, 1, 0, 12, 100, 100, 2},
+    {"triangle_rotated_with_gap", 3, 0.5, 0.5, 1, 30, 14, 100, 100, 1, 2},
+    {"hex_face_off_centre_no_antialiasing", 4, 0.25, 0.75, 2, 0, 18, 100, 100, 2, 0, false},
+    {"square_stretched_rotated_gap_no_antialiasing", 1, 0.5, 0.5, 1, 45, 10, 150, 60, 1, 1, false},
+    {"hex_rotated_off_centre_with_gap", 4, 0.25, 0.75, 1, 10, 16, 100, 100, 1, 1.5},
+};
+
+std::string Number(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// The frei0r doubles of the settings, in the adapter's order, as the README's table maps them.
+std::vector<std::pair<std::string, double>> FreiValues(const Settings& s) {
+    return {{"Grid Geometry", (s.geometry - 1) / 3.0},
+            {"Grid Center X", s.centerX},
+            {"Grid Center Y", s.centerY},
+            {"Grid Anchor", s.anchor - 1.0},
+            {"Grid Rotation", s.rotation / 360},
+            {"Cell Size", (s.cellSize - 4) / 996},
+            {"Cell Scale U", (s.scaleU - 10) / 390},
+            {"Cell Scale V", (s.scaleV - 10) / 390},
+            {"Sample", s.sample - 1.0},
+            {"Gap Width", s.gap / 50},
+            {"Antialiasing", s.antialiasing ? 1.0 : 0.0}};
+}
+
+std::vector<std::string> ZmosaicOptions(const Settings& s) {
+    return {"--grid-geometry", std::to_string(s.geometry),
+            "--grid-center", Number(s.centerX * kWidth) + "," + Number(s.centerY * kHeight),
+            "--grid-anchor", std::to_string(s.anchor),
+            "--grid-rotation", Number(s.rotation),
+            "--cell-size", Number(s.cellSize),
+            "--cell-scale-u", Number(s.scaleU),
+            "--cell-scale-v", Number(s.scaleV),
+            "--sample", std::to_string(s.sample),
+            "--gap-width", Number(s.gap),
+            "--antialiasing", s.antialiasing ? "on" : "off"};
+}
+
+// "grid-center-x" for "Grid Center X", as GStreamer names properties.
+std::string GstName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+enum class HostKind { Ffmpeg, Melt, Gst };
+
+const char* Program(HostKind h) {
+    switch (h) {
+        case HostKind::Ffmpeg: return "ffmpeg";
+        case HostKind::Melt: return "melt";
+        default: return "gst-launch-1.0";
+    }
+}
+
+const char* Package(HostKind h) {
+    switch (h) {
+        case HostKind::Ffmpeg: return "ffmpeg";
+        case HostKind::Melt: return "melt";
+        default: return "gstreamer1.0-tools and gstreamer1.0-plugins-bad";
+    }
+}
+
+std::string Label(HostKind h) { return h == HostKind::Gst ? "gst" : Program(h); }
+
+class HostFixture {
+public:
+    explicit HostFixture(const std::string& name) : dir(name) {
+        env = {std::string("FREI0R_PATH=") + ZM_ADAPTER_DIR, "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
+    }
+
+    // A melt profile of the frame's size, square pixels, progressive: nothing is scaled.
+    std::filesystem::path MeltProfile() {
+        const std::filesystem::path path = dir.path / "profile";
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fprintf(f, "description=frames\nframe_rate_num=25\nframe_rate_den=1\nwidth=%d\nheight=%d\n"
+                        "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=%d\n"
+                        "display_aspect_den=%d\ncolorspace=709\n", kWidth, kHeight, kWidth, kHeight);
+        std::fclose(f);
+        return path;
+    }
+
+    // Renders the still in.png through a host; frames > 1 repeats it. Values are the frei0r
+    // doubles by parameter name, or for melt any property text.
+    Bytes Render(HostKind host, const std::vector<std::pair<std::string, std::string>>& values, int frames = 1) {
+        const std::string in = (dir.path / "in.png").string();
+        const std::string out = (dir.path / "out.rgba").string();
+        std::vector<std::string> args;
+        switch (host) {
+            case HostKind::Ffmpeg: {
+                std::string params;
+                for (const auto& [name, v] : values) params += (params.empty() ? "" : "|") + v;
+                args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", in,
+                        "-vf", "frei0r=zirva_mosaic:" + params, "-f", "rawvideo", "-pix_fmt", "rgba", out};
+                break;
+            }
+            case HostKind::Melt:
+                args = {"melt", "-silent", "-profile", MeltProfile().string(), in, "out=" + std::to_string(frames - 1),
+                        "-filter", "frei0r.zirva_mosaic"};
+                for (const auto& [name, v] : values) args.push_back(name + "=" + v);
+                for (const char* a : {"-consumer", "avformat:", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba"}) args.push_back(a);
+                args[args.size() - 4] += out;
+                break;
+            case HostKind::Gst:
+                args = {"gst-launch-1.0", "-q", "filesrc", "location=" + in, "!", "pngdec", "!", "videoconvert", "!",
+                        "video/x-raw,format=RGBA", "!", "frei0r-filter-zirva-mosaic"};
+                for (const auto& [name, v] : values) args.push_back(GstName(name) + "=" + v);
+                for (const char* a : {"!", "filesink"}) args.push_back(a);
+                args.push_back("location=" + out);
+                break;
+        }
+        std::string log;
+        const int status = Run(args, env, log);
+        EXPECT_EQ(status, 0) << Program(host) << " failed:\n" << log;
+        return ReadFile(out);
+    }
+
+    // zmosaic on in.png, or with frames > 1 on that still numbered as a sequence of frames
+    // 0 to frames - 1; the frames' bytes one after the other.
+    Bytes Zmosaic(const std::vector<std::string>& options, int frames = 1) {
+        std::string in = (dir.path / "in.png").string(), out = (dir.path / "zmosaic.png").string();
+        std::vector<std::string> args = {ZM_ZMOSAIC, "render"};
+        if (frames > 1) {
+            for (int f = 0; f < frames; ++f) {
+                char name[32];
+                std::snprintf(name, sizeof name, "seq.%04d.png", f);
+                std::filesystem::copy_file(in, dir.path / name, std::filesystem::copy_options::overwrite_existing);
+            }
+            in = (dir.path / "seq.####.png").string();
+            out = (dir.path / "zmosaic.####.png").string();
+            args.insert(args.end(), {"--frames", "0-" + std::to_string(frames - 1)});
+        }
+        args.insert(args.end(), {in, out, "-q"});
+        args.insert(args.end(), options.begin(), options.end());
+        std::string log;
+        EXPECT_EQ(Run(args, {}, log), 0) << log;
+        return ReadRgba(frames > 1 ? dir.path / "zmosaic.%04d.png" : std::filesystem::path(out));
+    }
+
+    ScratchDir dir;
+    std::vector<std::string> env;
+};
+
+// How many bytes differ, and where the first is, for a readable failure.
+std::string Difference(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && count++ == 0) first = i;
+    }
+    if (count == 0) return "";
+    const size_t pixel = first / 4;
+    return std::to_string(count) + " bytes differ, the first at pixel (" + std::to_string(pixel % kWidth) + ", " +
+           std::to_string(pixel / kWidth) + ") channel " + std::to_string(first % 4);
+}
+
+std::string Text(HostKind host, double v, bool isBool) {
+    if (!isBool) return Number(v);
+    if (host == HostKind::Ffmpeg) return v != 0 ? "y" : "n";
+    if (host == HostKind::Gst) return v != 0 ? "true" : "false";
+    return v != 0 ? "1" : "0";
+}
+
+void PrintTo(const Settings& s, std::ostream* os) { *os << s.name; }
+void PrintTo(HostKind h, std::ostream* os) { *os << Program(h); }
+
+class HostRenderTest : public ::testing::TestWithParam<std::tuple<HostKind, Settings>> {};
+
+TEST_P(HostRenderTest, GivesTheBytesZmosaicGives) {
+    const auto [host, settings] = GetParam();
+    if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed(Program(host))) GTEST_SKIP() << Program(host) << " is not installed (Debian " << Package(host) << ")";
+    HostFixture fixture(std::string(Program(host)) + "-" + settings.name);
+    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& [name, v] : FreiValues(settings)) values.emplace_back(name, Text(host, v, name == "Antialiasing"));
+    const Bytes expected = fixture.Zmosaic(ZmosaicOptions(settings));
+    const Bytes actual = fixture.Render(host, values);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    EXPECT_EQ(Difference(actual, expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostRenderTest,
+    ::testing::Combine(::testing::Values(HostKind::Ffmpeg, HostKind::Melt, HostKind::Gst), ::testing::ValuesIn(kCases)),
+    [](const auto& info) { return Label(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
+
+// A Cell Size keyframed in melt from 12 to 32 pixels over frames 0 to 4 changes the mosaic
+// from frame to frame exactly as zmosaic's keyframes do.
+TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
+    if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed("melt")) GTEST_SKIP() << "melt is not installed (Debian package melt)";
+    HostFixture fixture("melt-keyframes");
+    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+    const int frames = 5;
+    const Bytes actual = fixture.Render(
+        HostKind::Melt, {{"Grid Geometry", "1"}, {"Cell Size", "0=" + Number(8.0 / 996) + ";4=" + Number(28.0 / 996)}},
+        frames);
+    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+    ASSERT_EQ(actual.size(), frameBytes * frames);
+    const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,32@4"}, frames);
+    EXPECT_EQ(Difference(actual, expected), "");
+    for (int f = 1; f < frames; ++f) {
+        EXPECT_FALSE(std::equal(actual.begin() + static_cast<std::ptrdiff_t>((f - 1) * frameBytes),
+                                actual.begin() + static_cast<std::ptrdiff_t>(f * frameBytes),
+                                actual.begin() + static_cast<std::ptrdiff_t>(f * frameBytes)))
+            << "frame " << f << " is the frame before it";
+    }
+}
+
+}  // namespace
+}  // namespace zm::frei0r::test
