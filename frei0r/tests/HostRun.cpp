@@ -41,22 +41,6 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& en
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Bytes PatternFrame(int width, int height, int frame) {
-    Bytes rgba(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            const int u = x + 3 * frame;
-            p[0] = static_cast<std::uint8_t>(u * 37 + y * 11);
-            p[1] = static_cast<std::uint8_t>((u * 5) ^ (y * 13));
-            p[2] = static_cast<std::uint8_t>((u + y) * 3);
-            // Every alpha from clear to opaque, so that straight colour must stay straight.
-            p[3] = static_cast<std::uint8_t>((x * 7 + y * 29) % 256);
-        }
-    }
-    return rgba;
-}
-
 Bytes ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -2,14 +2,13 @@
 // on straight RGBA frames made here and written as PNG.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace zm::frei0r::test {
+#include "PatternFrame.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace zm::frei0r::test {
 
 // Whether a program is on the PATH.
 bool Installed(const std::string& program);
@@ -18,10 +17,6 @@ bool Installed(const std::string& program);
 // variables "NAME=value" and the adapter's own variable unset; returns the exit status, the
 // output both streams gave in log.
 int Run(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& log);
-
-// A straight RGBA frame of width x height whose colours and alpha vary from pixel to pixel
-// and with the frame number.
-Bytes PatternFrame(int width, int height, int frame);
 
 // Writes a frame as a PNG file through ffmpeg; throws std::runtime_error when it fails.
 void WritePng(const Bytes& frame, int width, int height, const std::filesystem::path& path);

@@ -1,0 +1,243 @@
+// The adapter loaded as a frei0r host loads it: what it publishes, how it clamps what a host
+// passes, a missing module, and instances used from several threads at once.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include "Adapter.h"
+#include "PatternFrame.h"
+
+namespace zm::frei0r::test {
+namespace {
+
+constexpr unsigned kWidth = 64;
+constexpr unsigned kHeight = 48;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<std::uint32_t> Frame(int number) {
+    const Bytes bytes = PatternFrame(kWidth, kHeight, number);
+    std::vector<std::uint32_t> frame(kWidth * kHeight);
+    std::memcpy(frame.data(), bytes.data(), bytes.size());
+    return frame;
+}
+
+class AdapterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { unsetenv("ZIRVA_MOSAIC_MODULE"); }
+    Adapter adapter{ZM_ADAPTER_PATH};
+};
+
+TEST_F(AdapterTest, PublishesTheModulesParametersWithDefaultsAHostCanHold) {
+    ASSERT_EQ(adapter.init(), 1);
+    f0r_plugin_info_t info{};
+    adapter.pluginInfo(&info);
+    EXPECT_STREQ(info.name, "Zirva Mosaic");
+    EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+    EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
+    EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"Grid Geometry", F0R_PARAM_DOUBLE}, {"Grid Center X", F0R_PARAM_DOUBLE}, {"Grid Center Y", F0R_PARAM_DOUBLE},
+        {"Grid Anchor", F0R_PARAM_DOUBLE},   {"Grid Rotation", F0R_PARAM_DOUBLE}, {"Cell Size", F0R_PARAM_DOUBLE},
+        {"Cell Scale U", F0R_PARAM_DOUBLE},  {"Cell Scale V", F0R_PARAM_DOUBLE},  {"Sample", F0R_PARAM_DOUBLE},
+        {"Gap Width", F0R_PARAM_DOUBLE},     {"Antialiasing", F0R_PARAM_BOOL}};
+    ASSERT_EQ(info.num_params, static_cast<int>(expected.size()));
+
+    f0r_instance_t instance = adapter.construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t p{}, again{};
+        adapter.paramInfo(&p, i);
+        adapter.paramInfo(&again, i);
+        EXPECT_EQ(p.name, expected[i].first);
+        EXPECT_EQ(p.type, expected[i].second) << p.name;
+        EXPECT_EQ(p.name, again.name) << "the strings are the adapter's, the same on every call";
+        ASSERT_NE(p.explanation, nullptr);
+        // GStreamer holds every double and bool in 0..1 and sets its defaults back.
+        double value = -1;
+        adapter.getParam(instance, &value, i);
+        EXPECT_GE(value, 0.0) << p.name;
+        EXPECT_LE(value, 1.0) << p.name;
+    }
+    adapter.destruct(instance);
+}
+
+// A host that hands back every default it read renders the module's defaults.
+TEST_F(AdapterTest, DefaultsSetBackRenderAsTheDefaults) {
+    const std::vector<std::uint32_t> in = Frame(0);
+    f0r_instance_t instance = adapter.construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    f0r_plugin_info_t info{};
+    adapter.pluginInfo(&info);
+    for (int i = 0; i < info.num_params; ++i) {
+        double value;
+        adapter.getParam(instance, &value, i);
+        adapter.setParam(instance, &value, i);
+    }
+    std::vector<std::uint32_t> out(in.size());
+    adapter.update(instance, 0, in.data(), out.data());
+    adapter.destruct(instance);
+    EXPECT_EQ(out, adapter.Render(kWidth, kHeight, in, {}));
+}
+
+// What a host may pass that the module does not accept, and the accepted value it stands for.
+struct Absurd {
+    const char* name;
+    std::string param;
+    double value;
+    double same;  // a value within range that must render the same frame
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const Absurd kAbsurd[] = {
+    {"cell_size_huge", "Cell Size", 1e308, (8000.0 - 4) / 996},
+    {"cell_size_negative", "Cell Size", -5, (2.0 - 4) / 996},
+    {"cell_size_minus_infinity", "Cell Size", -kInf, (2.0 - 4) / 996},
+    {"cell_scale_huge", "Cell Scale U", 1e308, (1000.0 - 10) / 390},
+    {"gap_negative", "Gap Width", -1, 0},
+    {"gap_huge", "Gap Width", 1e308, 8000.0 / 50},
+    {"rotation_infinite", "Grid Rotation", kInf, 32767.0 / 360},
+    {"centre_far_right", "Grid Center X", 1e308, 32767.0 / kWidth},
+    {"centre_far_up", "Grid Center Y", -kInf, -32767.0 / kHeight},
+    {"geometry_past_hex", "Grid Geometry", 7, 1},
+    {"geometry_negative", "Grid Geometry", -3, 0},
+    {"sample_huge", "Sample", 1e308, 1},
+    {"antialiasing_huge", "Antialiasing", 1e308, 1},
+    {"antialiasing_negative", "Antialiasing", -1e308, 0},
+};
+
+class AbsurdValueTest : public AdapterTest, public ::testing::WithParamInterface<Absurd> {};
+
+TEST_P(AbsurdValueTest, IsClampedAndRenders) {
+    const Absurd& c = GetParam();
+    const std::vector<std::uint32_t> in = Frame(1);
+    // Cell Size 10 first, so that a gap or centre far out still leaves cells to see.
+    const std::pair<std::string, double> cells{"Cell Size", 6.0 / 996};
+    const auto clamped = adapter.Render(kWidth, kHeight, in, {cells, {c.param, c.value}});
+    EXPECT_EQ(clamped, adapter.Render(kWidth, kHeight, in, {cells, {c.param, c.same}}));
+
+    f0r_instance_t instance = adapter.construct(kWidth, kHeight);
+    double x = c.value, back = kNaN;
+    adapter.setParam(instance, &x, adapter.Index(c.param));
+    adapter.getParam(instance, &back, adapter.Index(c.param));
+    EXPECT_TRUE(std::isfinite(back)) << back;
+    adapter.destruct(instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AbsurdValueTest, ::testing::ValuesIn(kAbsurd),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// NaN, an index out of range and a null value are ignored: the frame is the one before.
+TEST_F(AdapterTest, NaNAndStrayCallsChangeNothing) {
+    const std::vector<std::uint32_t> in = Frame(2);
+    const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1}, {"Cell Size", 8.0 / 996}};
+    const auto before = adapter.Render(kWidth, kHeight, in, settings);
+
+    f0r_instance_t instance = adapter.construct(kWidth, kHeight);
+    for (const auto& [name, v] : settings) {
+        double x = v;
+        adapter.setParam(instance, &x, adapter.Index(name));
+    }
+    f0r_plugin_info_t info{};
+    adapter.pluginInfo(&info);
+    double nan = kNaN, one = 1;
+    for (int i = 0; i < info.num_params; ++i) adapter.setParam(instance, &nan, i);
+    adapter.setParam(instance, &one, -1);
+    adapter.setParam(instance, &one, info.num_params);
+    adapter.setParam(instance, nullptr, 0);
+    adapter.getParam(instance, &nan, info.num_params);
+    std::vector<std::uint32_t> out(in.size());
+    adapter.update(instance, 0, in.data(), out.data());
+    adapter.destruct(instance);
+    EXPECT_EQ(out, before);
+}
+
+// Several instances, each with its own settings, rendering frames on their own threads at
+// once give the frames each gives alone.
+TEST_F(AdapterTest, ThreadsRenderingSeveralInstancesAtOnceMatchOneAtATime) {
+    const std::vector<std::vector<std::pair<std::string, double>>> settings = {
+        {{"Grid Geometry", 0}, {"Cell Size", 6.0 / 996}},
+        {{"Grid Geometry", 1.0 / 3}, {"Grid Rotation", 30.0 / 360}, {"Gap Width", 1.0 / 50}},
+        {{"Grid Geometry", 2.0 / 3}, {"Sample", 1}, {"Antialiasing", 0}},
+        {{"Grid Geometry", 1}, {"Grid Center X", 0.25}, {"Cell Size", 10.0 / 996}}};
+    constexpr int kFrames = 3;
+    std::vector<std::vector<std::vector<std::uint32_t>>> alone(settings.size()), together(settings.size());
+    for (size_t i = 0; i < settings.size(); ++i) {
+        for (int f = 0; f < kFrames; ++f) alone[i].push_back(adapter.Render(kWidth, kHeight, Frame(f), settings[i]));
+    }
+    std::vector<f0r_instance_t> instances;
+    for (size_t i = 0; i < settings.size(); ++i) instances.push_back(adapter.construct(kWidth, kHeight));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < settings.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (const auto& [name, v] : settings[i]) {
+                double x = v;
+                adapter.setParam(instances[i], &x, adapter.Index(name));
+            }
+            for (int f = 0; f < kFrames; ++f) {
+                const std::vector<std::uint32_t> in = Frame(f);
+                std::vector<std::uint32_t> out(in.size());
+                adapter.update(instances[i], f / 25.0, in.data(), out.data());
+                together[i].push_back(out);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (f0r_instance_t instance : instances) adapter.destruct(instance);
+    for (size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(together[i], alone[i]) << "instance " << i;
+}
+
+// The adapter without its module, found beside it or named by the environment, says why on
+// stderr once and makes no instance; GStreamer skips it on f0r_init's 0.
+struct Missing {
+    const char* name;
+    bool byEnvironment;
+};
+
+class MissingModuleTest : public ::testing::TestWithParam<Missing> {};
+
+TEST_P(MissingModuleTest, MakesNoInstanceAndSaysWhyOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-missing-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // A copy of its own, so that this process's other copy keeps its module.
+    const fs::path copy = dir / (std::string(GetParam().name) + ".so");
+    fs::copy_file(ZM_ADAPTER_PATH, copy, fs::copy_options::overwrite_existing);
+    const fs::path named = dir / "nowhere" / "ZirvaMosaic.so";
+    if (GetParam().byEnvironment) {
+        setenv("ZIRVA_MOSAIC_MODULE", named.c_str(), 1);
+    } else {
+        unsetenv("ZIRVA_MOSAIC_MODULE");
+    }
+    testing::internal::CaptureStderr();
+    {
+        Adapter lonely(copy.string());
+        EXPECT_EQ(lonely.init(), 0);
+        f0r_plugin_info_t info{};
+        lonely.pluginInfo(&info);
+        EXPECT_EQ(info.num_params, 0);
+        EXPECT_EQ(lonely.construct(kWidth, kHeight), nullptr);
+        EXPECT_EQ(lonely.construct(kWidth, kHeight), nullptr);
+        lonely.update(nullptr, 0, nullptr, nullptr);
+        lonely.destruct(nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("ZIRVA_MOSAIC_MODULE");
+    fs::remove_all(dir);
+    const std::string expectedPath = GetParam().byEnvironment ? named.string() : (dir / "ZirvaMosaic.so").string();
+    EXPECT_NE(said.find(expectedPath), std::string::npos) << said;
+    EXPECT_EQ(said.find("zirva_mosaic:"), said.rfind("zirva_mosaic:")) << "told more than once:\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, MissingModuleTest,
+                         ::testing::Values(Missing{"not_beside", false}, Missing{"named_but_missing", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zm::frei0r::test
