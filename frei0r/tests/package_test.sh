@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Debian package: made with cpack, installable by apt-get, and once unpacked under /usr
+# FFmpeg finds the filter, and zmosaic its module, without any environment variable. The
+# package is unpacked in a private mount namespace over /usr, so nothing on this machine
+# changes and no real install is needed.
+#   package_test.sh BUILD_DIR CPACK
+set -euo pipefail
+build=$1
+cpack=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+for tool in ffmpeg dpkg-deb apt-get unshare; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+deb=$(echo "$work"/package/zirva-mosaic_*_*.deb)
+[ -f "$deb" ] || { echo "cpack made no zirva-mosaic_*.deb"; ls "$work/package"; exit 1; }
+
+# Every dependency the package names is one apt can satisfy.
+apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+grep -q '^Inst zirva-mosaic ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
+
+dpkg-deb -x "$deb" "$work/root"
+for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/frei0r-1/ZirvaMosaic.so usr/bin/zmosaic; do
+  [ -e "$work/root/$f" ] || { echo "the package has no /$f"; exit 1; }
+done
+
+ffmpeg -hide_banner -nostdin -loglevel error -f lavfi -i testsrc2=size=96x64 -frames:v 1 -pix_fmt rgba \
+  "$work/in.png"
+cat >"$work/run.sh" <<SCRIPT
+set -e
+mount -t overlay overlay -o lowerdir=$work/root/usr:/usr /usr
+cd $work
+env -i PATH=/usr/bin:/bin ffmpeg -hide_banner -nostdin -loglevel error -i in.png \
+  -vf 'frei0r=zirva_mosaic:1|0.25|0.75' -f rawvideo -pix_fmt rgba ffmpeg.rgba
+env -i PATH=/usr/bin:/bin zmosaic render in.png zmosaic.png -q --grid-geometry hex --grid-center 24,48
+SCRIPT
+namespace=(unshare -m)
+[ "$(id -u)" -eq 0 ] || namespace=(unshare -rm)
+"${namespace[@]}" true 2>/dev/null || skip "no private mount namespace here (${namespace[*]})"
+"${namespace[@]}" sh "$work/run.sh"
+ffmpeg -hide_banner -nostdin -loglevel error -i "$work/zmosaic.png" -f rawvideo -pix_fmt rgba "$work/zmosaic.rgba"
+cmp "$work/ffmpeg.rgba" "$work/zmosaic.rgba"
+echo "the package installs; ffmpeg renders the filter as zmosaic does"
