@@ -25,12 +25,18 @@ std::string Number(double v) {
 
 double Snap(double value) { return std::round(value * kUnitsPerStep) / kUnitsPerStep; }
 
-FreiParam Linear(const std::string& name, const std::string& effectName, double low, double high,
-                 double min, double max) {
+FreiParam Made(const std::string& name, const std::string& effectName, int type, Mapping mapping) {
     FreiParam p;
     p.name = name;
-    p.type = F0R_PARAM_DOUBLE;
+    p.type = type;
     p.effectName = effectName;
+    p.mapping = mapping;
+    return p;
+}
+
+FreiParam Linear(const std::string& name, const std::string& effectName, double low, double high,
+                 double min, double max) {
+    FreiParam p = Made(name, effectName, F0R_PARAM_DOUBLE, Mapping::Linear);
     if (!(high > low)) {  // a slider without a span: its valid range instead
         low = min;
         high = max;
@@ -59,11 +65,7 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
         const PF_ParamDef& def = d.def;
         switch (def.param_type) {
             case PF_Param_POPUP: {
-                FreiParam p;
-                p.name = d.name;
-                p.type = F0R_PARAM_DOUBLE;
-                p.effectName = d.name;
-                p.mapping = Mapping::Choice;
+                FreiParam p = Made(d.name, d.name, F0R_PARAM_DOUBLE, Mapping::Choice);
                 p.choices = std::max<int>(def.u.pd.num_choices, 1);
                 const std::vector<std::string> names = ChoiceNames(d);
                 std::string text = d.name + ":";
@@ -78,11 +80,7 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                 break;
             }
             case PF_Param_CHECKBOX: {
-                FreiParam p;
-                p.name = d.name;
-                p.type = F0R_PARAM_BOOL;
-                p.effectName = d.name;
-                p.mapping = Mapping::Checkbox;
+                FreiParam p = Made(d.name, d.name, F0R_PARAM_BOOL, Mapping::Checkbox);
                 p.explanation = d.name + ": on from 0.5";
                 p.dephault = def.u.bd.dephault ? 1.0 : 0.0;
                 params.push_back(p);
