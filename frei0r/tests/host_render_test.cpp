@@ -246,5 +246,31 @@ TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
     }
 }
 
+// FFmpeg's sendcmd resets the parameters at frame 1, from Cell Size 12 to 20: the frames are
+// zmosaic's with keys that step there.
+TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
+    if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    HostFixture fixture("ffmpeg-sendcmd");
+    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+    const int frames = 3;
+    const std::string out = (fixture.dir.path / "out.rgba").string();
+    const std::string vf = "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|" + Number(16.0 / 996) +
+                           "',frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996);
+    std::string log;
+    ASSERT_EQ(test::Run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-framerate", "25",
+                   "-i", (fixture.dir.path / "in.png").string(), "-frames:v", std::to_string(frames), "-vf", vf, "-f",
+                   "rawvideo", "-pix_fmt", "rgba", out},
+                  fixture.env, log),
+              0)
+        << log;
+    const Bytes actual = ReadFile(out);
+    const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,20@1"}, frames);
+    EXPECT_EQ(Difference(actual, expected), "");
+    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+    ASSERT_EQ(actual.size(), frameBytes * frames);
+    EXPECT_FALSE(std::equal(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(frameBytes),
+                            actual.begin() + static_cast<std::ptrdiff_t>(frameBytes)));
+}
+
 }  // namespace
 }  // namespace zm::frei0r::test
