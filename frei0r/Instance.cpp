@@ -1,5 +1,6 @@
 #include "frei0r/Instance.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,18 @@
 namespace zm::frei0r {
 
 namespace {
+
+// Moves the channels of each 32-bit pixel round by `by` bits: 8 turns frei0r's R, G, B, A bytes
+// into the host's A, R, G, B and -8 turns them back.
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+void Rotate(const std::byte* from, std::byte* to, size_t pixels, int by) {
+    for (size_t i = 0; i < pixels; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, from + 4 * i, 4);
+        v = std::rotl(v, by);
+        std::memcpy(to + 4 * i, &v, 4);
+    }
+}
 
 double Extent(const Instance& instance, const FreiParam& param) {
     return param.axis == 1 ? instance.height : instance.width;
@@ -36,13 +49,11 @@ void SetValue(Instance& instance, int index, double x) {
 }
 
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
-    const auto* source = reinterpret_cast<const std::uint8_t*>(in);
-    auto* target = reinterpret_cast<std::uint8_t*>(out);
+    const auto* source = reinterpret_cast<const std::byte*>(in);
+    auto* target = reinterpret_cast<std::byte*>(out);
     const size_t rowBytes = static_cast<size_t>(instance.width) * 4;
     for (unsigned y = 0; y < instance.height; ++y) {
-        const std::uint8_t* s = source + y * rowBytes;
-        auto* d = reinterpret_cast<PF_Pixel*>(instance.layer.Row(static_cast<A_long>(y)));
-        for (unsigned x = 0; x < instance.width; ++x, s += 4) d[x] = PF_Pixel{s[3], s[0], s[1], s[2]};
+        Rotate(source + y * rowBytes, instance.layer.Row(static_cast<A_long>(y)), instance.width, 8);
     }
     const FrameRender render = instance.effect.RenderFrame(instance.layer, RenderOptions{});
     if (!render.ok() || !render.output) {
@@ -55,14 +66,7 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
         return;
     }
     for (unsigned y = 0; y < instance.height; ++y) {
-        const auto* s = reinterpret_cast<const PF_Pixel*>(render.output->Row(static_cast<A_long>(y)));
-        std::uint8_t* d = target + y * rowBytes;
-        for (unsigned x = 0; x < instance.width; ++x, d += 4) {
-            d[0] = s[x].red;
-            d[1] = s[x].green;
-            d[2] = s[x].blue;
-            d[3] = s[x].alpha;
-        }
+        Rotate(render.output->Row(static_cast<A_long>(y)), target + y * rowBytes, instance.width, -8);
     }
 }
 
