@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
-#include <new>
 
 #include "frei0r/Catalog.h"
 #include "frei0r/Instance.h"
@@ -53,7 +52,12 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     const zm::frei0r::Catalog& catalog = TheCatalog();
-    if (!catalog.error.empty() || width == 0 || height == 0) return nullptr;
+    if (!catalog.error.empty()) return nullptr;
+    if (width == 0 || height == 0 || width > zm::frei0r::kLargestSide || height > zm::frei0r::kLargestSide) {
+        std::fprintf(stderr, "zirva_mosaic: a frame of %ux%u is not one the effect can render (1 to %u a side)\n",
+                     width, height, zm::frei0r::kLargestSide);
+        return nullptr;
+    }
     try {
         return new Instance(catalog, width, height);
     } catch (const std::exception& e) {

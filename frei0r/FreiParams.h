@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "emulator/ParamList.h"
-#include "emulator/ParamValues.h"
 
 namespace zm::frei0r {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +11,9 @@
 #include "frei0r/Catalog.h"
 
 namespace zm::frei0r {
+
+// The largest frame side an instance takes: the host's coordinates are 16.16 fixed point.
+constexpr unsigned kLargestSide = 32767;
 
 struct Instance {
     Instance(const Catalog& catalog, unsigned width, unsigned height);
