@@ -135,8 +135,11 @@ public:
                 args = {"melt", "-silent", "-profile", MeltProfile().string(), in, "out=" + std::to_string(frames - 1),
                         "-filter", "frei0r.zirva_mosaic"};
                 for (const auto& [name, v] : values) args.push_back(name + "=" + v);
-                for (const char* a : {"-consumer", "avformat:", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba"}) args.push_back(a);
-                args[args.size() - 4] += out;
+                // real_time=0: every frame rendered, none dropped when the machine is slow.
+                for (const char* a : {"-consumer", "avformat:", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=0"}) {
+                    args.push_back(a);
+                }
+                args[args.size() - 5] += out;
                 break;
             case HostKind::Gst:
                 args = {"gst-launch-1.0", "-q", "filesrc", "location=" + in, "!", "pngdec", "!", "videoconvert", "!",
