@@ -21,9 +21,10 @@
 #include "emulator/Host.h"
 #include "emulator/Suites.h"
 #include "grid/BuildGridInfo.h"
+#include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
+#include "params/ParamIds.h"
 #include "sampling/PrepareMosaic.h"
-#include "shell/ParamIds.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "grid/Lattice.h"
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
+#include "params/ParamIds.h"
 
 namespace {
 

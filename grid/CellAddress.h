@@ -10,7 +10,7 @@
 #include "grid/HexSites.h"
 #include "grid/Inlining.h"
 #include "grid/Lattice.h"
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
 
 // One tile: a lattice site and, for Triangle, which half of the site's rhombus.
 struct CellAddress {

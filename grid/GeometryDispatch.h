@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
 
 template <int32_t Geometry>
 struct GeometryTag {

@@ -8,7 +8,9 @@
 
 #include "AE_Effect.h"
 #include "grid/SquareAxis.h"
-#include "sampling/MosaicColor.h"
+
+// An entry of the tile colour table, which the sampling fills; the grid only points at it.
+struct MosaicColor;
 
 struct GridInfo {
     int32_t geometry;      // Grid Geometry: 1 Square, 2 Diamond, 3 Triangle, 4 Hex

@@ -7,7 +7,7 @@
 
 #include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
 
 // The doubles nearest to sqrt(3)/3, 2 sqrt(3)/3 and sqrt(3)/2. Written out rather than computed:
 // 1/sqrt(3) and 2/sqrt(3) evaluated at run time come out one unit in the last place higher.

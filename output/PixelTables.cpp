@@ -5,9 +5,9 @@
 
 #include "grid/CellAddress.h"
 #include "grid/Lattice.h"
+#include "grid/PopupValues.h"
 #include "output/StorePixel.h"
 #include "output/TileShading.h"
-#include "shell/ParamIds.h"
 
 namespace {
 

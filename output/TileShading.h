@@ -8,10 +8,10 @@
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
+#include "grid/PopupValues.h"
 #include "output/FindCell.h"
 #include "output/PixelResult.h"
 #include "sampling/MosaicColor.h"
-#include "shell/ParamIds.h"
 
 // A table colour widened to double, still premultiplied by its alpha.
 struct WorkingColor {

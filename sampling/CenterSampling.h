@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "grid/Lattice.h"
+#include "grid/PopupValues.h"
 #include "sampling/BandRows.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/SourceSample.h"
-#include "shell/ParamIds.h"
 
 // The lattice coordinates (u, v) of a tile's centre.
 struct TileCentre {

@@ -4,7 +4,7 @@
 
 #include "grid/GridInfo.h"
 #include "grid/Lattice.h"
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
 
 struct LatticePair {
     double a;

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "grid/PopupValues.h"
 #include "sampling/AverageSampling.h"
 #include "sampling/BandRows.h"
 #include "sampling/CenterSampling.h"
 #include "sampling/MosaicJob.h"
-#include "shell/ParamIds.h"
 
 // Writes only the band's own run of entries, the same values every time it runs with the
 // same job. Throws std::bad_alloc when Average sampling cannot have its sums.

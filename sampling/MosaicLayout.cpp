@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "grid/PopupValues.h"
 #include "sampling/LatticePair.h"
-#include "shell/ParamIds.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "AE_Effect.h"
 #include "grid/GridInfo.h"
+#include "sampling/MosaicColor.h"
 
 // Sizes the table for the output world, has the host sample it band by band on its threads,
 // and only then points info.cells at it. A refused table leaves info.cells null, so the frame

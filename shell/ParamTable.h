@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "shell/ParamIds.h"
+#include "params/ParamIds.h"
 
 // What a refused add_param does to the rest of the list. A stop row ends Params Setup with
 // the host's code; a chained row is skipped once any chained row before it has failed.

@@ -6,10 +6,10 @@
 
 #include "grid/BuildGridInfo.h"
 #include "output/IteratePixels.h"
+#include "params/ParamIds.h"
 #include "sampling/PrepareMosaic.h"
 #include "shell/Clamp32.h"
 #include "shell/Commands.h"
-#include "shell/ParamIds.h"
 
 PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
     // A failed allocation throws; the command entry answers it with PF_Err_OUT_OF_MEMORY.

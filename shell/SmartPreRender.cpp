@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "params/ParamIds.h"
 #include "shell/Commands.h"
 #include "shell/LayerSize.h"
-#include "shell/ParamIds.h"
 
 namespace {
 

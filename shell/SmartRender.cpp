@@ -9,11 +9,11 @@
 
 #include "grid/BuildGridInfo.h"
 #include "output/IteratePixels.h"
+#include "params/ParamIds.h"
 #include "sampling/PrepareMosaic.h"
 #include "shell/Clamp32.h"
 #include "shell/Commands.h"
 #include "shell/LayerSize.h"
-#include "shell/ParamIds.h"
 
 namespace {
 

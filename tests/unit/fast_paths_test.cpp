@@ -13,10 +13,10 @@
 #include "emulator/CommandScope.h"
 #include "emulator/Host.h"
 #include "emulator/World.h"
+#include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
 #include "output/PixelTables.h"
 #include "sampling/PrepareMosaic.h"
-#include "shell/ParamIds.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
 

@@ -8,7 +8,8 @@
 #include "AE_Effect.h"
 #include "grid/BuildGridInfo.h"
 #include "grid/GridInfo.h"
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
+#include "params/ParamIds.h"
 
 // The parameter values and frame settings that BuildGridInfo reads, in plain units.
 struct GridParams {

@@ -9,8 +9,8 @@
 
 #include "grid/CellAddress.h"
 #include "grid/GridInfo.h"
+#include "grid/PopupValues.h"
 #include "sampling/MosaicColor.h"
-#include "shell/ParamIds.h"
 
 // A grid and the table its cells point into. Keep it in place once made: grid.cells points
 // into table.

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "emulator/World.h"
+#include "grid/PopupValues.h"
 #include "sampling/MosaicBand.h"
 #include "sampling/MosaicLayout.h"
-#include "shell/ParamIds.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "emulator/World.h"
+#include "grid/PopupValues.h"
 #include "sampling/SourceSample.h"
-#include "shell/ParamIds.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "grid/Lattice.h"
+#include "grid/PopupValues.h"
 #include "sampling/MosaicLayout.h"
-#include "shell/ParamIds.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
 

@@ -14,9 +14,9 @@
 #include "emulator/Host.h"
 #include "emulator/Suites.h"
 #include "emulator/World.h"
+#include "grid/PopupValues.h"
 #include "sampling/MosaicBandFn.h"
 #include "sampling/PrepareMosaic.h"
-#include "shell/ParamIds.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
 

@@ -11,7 +11,7 @@
 
 #include "grid/CellAddress.h"
 #include "grid/GridInfo.h"
-#include "shell/ParamIds.h"
+#include "grid/PopupValues.h"
 
 struct Point {
     double x;

@@ -1,4 +1,5 @@
-// Parameter indices, in the order the host shows them, and the values of the popups.
+// Parameter indices, in the order the host shows them: the shell declares the parameters in
+// this order and the grid reads the host's parameter array by them.
 #pragma once
 
 enum {
@@ -21,7 +22,3 @@ enum {
     PARAM_RENDERING_END,
     PARAM_COUNT
 };
-
-enum { GEOMETRY_SQUARE = 1, GEOMETRY_DIAMOND, GEOMETRY_TRIANGLE, GEOMETRY_HEX };
-enum { ANCHOR_VERTEX = 1, ANCHOR_FACE };
-enum { SAMPLE_AVERAGE = 1, SAMPLE_CENTER };
