@@ -1,26 +1,91 @@
-# The plug-in: one set of C++17 sources built twice, as the loadable module the host opens and
-# as a static library that the unit tests link.
-file(GLOB ZM_PLUGIN_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/shell/*.cpp
-  ${CMAKE_SOURCE_DIR}/grid/*.cpp
-  ${CMAKE_SOURCE_DIR}/sampling/*.cpp
-  ${CMAKE_SOURCE_DIR}/output/*.cpp
-  ${CMAKE_SOURCE_DIR}/host/*.cpp)
+# The plug-in, C++17 and the standard library only, in layers that use only the layers below:
+#
+#   zm_shell     shell/      on all below
+#   zm_output    output/     on sampling, grid, host
+#   zm_sampling  sampling/   on grid, host
+#   zm_grid      grid/       on params
+#   zm_host      host/       at the bottom
+#   zm_params    params/     at the bottom: the parameter indices the shell and the grid share
+#
+# and sdk/ (our declarations of the host's types) beneath them all. Each folder is reached
+# through an include root of its own in the build tree that holds that folder alone, and a
+# layer's library carries only its own root and those of the layers it links: an include
+# against the direction names a file its compiler cannot find. The layers' objects are built
+# once, into the loadable module the host opens and into the static library the unit tests link.
+set(ZM_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
-add_library(zm_plugin_objects OBJECT ${ZM_PLUGIN_SOURCES})
-target_compile_features(zm_plugin_objects PUBLIC cxx_std_17)
-set_target_properties(zm_plugin_objects PROPERTIES
-  CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_include_directories(zm_plugin_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/sdk)
-# Every machine the host runs on has SSE4.2, where a floor is one exact instruction; IEEE
-# arithmetic without contraction gives the same bits on either instruction set.
-target_compile_options(zm_plugin_objects PRIVATE -march=x86-64-v2 $<$<NOT:$<CONFIG:Debug>>:-O3>)
+# zm_layer(NAME [PUBLIC layer...] [PRIVATE layer...]): the library of one folder, on the layers
+# its headers use (PUBLIC) and those only its sources use (PRIVATE). Adds its root to ZM_PLUGIN_ROOTS
+# and its objects to ZM_PLUGIN_OBJECTS.
+set(ZM_PLUGIN_ROOTS "")
+set(ZM_PLUGIN_OBJECTS "")
+function(zm_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PUBLIC;PRIVATE")
+  set(root ${ZM_LAYER_ROOTS}/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${name} ${root}/${name} SYMBOLIC)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  set(deps zm_sdk)
+  foreach(below IN LISTS ARG_PUBLIC)
+    list(APPEND deps zm_${below})
+  endforeach()
+  set(private "")
+  foreach(below IN LISTS ARG_PRIVATE)
+    list(APPEND private zm_${below})
+  endforeach()
+  if(sources)
+    add_library(zm_${name} OBJECT ${sources})
+    target_include_directories(zm_${name} PUBLIC ${root})
+    target_link_libraries(zm_${name} PUBLIC ${deps} PRIVATE ${private})
+    set_target_properties(zm_${name} PROPERTIES
+      CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Every machine the host runs on has SSE4.2, where a floor is one exact instruction; IEEE
+    # arithmetic without contraction gives the same bits on either instruction set.
+    target_compile_options(zm_${name} PRIVATE -march=x86-64-v2 $<$<NOT:$<CONFIG:Debug>>:-O3>)
+    set(ZM_PLUGIN_OBJECTS ${ZM_PLUGIN_OBJECTS} $<TARGET_OBJECTS:zm_${name}> PARENT_SCOPE)
+  else()
+    add_library(zm_${name} INTERFACE)
+    target_include_directories(zm_${name} INTERFACE ${root})
+    target_link_libraries(zm_${name} INTERFACE ${deps})
+  endif()
+  set(ZM_PLUGIN_ROOTS ${ZM_PLUGIN_ROOTS} ${root} PARENT_SCOPE)
+endfunction()
 
-add_library(zm_plugin STATIC $<TARGET_OBJECTS:zm_plugin_objects>)
-target_include_directories(zm_plugin PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/sdk)
+add_library(zm_sdk INTERFACE)
+target_include_directories(zm_sdk INTERFACE ${CMAKE_SOURCE_DIR}/sdk)
+target_compile_features(zm_sdk INTERFACE cxx_std_17)
 
-add_library(ZirvaMosaic MODULE $<TARGET_OBJECTS:zm_plugin_objects>)
+zm_layer(params)
+zm_layer(host)
+zm_layer(grid PRIVATE params)
+zm_layer(sampling PUBLIC grid host)
+zm_layer(output PUBLIC sampling grid host)
+zm_layer(shell PUBLIC output sampling grid host params)
+
+add_library(zm_plugin STATIC ${ZM_PLUGIN_OBJECTS})
+target_include_directories(zm_plugin PUBLIC ${ZM_PLUGIN_ROOTS})
+target_link_libraries(zm_plugin PUBLIC zm_sdk)
+
+# The direction shown: with the include path its library compiles with, each layer finds its own
+# headers and those below it, and no other layer's.
+set(ZM_LAYER_CHECK_ARGS "")
+foreach(layer IN ITEMS params host grid sampling output shell)
+  get_target_property(kind zm_${layer} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    set(property INTERFACE_INCLUDE_DIRECTORIES)
+  else()
+    set(property INCLUDE_DIRECTORIES)
+  endif()
+  list(APPEND ZM_LAYER_CHECK_ARGS
+    "-DROOTS_${layer}=$<JOIN:$<TARGET_PROPERTY:zm_${layer},${property}>,|>")
+endforeach()
+add_test(NAME PluginLayers.EachIncludesOnlyTheLayersBelow
+  COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${CMAKE_SOURCE_DIR}
+          -DWORK=${CMAKE_BINARY_DIR}/layer_check ${ZM_LAYER_CHECK_ARGS}
+          -P ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cmake)
+
+add_library(ZirvaMosaic MODULE ${ZM_PLUGIN_OBJECTS})
 set_target_properties(ZirvaMosaic PROPERTIES PREFIX "")
 if(APPLE)
   # The host finds the effect as an x86-64 bundle with its property list.

@@ -1,0 +1,79 @@
+# Shows that the plug-in's layers can include only what lies below them. Run as
+#   cmake -DCXX=compiler -DSOURCE=source-dir -DWORK=scratch-dir
+#         -DROOTS_<layer>=dir|dir|... (the include path its library compiles with) -P LayerCheck.cmake
+# For every layer, every header of the layer and of the layers it may use must be found with
+# that layer's include path, and a header of any other layer must not be.
+
+cmake_minimum_required(VERSION 3.20)
+
+# The design's direction, written out here rather than read from the build.
+set(MAY_USE_params "")
+set(MAY_USE_host "")
+set(MAY_USE_grid "params")
+set(MAY_USE_sampling "grid;host")
+set(MAY_USE_output "sampling;grid;host")
+set(MAY_USE_shell "output;sampling;grid;host;params")
+set(LAYERS params host grid sampling output shell)
+
+file(MAKE_DIRECTORY ${WORK})
+set(failures "")
+
+# Preprocesses a file including `headers` with the layer's include path; sets ok and log.
+function(preprocess layer headers)
+  set(text "")
+  foreach(header IN LISTS headers)
+    string(APPEND text "#include \"${header}\"\n")
+  endforeach()
+  set(probe ${WORK}/${layer}.cpp)
+  file(WRITE ${probe} "${text}")
+  string(REPLACE "|" ";" roots "${ROOTS_${layer}}")
+  set(flags "")
+  foreach(root IN LISTS roots)
+    list(APPEND flags -I${root})
+  endforeach()
+  execute_process(COMMAND ${CXX} -std=c++17 -E ${flags} ${probe} -o ${WORK}/${layer}.i
+                  RESULT_VARIABLE result ERROR_VARIABLE log)
+  if(result EQUAL 0)
+    set(ok TRUE PARENT_SCOPE)
+  else()
+    set(ok FALSE PARENT_SCOPE)
+  endif()
+  set(log "${log}" PARENT_SCOPE)
+endfunction()
+
+function(headers_of folder out)
+  file(GLOB found RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.h)
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+foreach(layer IN LISTS LAYERS)
+  set(allowed ${layer} ${MAY_USE_${layer}})
+  set(reachable "")
+  foreach(folder IN LISTS allowed)
+    headers_of(${folder} found)
+    list(APPEND reachable ${found})
+  endforeach()
+  preprocess(${layer} "${reachable}")
+  if(NOT ok)
+    string(APPEND failures "${layer}: its own or a lower layer's headers are not all found:\n${log}\n")
+  endif()
+  foreach(other IN LISTS LAYERS)
+    if(other IN_LIST allowed)
+      continue()
+    endif()
+    headers_of(${other} found)
+    list(GET found 0 header)
+    preprocess(${layer} "${header}")
+    if(ok)
+      string(APPEND failures "${layer} can include ${header}, from a layer it must not use\n")
+    elseif(NOT log MATCHES "${header}")
+      string(APPEND failures "${layer} including ${header} failed for another reason:\n${log}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "every layer reaches exactly the layers below it")
