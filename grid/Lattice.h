@@ -1,5 +1,6 @@
-// The lattice coordinates of a pixel centre, shared by every geometry and by both the full
-// addressing and the owner-only addressing, so the two agree bit for bit.
+// The one transform from the reference frame to lattice coordinates: of a point, which sizes
+// the tile colour table, and of a pixel centre, shared by every geometry and by both the full
+// addressing and the owner-only addressing, so that they all agree bit for bit.
 #pragma once
 
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
+#include "grid/Inlining.h"
 #include "grid/PopupValues.h"
 
 // The doubles nearest to sqrt(3)/3, 2 sqrt(3)/3 and sqrt(3)/2. Written out rather than computed:
@@ -26,7 +28,45 @@ struct LatticePoint {
     double fb;
 };
 
-// For one geometry, fixed when compiled.
+// The lattice pair (a, b) of a geometry; b is the row coordinate.
+struct LatticePair {
+    double a;
+    double b;
+};
+
+// A point of the reference frame on the grid: (u, v) along the grid's axes in cells, and the
+// geometry's lattice pair, for one geometry fixed when compiled.
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, double py, double& u,
+                                           double& v)
+{
+    const double dx = px - grid.originX;
+    const double dy = py - grid.originY;
+    const double rx = dx * grid.cosRot + dy * grid.sinRot;
+    const double ry = dy * grid.cosRot - dx * grid.sinRot;
+    u = rx * grid.invCellW;
+    v = ry * grid.invCellH;
+    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        return LatticePair{v + u, v - u};
+    } else if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
+        return LatticePair{u - LATTICE_SKEW * v, LATTICE_ROW_SCALE * v};
+    } else {
+        return LatticePair{u, v};
+    }
+}
+
+// The lattice pair of a point of the reference frame, taken at the point itself rather than
+// at a pixel centre.
+inline LatticePair LatticePairAt(const GridInfo& grid, double px, double py)
+{
+    return WithGeometry(grid.geometry, [&](auto g) {
+        double u;
+        double v;
+        return LatticePairIn<decltype(g)::value>(grid, px, py, u, v);
+    });
+}
+
+// The pixel (x, y) of the output buffer, at its centre, for one geometry fixed when compiled.
 template <int32_t Geometry>
 LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y)
 {
@@ -34,33 +74,14 @@ LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y)
     // position wherever the host's buffer for it starts.
     const double px = static_cast<double>(static_cast<int64_t>(x) + grid.bufferLeft) + 0.5;
     const double py = static_cast<double>(static_cast<int64_t>(y) + grid.bufferTop) + 0.5;
-    const double dx = px - grid.originX;
-    const double dy = py - grid.originY;
-    const double rx = dx * grid.cosRot + dy * grid.sinRot;
-    const double ry = dy * grid.cosRot - dx * grid.sinRot;
-
     LatticePoint p;
-    p.u = rx * grid.invCellW;
-    p.v = ry * grid.invCellH;
-
-    double a;
-    double b;
-    if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        a = p.v + p.u;
-        b = p.v - p.u;
-    } else if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
-        a = p.u - LATTICE_SKEW * p.v;
-        b = LATTICE_ROW_SCALE * p.v;
-    } else {
-        a = p.u;
-        b = p.v;
-    }
-    const double fi = std::floor(a);
-    const double fj = std::floor(b);
+    const LatticePair ab = LatticePairIn<Geometry>(grid, px, py, p.u, p.v);
+    const double fi = std::floor(ab.a);
+    const double fj = std::floor(ab.b);
     p.i = static_cast<int32_t>(fi);
     p.j = static_cast<int32_t>(fj);
-    p.fa = a - fi;
-    p.fb = b - fj;
+    p.fa = ab.a - fi;
+    p.fb = ab.b - fj;
     return p;
 }
 

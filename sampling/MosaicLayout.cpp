@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "grid/Lattice.h"
 #include "grid/PopupValues.h"
-#include "sampling/LatticePair.h"
 
 namespace {
 
