@@ -46,10 +46,25 @@ double EdgeNorm(double p, double q, double cellW, double cellH)
 
 }  // namespace
 
+double DownsampleFactor(const PF_InData* in_data)
+{
+    return static_cast<double>(in_data->downsample_x.num) /
+           static_cast<double>(in_data->downsample_x.den);
+}
+
+double CellSide(double s, double scale)
+{
+    return s * scale / 100.0;
+}
+
+double TileMargin(double cellW, double cellH)
+{
+    return std::sqrt(cellW * cellW + cellH * cellH) * 1.2 + 2.0;
+}
+
 void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
 {
-    const double f = static_cast<double>(in_data->downsample_x.num) /
-                     static_cast<double>(in_data->downsample_x.den);
+    const double f = DownsampleFactor(in_data);
 
     info.geometry = params[PARAM_GRID_GEOMETRY]->u.pd.value;
 
@@ -67,8 +82,8 @@ void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
     if (s < MIN_CELL) {
         s = MIN_CELL;
     }
-    info.cellW = params[PARAM_CELL_SCALE_U]->u.fs_d.value * s / 100.0;
-    info.cellH = s * params[PARAM_CELL_SCALE_V]->u.fs_d.value / 100.0;
+    info.cellW = CellSide(s, params[PARAM_CELL_SCALE_U]->u.fs_d.value);
+    info.cellH = CellSide(s, params[PARAM_CELL_SCALE_V]->u.fs_d.value);
     if (info.cellW < MIN_CELL) {
         info.cellW = MIN_CELL;
     }

@@ -1,4 +1,5 @@
-// Fills the grid part of a GridInfo from the effect's parameter values for one frame.
+// Fills the grid part of a GridInfo from the effect's parameter values for one frame, and the
+// rules of the grid's size that Smart Pre-Render needs before there is a grid.
 #pragma once
 
 #include "AE_Effect.h"
@@ -7,3 +8,14 @@
 // Reads the downsample factor and output origin from in_data and the grid, sample, gap and
 // antialiasing parameters from params; writes only the grid fields of info.
 void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info);
+
+// The factor by which the host scales the layer down, horizontal, which scales every length.
+double DownsampleFactor(const PF_InData* in_data);
+
+// One side of a cell, in downsampled pixels, for a cell size s already downsampled and a Cell
+// Scale in percent.
+double CellSide(double s, double scale);
+
+// How far beyond the output the input is read and the tile colour table reaches: about one
+// tile, so that edge tiles average whole cells.
+double TileMargin(double cellW, double cellH);

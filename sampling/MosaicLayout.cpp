@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "grid/BuildGridInfo.h"
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
 
@@ -105,8 +106,7 @@ bool MosaicLayout(GridInfo& info, int32_t width, int32_t height,
 {
     info.cells = nullptr;
 
-    // Grow the output by about one tile so that edge tiles average whole cells.
-    const double margin = std::sqrt(info.cellW * info.cellW + info.cellH * info.cellH) * 1.2 + 2.0;
+    const double margin = TileMargin(info.cellW, info.cellH);
     const PixelRect output{0, 0, width, height};
     // Whether the frame is refused is the whole frame's answer, whatever part of it this call
     // renders: it is decided for the layer and this buffer together, as if that were the

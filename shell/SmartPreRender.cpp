@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "grid/BuildGridInfo.h"
 #include "params/ParamIds.h"
 #include "shell/Commands.h"
 #include "shell/LayerSize.h"
@@ -57,12 +58,9 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     }
     double margin = 1e9;
     if (errs[0] == PF_Err_NONE && errs[1] == PF_Err_NONE && errs[2] == PF_Err_NONE) {
-        const double f = static_cast<double>(in_data->downsample_x.num) /
-                         static_cast<double>(in_data->downsample_x.den);
-        const double s = f * defs[0].u.fs_d.value;
-        const double w = defs[1].u.fs_d.value * s / 100;
-        const double h = s * defs[2].u.fs_d.value / 100;
-        margin = std::sqrt(w * w + h * h) * 1.2 + 2.0;
+        // The cell as the grid will have it, but not yet held to its least size.
+        const double s = DownsampleFactor(in_data) * defs[0].u.fs_d.value;
+        margin = TileMargin(CellSide(s, defs[1].u.fs_d.value), CellSide(s, defs[2].u.fs_d.value));
     }
     for (int i = 0; i < 3; ++i) {
         if (errs[i] == PF_Err_NONE) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);
