@@ -1,29 +1,16 @@
 #include "output/MosaicFunc.h"
 
-#include <type_traits>
-
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
 #include "grid/Inlining.h"
 #include "output/FindCell.h"
 #include "output/PassThrough.h"
+#include "output/PixelTables.h"
 #include "output/StorePixel.h"
 #include "output/TileShading.h"
 
 namespace {
-
-template <class Pixel>
-const Pixel* FinishedPixels(const GridInfo& grid)
-{
-    if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
-        return grid.finished16;
-    } else if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
-        return grid.finished32;
-    } else {
-        return grid.finished8;
-    }
-}
 
 // A pixel deep inside its own tile has nothing blended in and no gap faded over it, so it is
 // the own entry's finished pixel; every other pixel is shaded in full.

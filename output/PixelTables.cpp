@@ -6,6 +6,7 @@
 #include "grid/CellAddress.h"
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
+#include "host/WorldFormat.h"
 #include "output/StorePixel.h"
 #include "output/TileShading.h"
 
@@ -88,13 +89,10 @@ void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat form
     const size_t count = static_cast<size_t>(grid.latCols) * static_cast<size_t>(grid.latRows) *
                          static_cast<size_t>(grid.cellsPerSite);
     if (static_cast<double>(count) * 16.0 <= static_cast<double>(width) * height) {
-        if (format == PF_PixelFormat_ARGB64) {
-            grid.finished16 = Finish(grid, count, tables.finished16);
-        } else if (format == PF_PixelFormat_ARGB128) {
-            grid.finished32 = Finish(grid, count, tables.finished32);
-        } else {
-            grid.finished8 = Finish(grid, count, tables.finished8);
-        }
+        WithPixelType(format, [&](auto pixel) {
+            using Pixel = typename decltype(pixel)::type;
+            FinishedPixels<Pixel>(grid) = Finish(grid, count, FinishedPixels<Pixel>(tables));
+        });
     }
     if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
         FillSquareAxes(grid, tables, width, height);

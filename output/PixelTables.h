@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "AE_Effect.h"
@@ -19,6 +20,19 @@ struct PixelTables {
     std::vector<SquareAxis> squareColumns;
     std::vector<SquareAxis> squareRows;
 };
+
+// The finished pixels at one depth, of a grid or of the tables, which name them alike.
+template <class Pixel, class Holder>
+auto& FinishedPixels(Holder& holder)
+{
+    if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+        return holder.finished16;
+    } else if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+        return holder.finished32;
+    } else {
+        return holder.finished8;
+    }
+}
 
 // Fills the arrays the frame can use at the output's depth and points the grid at them, or at
 // nothing when it has no table or fastPaths is 0. Throws std::bad_alloc when they cannot be had.

@@ -35,13 +35,8 @@ void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output,
     // The 8-bit iteration suite serves every depth.
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_Iterate8Suite2& iterate = *suites.Iterate8Suite2();
-    if (format == PF_PixelFormat_ARGB64) {
-        SampleBands<PF_Pixel16>(iterate, job);
-    } else if (format == PF_PixelFormat_ARGB128) {
-        SampleBands<PF_PixelFloat>(iterate, job);
-    } else {
-        SampleBands<PF_Pixel>(iterate, job);
-    }
+    WithPixelType(format,
+                  [&](auto pixel) { SampleBands<typename decltype(pixel)::type>(iterate, job); });
     // Published only now that every band has returned.
     info.cells = table.data();
 }
