@@ -1,14 +1,198 @@
 // The colour of one output pixel: from the tile colour table when the frame has one, else
-// passed through from the layer. The pixel type only says how a layer pixel is read.
+// passed through from the layer. From the table, the own tile's entry is found, blended across
+// a nearby edge when antialiasing, faded or cut out along the edges for the gap, then made
+// straight.
 #pragma once
 
 #include <cstdint>
 
+#include "grid/CellAddress.h"
+#include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
-#include "output/PassThrough.h"
-#include "output/PixelResult.h"
-#include "output/TileShading.h"
+#include "grid/PopupValues.h"
+#include "sampling/MosaicColor.h"
+#include "sampling/SourceSample.h"
 
+// The colour of one output pixel before it is stored at the output's depth: straight (not
+// premultiplied) in double precision, nominally 0 to 1 and not clamped. All zero is fully
+// transparent black.
+struct PixelResult {
+    double alpha;
+    double red;
+    double green;
+    double blue;
+};
+
+// The table entry of a cell, or null when the cell lies outside the lattice window the table
+// holds. The offsets are formed in 64 bits so that a cell far outside the window can never
+// wrap around into it.
+inline const MosaicColor* FindCell(const GridInfo& grid, const CellAddress& address)
+{
+    const int64_t dc = static_cast<int64_t>(address.column) - grid.latMinU;
+    const int64_t dr = static_cast<int64_t>(address.row) - grid.latMinV;
+    if (dc < 0 || dc >= grid.latCols || dr < 0 || dr >= grid.latRows) {
+        return nullptr;
+    }
+    const int64_t index = (dr * grid.latCols + dc) * grid.cellsPerSite + address.sub;
+    if (index < 0) {
+        return nullptr;
+    }
+    return grid.cells + index;
+}
+
+// A table colour widened to double, still premultiplied by its alpha.
+struct WorkingColor {
+    double red;
+    double green;
+    double blue;
+    double alpha;
+};
+
+inline WorkingColor Widen(const MosaicColor& c)
+{
+    return WorkingColor{static_cast<double>(c.red), static_cast<double>(c.green),
+                        static_cast<double>(c.blue), static_cast<double>(c.alpha)};
+}
+
+inline WorkingColor Scale(const WorkingColor& c, double w)
+{
+    return WorkingColor{c.red * w, c.green * w, c.blue * w, c.alpha * w};
+}
+
+// A neighbour outside the table takes the current colour.
+inline WorkingColor NeighbourOr(const GridInfo& grid, const CellAddress& address,
+                                const WorkingColor& current)
+{
+    const MosaicColor* entry = FindCell(grid, address);
+    return entry != nullptr ? Widen(*entry) : current;
+}
+
+// Square and Diamond: the own tile's share along each direction runs from 0.5 with the pixel
+// centre on the edge up to 1 half a pixel inside; the rest goes to the tiles across the nearer
+// column edge, the nearer row edge and the corner between them.
+inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
+{
+    const double wCol = hit.distCol < 0.5 ? hit.distCol + 0.5 : 1.0;
+    const double wRow = hit.distRow < 0.5 ? hit.distRow + 0.5 : 1.0;
+    if (!(wCol < 1.0) && !(wRow < 1.0)) {
+        return c;
+    }
+    const int32_t column = hit.own.column;
+    const int32_t row = hit.own.row;
+    const WorkingColor nCol = NeighbourOr(grid, CellAddress{column + hit.stepCol, row, 0}, c);
+    const WorkingColor nRow = NeighbourOr(grid, CellAddress{column, row + hit.stepRow, 0}, c);
+    const WorkingColor nDiag =
+        NeighbourOr(grid, CellAddress{column + hit.stepCol, row + hit.stepRow, 0}, c);
+    const double wOwn = wCol * wRow;
+    const double wNCol = wRow * (1.0 - wCol);
+    const double wNRow = wCol * (1.0 - wRow);
+    const double wNDiag = (1.0 - wRow) * (1.0 - wCol);
+    return WorkingColor{
+        c.red * wOwn + nCol.red * wNCol + nRow.red * wNRow + nDiag.red * wNDiag,
+        c.green * wOwn + nCol.green * wNCol + nRow.green * wNRow + nDiag.green * wNDiag,
+        c.blue * wOwn + nCol.blue * wNCol + nRow.blue * wNRow + nDiag.blue * wNDiag,
+        c.alpha * wOwn + nCol.alpha * wNCol + nRow.alpha * wNRow + nDiag.alpha * wNDiag};
+}
+
+// Triangle and Hex: within half a pixel of the nearest edge, the tile across it takes a share
+// that reaches one half on the edge itself.
+inline WorkingColor BlendTwoTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
+{
+    if (!(hit.edgeDist < 0.5)) {
+        return c;
+    }
+    const double w = 0.5 + hit.edgeDist;
+    const WorkingColor n = NeighbourOr(grid, hit.across, c);
+    return WorkingColor{c.red * w + n.red * (1.0 - w), c.green * w + n.green * (1.0 - w),
+                        c.blue * w + n.blue * (1.0 - w), c.alpha * w + n.alpha * (1.0 - w)};
+}
+
+template <int32_t Geometry>
+WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
+{
+    if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
+        return BlendTwoTiles(grid, hit, c);
+    } else {
+        return BlendFourTiles(grid, hit, c);
+    }
+}
+
+// With antialiasing the gap fades over one pixel centred on the line halfGap inside the tile
+// edge; without, everything up to and including that line is cut out.
+inline WorkingColor ApplyGap(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
+{
+    if (grid.antialias != 0) {
+        double g = (grid.halfGap + 0.5) - hit.edgeDist;
+        if (g > 1.0) {
+            g = 1.0;
+        }
+        if (!(g > 0.0)) {
+            g = 0.0;
+        }
+        return Scale(c, 1.0 - g);
+    }
+    if (hit.edgeDist <= grid.halfGap) {
+        return WorkingColor{0.0, 0.0, 0.0, 0.0};
+    }
+    return c;
+}
+
+// A colour whose alpha has all but vanished is transparent black, so no division by it occurs.
+// A division by an alpha of exactly 1 leaves every channel as it is, so none is made.
+inline PixelResult Unpremultiply(const WorkingColor& c)
+{
+    if (c.alpha <= 1e-12) {
+        return PixelResult{0.0, 0.0, 0.0, 0.0};
+    }
+    if (c.alpha == 1.0) {
+        return PixelResult{c.alpha, c.red, c.green, c.blue};
+    }
+    return PixelResult{c.alpha, c.red / c.alpha, c.green / c.alpha, c.blue / c.alpha};
+}
+
+// The colour of a pixel with its hit and the own tile's entry, null for a tile outside the
+// table, which starts from transparent black.
+template <int32_t Geometry>
+PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor* own)
+{
+    WorkingColor c = own != nullptr ? Widen(*own) : WorkingColor{0.0, 0.0, 0.0, 0.0};
+    if (grid.antialias != 0) {
+        c = Antialias<Geometry>(grid, hit, c);
+    }
+    if (grid.halfGap > 0.0) {
+        c = ApplyGap(grid, hit, c);
+    }
+    return Unpremultiply(c);
+}
+
+template <int32_t Geometry>
+PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y)
+{
+    const CellHit hit = LocateCellIn<Geometry>(grid, x, y);
+    return ShadeHit<Geometry>(grid, hit, FindCell(grid, hit.own));
+}
+
+inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y)
+{
+    return WithGeometry(grid.geometry,
+                        [&](auto g) { return ShadeTileIn<decltype(g)::value>(grid, x, y); });
+}
+
+// The colour of an output pixel when the frame has no tile colour table: the layer pixel
+// under it, unchanged apart from the scale of its channels. Outside the source, without a
+// source, or where the layer is fully transparent, the result is transparent black whatever
+// the colour channels hold.
+template <class Pixel>
+PixelResult PassThrough(const GridInfo& grid, int32_t x, int32_t y)
+{
+    const SourceSample s = ReadSource<Pixel>(grid, x, y);
+    if (!(s.alpha > 0.0)) {
+        return PixelResult{0.0, 0.0, 0.0, 0.0};
+    }
+    return PixelResult{s.alpha, s.red, s.green, s.blue};
+}
+
+// The pixel type only says how a layer pixel is read.
 template <class Pixel>
 PixelResult MosaicAt(const GridInfo& grid, int32_t x, int32_t y)
 {

@@ -4,11 +4,9 @@
 #include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
 #include "grid/Inlining.h"
-#include "output/FindCell.h"
-#include "output/PassThrough.h"
+#include "output/MosaicAt.h"
 #include "output/PixelTables.h"
 #include "output/StorePixel.h"
-#include "output/TileShading.h"
 
 namespace {
 

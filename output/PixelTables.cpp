@@ -7,8 +7,8 @@
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
 #include "host/WorldFormat.h"
+#include "output/MosaicAt.h"
 #include "output/StorePixel.h"
-#include "output/TileShading.h"
 
 namespace {
 
