@@ -12,9 +12,7 @@
 #include "grid/GeometryDispatch.h"
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
-#include "sampling/BandRows.h"
 #include "sampling/MosaicJob.h"
-#include "sampling/MosaicSum.h"
 #include "sampling/SourceSample.h"
 
 // The pixels [start, end) of one pixel row whose row coordinate may fall within the band.

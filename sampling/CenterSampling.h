@@ -7,7 +7,6 @@
 
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
-#include "sampling/BandRows.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/SourceSample.h"
 

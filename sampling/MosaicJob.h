@@ -1,5 +1,7 @@
-// What every band of one frame's sampling reads: the grid, the table being filled, the
-// pixels Average sampling looks at, and the row coordinate along the output buffer.
+// The records of one frame's sampling: what every band reads (the grid, the table being
+// filled, the pixels Average sampling looks at, and the row coordinate along the output
+// buffer), which table rows a band holds, and the running sum of an entry while a band
+// averages its tiles.
 #pragma once
 
 #include <cstdint>
@@ -18,4 +20,27 @@ struct MosaicJob {
     double rowOrigin;    // row coordinate of the output-buffer point (0, 0)
     double rowStepX;     // change of the row coordinate one pixel to the right
     double rowStepY;     // change of the row coordinate one pixel down
+};
+
+// The bands split the rows as evenly as 32-bit integer division allows, in order, each at least
+// one row while latRows >= bandCount.
+struct BandRows {
+    int32_t start;   // first table row of the band
+    int32_t end;     // one past its last row
+    int32_t stride;  // table entries per row
+};
+
+inline BandRows BandRowsOf(const MosaicJob& job, int32_t band)
+{
+    const GridInfo& info = *job.info;
+    return BandRows{info.latRows * band / job.bandCount, info.latRows * (band + 1) / job.bandCount,
+                    info.latCols * info.cellsPerSite};
+}
+
+struct MosaicSum {
+    double sumRed;    // red x alpha over the samples
+    double sumGreen;  // green x alpha
+    double sumBlue;   // blue x alpha
+    double sumAlpha;
+    int32_t count;    // samples, transparent ones included
 };

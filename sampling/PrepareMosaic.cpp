@@ -4,7 +4,6 @@
 #include "host/AEGP_SuiteHandler.h"
 #include "host/WorldFormat.h"
 #include "sampling/MosaicBand.h"
-#include "sampling/MosaicBandFn.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/MosaicLayout.h"
 

@@ -15,7 +15,7 @@
 #include "emulator/Suites.h"
 #include "emulator/World.h"
 #include "grid/PopupValues.h"
-#include "sampling/MosaicBandFn.h"
+#include "sampling/MosaicBand.h"
 #include "sampling/PrepareMosaic.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
