@@ -1,9 +1,18 @@
 #include "cli/AtomicOutput.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,34 +22,133 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kMarker = ".zmosaic-partial-";
+
 fs::path FolderOf(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? fs::path(".") : folder;
+}
+
+std::string Cause(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::runtime_error CannotWrite(const std::string& finalName, int error) {
+    return std::runtime_error(finalName + ": cannot be written: " + Cause(error));
+}
+
+// The temporary files of this process, removed by exit() as well (a library that gives up
+// may end the process from inside).
+std::mutex liveLock;
+std::set<std::string>& Live() {
+    static auto* live = new std::set<std::string>;
+    return *live;
+}
+
+extern "C" void RemoveLiveTemporaries() {
+    const std::lock_guard<std::mutex> hold(liveLock);
+    for (const std::string& path : Live()) unlink(path.c_str());
+}
+
+void Track(const std::string& path) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(RemoveLiveTemporaries); });
+    const std::lock_guard<std::mutex> hold(liveLock);
+    Live().insert(path);
+}
+
+void Untrack(const std::string& path) {
+    const std::lock_guard<std::mutex> hold(liveLock);
+    Live().erase(path);
+}
+
+size_t NameLimit(const fs::path& folder) {
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// name cut to at most bytes, never inside a UTF-8 sequence.
+std::string CutName(const std::string& name, size_t bytes) {
+    if (name.size() <= bytes) return name;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+bool ProcessHasEnded(long pid) {
+    return pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
 
 AtomicOutput::AtomicOutput(std::string finalPath) : final_(std::move(finalPath)) {
     static std::atomic<int> serial{0};
-    const fs::path path(final_);
-    temporary_ = (FolderOf(final_) / ("." + path.stem().string() + ".partial-" +
-                                      std::to_string(getpid()) + "-" + std::to_string(serial++) +
-                                      path.extension().string()))
-                     .string();
+    const fs::path folder = FolderOf(final_);
+    const std::string tail = kMarker + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    const std::string name = fs::path(final_).filename().string();
+    const size_t limit = NameLimit(folder);
+    temporary_ = (folder / (CutName(name, limit > tail.size() ? limit - tail.size() : 0) + tail)).string();
+    Track(temporary_);
 }
 
 AtomicOutput::~AtomicOutput() {
-    if (!committed_) {
-        std::error_code ignored;
-        fs::remove(temporary_, ignored);
-    }
+    if (!committed_) unlink(temporary_.c_str());
+    Untrack(temporary_);
 }
 
 void AtomicOutput::Commit() {
-    std::error_code error;
-    fs::rename(temporary_, final_, error);
-    if (error) throw std::runtime_error(final_ + ": cannot be written (" + error.message() + ")");
+    SyncFileChecked(temporary_, final_);
+    if (std::rename(temporary_.c_str(), final_.c_str()) != 0) throw CannotWrite(final_, errno);
     committed_ = true;
+}
+
+void WriteFileChecked(const std::string& path, const std::string& finalName, const void* bytes, size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw CannotWrite(finalName, errno);
+    const auto* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            close(fd);
+            throw CannotWrite(finalName, error);
+        }
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) {
+        const int error = errno;
+        close(fd);
+        throw CannotWrite(finalName, error);
+    }
+    if (close(fd) != 0) throw CannotWrite(finalName, errno);
+}
+
+void SyncFileChecked(const std::string& path, const std::string& finalName) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw CannotWrite(finalName, errno);
+    const int synced = fsync(fd) == 0 ? 0 : errno;
+    const int closed = close(fd) == 0 ? 0 : errno;
+    if (synced || closed) throw CannotWrite(finalName, synced ? synced : closed);
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+    // Ours, and the hidden ".name.partial-PID-N.ext" of earlier versions.
+    static const std::regex plain(".*\\.zmosaic-partial-([0-9]{1,9})-[0-9]+");
+    static const std::regex hidden("\\..*\\.partial-([0-9]{1,9})-[0-9]+(\\.[A-Za-z0-9]+)?");
+    std::error_code error;
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(FolderOf(path), error)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch match;
+        if (!std::regex_match(name, match, plain) && !std::regex_match(name, match, hidden)) continue;
+        if (!ProcessHasEnded(std::stol(match[1].str())) || !entry.is_regular_file(error)) continue;
+        if (fs::remove(entry.path(), error)) ++removed;
+    }
+    return removed;
 }
 
 void CheckWritableFolder(const std::string& path) {
@@ -51,6 +159,10 @@ void CheckWritableFolder(const std::string& path) {
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         throw std::runtime_error(path + ": the folder " + folder.string() + " cannot be written");
+    }
+    if (fs::path(path).filename().string().size() > NameLimit(folder)) {
+        throw std::runtime_error(path + ": the name is longer than the folder allows (" +
+                                 std::to_string(NameLimit(folder)) + " bytes)");
     }
 }
 

@@ -1,6 +1,8 @@
 // An output file that appears only when complete: it is written under a temporary name in
 // the same folder and renamed over the final name on Commit. Without Commit the temporary
-// file is removed.
+// file is removed, also when the process ends by exit() from inside a library. A temporary
+// name is plain (visible) and says which process made it, so that a run that was killed
+// leaves files that the next run into the same folder recognises and removes.
 #pragma once
 
 #include <string>
@@ -14,9 +16,11 @@ public:
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
 
-    // Where to write: a hidden name beside the final one, with the same extension.
+    // "out.png.zmosaic-partial-4711-0" beside the final name, cut to the file-system's limit.
     const std::string& temporaryPath() const { return temporary_; }
-    // Renames the temporary file to the final name; throws std::runtime_error when it cannot.
+    const std::string& finalPath() const { return final_; }
+    // Flushes the temporary file to the disk and renames it to the final name; throws
+    // std::runtime_error naming the final file and the cause when either fails.
     void Commit();
 
 private:
@@ -25,8 +29,19 @@ private:
     bool committed_ = false;
 };
 
+// Writes bytes to path, checking every write, the flush to the disk and the close; throws
+// std::runtime_error naming finalName (not path) and the cause.
+void WriteFileChecked(const std::string& path, const std::string& finalName, const void* bytes, size_t size);
+
+// Flushes a finished file to the disk; throws like WriteFileChecked.
+void SyncFileChecked(const std::string& path, const std::string& finalName);
+
+// Removes the temporary files that runs which have ended left in the folder of path, and
+// returns how many there were.
+int RemoveStaleTemporaries(const std::string& path);
+
 // Throws std::runtime_error naming the folder when a file cannot be created in the folder of
-// path.
+// path, or naming path when its name is longer than the folder allows.
 void CheckWritableFolder(const std::string& path);
 
 // Throws std::runtime_error when output names the same file as input.

@@ -99,7 +99,9 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     if (kind_ != MediaKind::Video && !IsPictureFileName(pattern_ ? pattern_->Path(0) : path)) {
         throw Failure(path, "no picture format is known for this name");
     }
-    CheckWritableFolder(pattern_ && kind_ == MediaKind::Sequence ? pattern_->Path(0) : path);
+    const std::string first = pattern_ && kind_ == MediaKind::Sequence ? pattern_->Path(input.frames().back()) : path;
+    CheckWritableFolder(first);
+    staleRemoved_ = RemoveStaleTemporaries(first);
     if (kind_ == MediaKind::Sequence) {
         for (int frame : input.frames()) CheckNotSameFile(input.PathOf(frame), pattern_->Path(frame));
     } else if (input.kind() == MediaKind::Sequence) {

@@ -62,6 +62,8 @@ public:
     void Commit();
     // The names written, for a message.
     std::string Describe() const;
+    // Temporary files of ended runs that were found in the output folder and removed.
+    int staleRemoved() const { return staleRemoved_; }
 
 private:
     MediaKind kind_;
@@ -73,6 +75,7 @@ private:
     std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it
     std::unique_ptr<VideoWriter> writer_;
     std::vector<int> written_;
+    int staleRemoved_ = 0;
 };
 
 }  // namespace zm::cli

@@ -1,5 +1,6 @@
 #include "cli/PictureFile.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+
+#include "cli/AtomicOutput.h"
 
 namespace zm::cli {
 
@@ -136,6 +139,14 @@ void WritePicture(const std::string& path, const std::string& formatPath, const 
         imageSpec.alpha_channel = colours;
         if (!premultiply) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
+    // Encoded in memory where the format allows, so that the disk's errors are ours to see
+    // (libpng misses them, libjpeg ends the process on them). TIFF is written to the disk:
+    // its library reads back what it wrote, which memory output does not serve, and it does
+    // report a failed write.
+    std::vector<unsigned char> encoded;
+    OIIO::Filesystem::IOVecOutput memory(encoded);
+    const bool inMemory = std::string(out->format_name()) != "tiff" && out->supports("ioproxy") &&
+                          out->set_ioproxy(&memory);
     if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
 
     std::vector<float> file(static_cast<size_t>(picture.width) * picture.height * channels);
@@ -156,7 +167,10 @@ void WritePicture(const std::string& path, const std::string& formatPath, const 
     } else {
         written = out->write_image(TypeDesc::FLOAT, file.data());
     }
+    // Not has_error(): OpenImageIO's TIFF writer leaves a spurious error behind after a
+    // close that succeeds.
     if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());
+    if (inMemory) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
 }
 
 }  // namespace zm::cli

@@ -130,6 +130,10 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     const double fps = s.fps > 0 ? s.fps : input.video() ? input.video()->framesPerSecond : 24.0;
     OutputMedia output(s.output, input, s.fps > 0 || !input.video() ? RateText(fps) : input.video()->rate);
 
+    if (output.staleRemoved() > 0 && !s.quiet) {
+        std::cerr << "zmosaic: removed " << output.staleRemoved()
+                  << " temporary files that an ended run left beside " << s.output << "\n";
+    }
     Effect effect(plugin, input.width(), input.height(), s.threads);
     effect.SetFrameRate(fps);
     ApplyEffectOptions(s.effect, params, effect.values());

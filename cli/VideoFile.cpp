@@ -70,6 +70,17 @@ bool IsVideoFileName(const std::string& path) {
     return false;
 }
 
+long CountVideoPackets(const std::string& path) {
+    try {
+        return Number(KeyValues(RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                                            "-show_entries", "stream=nb_read_packets", "-of",
+                                            "default=noprint_wrappers=1", path})),
+                      "nb_read_packets");
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+}
+
 VideoInfo ProbeVideo(const std::string& path) {
     if (!OnPath("ffprobe") || !OnPath("ffmpeg")) {
         throw std::runtime_error(path + ": video needs the ffmpeg and ffprobe programs, which are not installed");
@@ -98,10 +109,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     }
     info.frames = Number(values, "nb_frames");
     if (info.frames <= 0) {  // not in the container's header: count the packets
-        info.frames = Number(KeyValues(RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                                   "-count_packets", "-show_entries", "stream=nb_read_packets",
-                                                   "-of", "default=noprint_wrappers=1", path})),
-                             "nb_read_packets");
+        info.frames = CountVideoPackets(path);
     }
     info.pixelFormat = values["pix_fmt"];
     info.deep = FormatIsDeep(info.pixelFormat, Number(values, "bits_per_raw_sample"));
@@ -146,7 +154,7 @@ std::optional<Picture> VideoReader::Next() {
 VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, int width, int height,
                          const std::string& rate, bool deep, bool alpha, const std::string& pixelFormat,
                          const std::string& audioSource)
-    : formatPath_(formatPath), width_(width), height_(height), deep_(deep) {
+    : path_(path), formatPath_(formatPath), width_(width), height_(height), deep_(deep) {
     if (!OnPath("ffmpeg")) throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
     std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo",
                                   "-pix_fmt", deep ? "rgba64le" : "rgba", "-s",
@@ -172,6 +180,12 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
 
 VideoWriter::~VideoWriter() = default;
 
+std::string VideoWriter::Complaint() const {
+    std::string text = encoder_->LastError();
+    for (size_t at; (at = text.find(path_)) != std::string::npos;) text.replace(at, path_.size(), formatPath_);
+    return text;
+}
+
 void VideoWriter::Write(const Picture& frame) {
     if (frame.width != width_ || frame.height != height_) {
         throw std::runtime_error(formatPath_ + ": every frame of a video must have the same size");
@@ -189,15 +203,24 @@ void VideoWriter::Write(const Picture& frame) {
         }
     }
     if (fwrite(bytes.data(), 1, bytes.size(), encoder_->stream()) != bytes.size()) {
-        const std::string error = (encoder_->Finish(), encoder_->LastError());
+        const std::string error = (encoder_->Finish(), Complaint());
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" + (error.empty() ? "" : " (" + error + ")"));
     }
+    ++frames_;
 }
 
 void VideoWriter::Finish() {
-    if (encoder_->Finish() != 0) {
-        const std::string error = encoder_->LastError();
+    // ffmpeg has been seen to end with status 0 after a write error of its muxer, so its
+    // complaints count too, and the file must hold every frame sent.
+    const int status = encoder_->Finish();
+    const std::string error = Complaint();
+    if (status != 0 || !error.empty()) {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" + (error.empty() ? "" : " (" + error + ")"));
+    }
+    const long stored = CountVideoPackets(path_);
+    if (stored != frames_) {
+        throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " + std::to_string(stored) +
+                                 " of the " + std::to_string(frames_) + " frames");
     }
 }
 

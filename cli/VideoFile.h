@@ -29,6 +29,9 @@ bool IsVideoFileName(const std::string& path);
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
 
+// The packets of the first video stream that the file holds; 0 when it cannot be read.
+long CountVideoPackets(const std::string& path);
+
 class VideoReader {
 public:
     VideoReader(const std::string& path, const VideoInfo& info);  // info from ProbeVideo
@@ -54,9 +57,14 @@ public:
     void Finish();
 
 private:
+    // The encoder's last complaint, naming the final file rather than the temporary one.
+    std::string Complaint() const;
+
+    std::string path_;
     std::string formatPath_;
     int width_, height_;
     bool deep_;
+    long frames_ = 0;  // sent to the encoder
     std::unique_ptr<Subprocess> encoder_;
 };
 

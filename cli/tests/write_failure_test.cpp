@@ -1,0 +1,156 @@
+// Writes that fail: a full disk (a small tmpfs mounted for the test in a namespace of its
+// own) and an encoder that gives up half-way. Each must fail with one line naming the final
+// file and the cause, and leave no file behind, temporary or final.
+#include <unistd.h>
+
+#include "CliHarness.h"
+
+namespace zmtest {
+namespace {
+
+struct FullDiskCase {
+    const char* name;
+    std::vector<std::string> args;  // zmosaic's, writing into full/
+    const char* cause;
+};
+
+class FullDiskTest : public CliTest, public ::testing::WithParamInterface<FullDiskCase> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        // Noise does not compress, so that cells of 2 pixels make outputs far larger than the disk.
+        const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                           "nullsrc=size=256x192:rate=10,geq=random(1)*255:128:128", "-f", "lavfi",
+                                           "-i", "sine=sample_rate=8000", "-frames:v", "8", "-t", "0.8",
+                                           "-pix_fmt", "yuv444p", "-c:v", "libx264", "-qp", "0", "-c:a", "aac",
+                                           "noise.mp4"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        RawImage noise{256, 192, 3, OIIO::TypeDesc::UINT8, {}};
+        unsigned state = 12345;
+        for (int i = 0; i < 256 * 192 * 3; ++i) {
+            state = state * 1103515245u + 12345u;
+            noise.values.push_back(static_cast<float>((state >> 16) % 256) / 255.0f);
+        }
+        WriteRaw("noise.png", noise);
+        for (int f = 1; f <= 4; ++f) fs::copy_file(Path("noise.png"), Path("seq." + std::to_string(f) + ".png"));
+    }
+};
+
+TEST_P(FullDiskTest, FailsNamingTheFileAndTheCauseAndLeavesNothing) {
+    std::string script = "mkdir -p full && mount -t tmpfs -o size=24k tmpfs full || exit 99; " +
+                         Quote(ZMOSAIC_PATH);
+    for (const std::string& arg : GetParam().args) script += " " + Quote(arg);
+    script += "; status=$?; ls -A full >listing; exit $status";
+    const RunResult run = RunProgram({"unshare", "-rm", "sh", "-c", script});
+    if (run.status == 99 || (run.status != 0 && run.err.find("unshare") != std::string::npos)) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (user namespaces are not allowed): " << run.err;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find(GetParam().cause), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("full/out"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("partial"), std::string::npos) << "the final name, not the temporary one: " << run.err;
+    EXPECT_EQ(Slurp(dir / "listing"), "") << "nothing left on the full disk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDiskTest,
+    ::testing::Values(
+        // Cells too small to tabulate pass the noise through, which PNG cannot squeeze.
+        FullDiskCase{"png",
+                     {"render", "noise.png", "full/out.png", "--cell-size", "2", "--cell-scale-u", "10",
+                      "--cell-scale-v", "10"},
+                     "no space left on device"},
+        // libjpeg ends the process on a failed write unless it never sees the disk.
+        FullDiskCase{"jpeg", {"render", "noise.png", "full/out.jpg", "--cell-size", "2"}, "no space left on device"},
+        FullDiskCase{"tiff",
+                     {"render", "noise.png", "full/out.tif", "--cell-size", "2", "--cell-scale-u", "10",
+                      "--cell-scale-v", "10"},
+                     "cannot be written"},
+        FullDiskCase{"exr", {"render", "noise.png", "full/out.exr", "--cell-size", "2", "--depth", "32"},
+                     "no space left on device"},
+        FullDiskCase{"sequence_all_or_nothing",
+                     {"render", "seq.#.png", "full/out.#.png", "--frames", "1-4", "--cell-size", "2"},
+                     "no space left on device"},
+        FullDiskCase{"mkv", {"render", "noise.mp4", "full/out.mkv", "--cell-size", "2"}, "No space left on device"},
+        FullDiskCase{"mp4", {"render", "noise.mp4", "full/out.mp4", "--cell-size", "2"}, "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stand-in ffmpeg that encodes only half of the frames it is sent: once failing loudly, once
+// ending with status 0 as if all were well. Decoding and everything else go to the real one.
+struct EncoderCase {
+    const char* name;
+    const char* encode;  // shell text run instead of the encoder; $real is the real ffmpeg
+    const char* message;
+};
+
+class FailingEncoderTest : public CliTest, public ::testing::WithParamInterface<EncoderCase> {};
+
+TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
+    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
+                                       "-frames:v", "10", "-pix_fmt", "yuv420p", "in.mp4"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
+    ASSERT_EQ(which.status, 0);
+    const std::string real = which.out.substr(0, which.out.find('\n'));
+    fs::create_directories(dir / "bin");
+    {
+        std::ofstream fake(dir / "bin" / "ffmpeg");
+        fake << "#!/bin/sh\nreal=" << Quote(real) << "\n"
+             << "case \" $* \" in *\" -i - \"*) ;; *) exec \"$real\" \"$@\";; esac\n"
+             << GetParam().encode << "\n";
+    }
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    const std::set<std::string> before = Files();
+    const RunResult run = RunProgram({"env", "PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH"),
+                                      ZMOSAIC_PATH, "render", "in.mp4", "out.mkv", "--cell-size", "8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find("out.mkv"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), before) << "no output and no temporary file";
+}
+
+// Each frame is 64 x 48 x 4 bytes; five of the ten are let through.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingEncoderTest,
+    ::testing::Values(
+        EncoderCase{"fails_loudly", "head -c 61440 >/dev/null; echo 'encoder broke on purpose' >&2; exit 1",
+                    "encoder broke on purpose"},
+        EncoderCase{"ends_well_with_half",
+                    "{ head -c 61440; cat >/dev/null; } | \"$real\" \"$@\"; exit 0", "5 of the 10 frames"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using TemporaryFileTest = CliTest;
+
+// A run that was killed leaves plainly named temporary files; the next run into the folder
+// removes those of ended processes, and leaves those of running ones.
+TEST_F(TemporaryFileTest, StaleOnesAreRemovedLiveOnesKept) {
+    WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+    const RunResult ended = RunProgram({"sh", "-c", "echo $$"});
+    const std::string dead = ended.out.substr(0, ended.out.find('\n'));
+    const std::string live = std::to_string(getpid());
+    for (const std::string& name : {"out.0001.png.zmosaic-partial-" + dead + "-0", ".out.0002.partial-" + dead + "-1.png",
+                                    "out.0003.png.zmosaic-partial-" + live + "-2"}) {
+        std::ofstream(Path(name)) << "partial";
+    }
+    const RunResult run = Zmosaic({"render", "in.png", "out.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("removed 2 temporary files"), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.png", "out.png", "out.0003.png.zmosaic-partial-" + live + "-2"}));
+}
+
+// A name near the file-system's limit is written; the temporary name is cut to fit.
+TEST_F(TemporaryFileTest, LongOutputNamesAreWritten) {
+    WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+    const std::string name = std::string(246, 'n') + ".png";
+    const RunResult run = Zmosaic({"render", "in.png", name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.png", name}));
+    const RunResult tooLong = Zmosaic({"render", "in.png", std::string(300, 'n') + ".png"});
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_NE(tooLong.err.find("longer than the folder allows"), std::string::npos) << tooLong.err;
+}
+
+}  // namespace
+}  // namespace zmtest
