@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -16,13 +17,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "emulator/ValueText.h"
+
 namespace zm::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kMarker = ".zmosaic-partial-";
 
 fs::path FolderOf(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
@@ -86,7 +87,7 @@ bool ProcessHasEnded(long pid) {
 AtomicOutput::AtomicOutput(std::string finalPath) : final_(std::move(finalPath)) {
     static std::atomic<int> serial{0};
     const fs::path folder = FolderOf(final_);
-    const std::string tail = kMarker + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    const std::string tail = ".zmosaic-partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     const std::string name = fs::path(final_).filename().string();
     const size_t limit = NameLimit(folder);
     temporary_ = (folder / (CutName(name, limit > tail.size() ? limit - tail.size() : 0) + tail)).string();
@@ -145,7 +146,11 @@ int RemoveStaleTemporaries(const std::string& path) {
         const std::string name = entry.path().filename().string();
         std::smatch match;
         if (!std::regex_match(name, match, plain) && !std::regex_match(name, match, hidden)) continue;
-        if (!ProcessHasEnded(std::stol(match[1].str())) || !entry.is_regular_file(error)) continue;
+        long long pid = 0;
+        if (!ParseInteger(match[1].str(), 1, INT_MAX, pid) || !ProcessHasEnded(static_cast<long>(pid)) ||
+            !entry.is_regular_file(error)) {
+            continue;
+        }
         if (fs::remove(entry.path(), error)) ++removed;
     }
     return removed;

@@ -2,6 +2,7 @@
 // and the parameters it publishes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,30 @@ struct EffectInfo {
     std::vector<ParamDefinition> params;  // index 1 onwards, as published
 };
 
-// Sends About, Global Setup and Params Setup to the host's module; throws std::runtime_error
-// naming the command and the host error code when one fails.
-EffectInfo ReadEffectInfo(Host& host);
+// Registers the host's module and sends it About, Global Setup and Params Setup, telling
+// onStep the name of each step before it; throws std::runtime_error naming the module and
+// why it is refused: a registration that is not exactly one call with names and the effect
+// kind, or a command that fails (its name and host error code).
+EffectInfo ReadEffectInfo(Host& host, const std::function<void(const char*)>& onStep = {});
+
+// Reads the module's information in a child process first, as a host guards itself against
+// modules it cannot trust; throws std::runtime_error naming the module, the signal and the
+// step when the module crashes there.
+void CheckModuleInChild(const std::string& modulePath);
+
+// 'eFKT' for the kind 0x65464B54; bytes that are not printable shown as '?'.
+std::string FourCC(A_long kind);
 
 // Names of the set bits of out_flags2, e.g. "SUPPORTS_SMART_RENDER"; a bit without a name
 // is given in hexadecimal.
 std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags);
 
 const char* StageName(unsigned stage);
+
+// "1.0.0".
+std::string VersionText(const EffectVersion& version);
+
+// "0x2A".
+std::string HexText(unsigned value);
 
 }  // namespace zm::cli

@@ -3,6 +3,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "emulator/ValueText.h"
+
 namespace zm::cli {
 
 namespace {
@@ -41,11 +43,27 @@ KeyList ParseKeyList(const std::string& text) {
         if (!std::regex_search(at, list.cend(), match, key, std::regex_constants::match_continuous)) {
             throw std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
         }
-        parsed.keys.emplace_back(std::stod(match[2].str()), match[1].str());
+        double frame = 0;
+        if (!ParseNumber(match[2].str(), frame)) throw std::invalid_argument("--key \"" + text + "\": expected value@frame");
+        parsed.keys.emplace_back(frame, match[1].str());
         at = match[0].second;
     }
     if (parsed.keys.empty()) throw std::invalid_argument("--key \"" + text + "\": no keyframes given");
     return parsed;
+}
+
+// A point as the host takes it, in layer pixels: "50%,25%" is a share of the layer's width
+// and height, as the defaults are shown; "320,180" stays as it is.
+std::string InLayerPixels(const std::string& text, int width, int height) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return text;
+    const auto axis = [](std::string part, int size) {
+        part = Trim(part);
+        double percent = 0;
+        if (part.empty() || part.back() != '%' || !ParseNumber(part.substr(0, part.size() - 1), percent)) return part;
+        return NumberText(percent / 100.0 * size);
+    };
+    return axis(text.substr(0, comma), width) + "," + axis(text.substr(comma + 1), height);
 }
 
 }  // namespace
@@ -73,20 +91,23 @@ void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params,
 }
 
 void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,
-                        ParamValues& values) {
-    for (const auto& [index, value] : options.byFlag) {
+                        ParamValues& values, int width, int height) {
+    const auto value = [&](const EffectParam& param, const std::string& text) {
+        return param.definition.def.param_type == PF_Param_POINT ? InLayerPixels(text, width, height) : text;
+    };
+    for (const auto& [index, text] : options.byFlag) {
         const EffectParam& param = params.at(index - 1);
         try {
-            values.Set(param.definition.name, value);
+            values.Set(param.definition.name, value(param, text));
         } catch (const std::invalid_argument& e) {
             throw std::invalid_argument("--" + param.flag + ": " + e.what());
         }
     }
     for (const std::string& set : options.sets) {
-        const auto [name, value] = SplitAssignment(set, "--set");
+        const auto [name, text] = SplitAssignment(set, "--set");
         const EffectParam& param = Named(params, name);
         try {
-            values.Set(param.definition.name, value);
+            values.Set(param.definition.name, value(param, text));
         } catch (const std::invalid_argument& e) {
             throw std::invalid_argument("--set: " + std::string(e.what()));
         }
@@ -94,9 +115,9 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     for (const std::string& text : options.keys) {
         const KeyList list = ParseKeyList(text);
         const EffectParam& param = Named(params, list.name);
-        for (const auto& [frame, value] : list.keys) {
+        for (const auto& [frame, text] : list.keys) {
             try {
-                values.SetKey(param.definition.name, frame, value);
+                values.SetKey(param.definition.name, frame, value(param, text));
             } catch (const std::invalid_argument& e) {
                 throw std::invalid_argument("--key: " + std::string(e.what()));
             }

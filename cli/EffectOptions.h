@@ -23,9 +23,10 @@ struct EffectOptions {
 // Adds the options to command, each with its default and range or choices in its help text.
 void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params, EffectOptions& options);
 
-// Sets the values and keyframes given; throws std::invalid_argument naming the parameter,
-// the value and its range or choices.
+// Sets the values and keyframes given, points in percent ("50%,50%") of a layer of width x
+// height; throws std::invalid_argument naming the parameter, the value and its range or
+// choices.
 void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,
-                        ParamValues& values);
+                        ParamValues& values, int width, int height);
 
 }  // namespace zm::cli

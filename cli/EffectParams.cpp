@@ -1,40 +1,16 @@
 #include "cli/EffectParams.h"
 
-#include <algorithm>
+#include "emulator/ValueText.h"
+
 #include <cctype>
-#include <cstdio>
 
 namespace zm::cli {
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-// A number as short as it reads: 100, 2.5, 0.1.
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
 double FromFixed(PF_Fixed value) { return value / 65536.0; }
 
 }  // namespace
-
-std::vector<std::string> SplitChoices(const std::string& choices) {
-    std::vector<std::string> out;
-    if (choices.empty()) return out;
-    size_t start = 0;
-    for (size_t bar; (bar = choices.find('|', start)) != std::string::npos; start = bar + 1) {
-        out.push_back(choices.substr(start, bar - start));
-    }
-    out.push_back(choices.substr(start));
-    return out;
-}
 
 std::string FlagName(const std::string& hostName) {
     std::string flag;
@@ -114,10 +90,10 @@ std::string DefaultText(const EffectParam& param) {
             return std::to_string(choice);
         }
         case PF_Param_POINT:
-            return Number(FromFixed(def.u.td.x_dephault)) + "%," +
-                   Number(FromFixed(def.u.td.y_dephault)) + "%";
-        case PF_Param_ANGLE: return Number(FromFixed(def.u.ad.dephault));
-        case PF_Param_FLOAT_SLIDER: return Number(def.u.fs_d.dephault);
+            return NumberText(FromFixed(def.u.td.x_dephault)) + "%," +
+                   NumberText(FromFixed(def.u.td.y_dephault)) + "%";
+        case PF_Param_ANGLE: return NumberText(FromFixed(def.u.ad.dephault));
+        case PF_Param_FLOAT_SLIDER: return NumberText(def.u.fs_d.dephault);
         case PF_Param_CHECKBOX: return def.u.bd.dephault ? "on" : "off";
         default: return "";
     }
@@ -134,13 +110,13 @@ std::string AllowedText(const EffectParam& param) {
         case PF_Param_POINT: return "x,y in layer pixels";
         case PF_Param_ANGLE:
             if (def.u.ad.valid_min < def.u.ad.valid_max) {
-                return Number(FromFixed(def.u.ad.valid_min)) + " to " +
-                       Number(FromFixed(def.u.ad.valid_max)) + " degrees";
+                return NumberText(FromFixed(def.u.ad.valid_min)) + " to " +
+                       NumberText(FromFixed(def.u.ad.valid_max)) + " degrees";
             }
             return "degrees";
         case PF_Param_FLOAT_SLIDER: {
             const bool percent = def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT;
-            return Number(def.u.fs_d.valid_min) + " to " + Number(def.u.fs_d.valid_max) +
+            return NumberText(def.u.fs_d.valid_min) + " to " + NumberText(def.u.fs_d.valid_max) +
                    (percent ? " %" : "");
         }
         case PF_Param_CHECKBOX: return "on|off";

@@ -40,7 +40,4 @@ std::string DefaultText(const EffectParam& param);
 // "x,y in layer pixels", "degrees"; empty for groups.
 std::string AllowedText(const EffectParam& param);
 
-// Splits "A|B|C".
-std::vector<std::string> SplitChoices(const std::string& choices);
-
 }  // namespace zm::cli

@@ -1,12 +1,15 @@
 #include "cli/FramePattern.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <system_error>
+
+#include "emulator/ValueText.h"
 
 namespace zm::cli {
 
@@ -20,7 +23,9 @@ std::optional<FramePattern> FramePattern::Parse(const std::string& path) {
     if (std::regex_search(name, match, hashes)) {
         pattern.digits = static_cast<int>(match.length(0));
     } else if (std::regex_search(name, match, printf)) {
-        pattern.digits = match[2].length() ? std::stoi(match[2].str()) : 1;
+        long long digits = 1;
+        if (match[2].length() && !ParseInteger(match[2].str(), 1, 18, digits)) return std::nullopt;
+        pattern.digits = static_cast<int>(digits);
     } else {
         return std::nullopt;
     }
@@ -49,32 +54,59 @@ std::vector<int> FramePattern::FindFrames() const {
         if (name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
         if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
         const std::string number = name.substr(namePrefix.size(), name.size() - namePrefix.size() - suffix.size());
+        long long frame = 0;
         if (number.size() < static_cast<size_t>(digits) ||
-            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            !ParseInteger(number, 0, INT_MAX, frame)) {
             continue;
         }
-        frames.push_back(std::stoi(number));
+        frames.push_back(static_cast<int>(frame));
     }
     std::sort(frames.begin(), frames.end());
     return frames;
 }
 
-std::vector<int> ParseFrameList(const std::string& text) {
+std::vector<FrameRange> ParseFrameList(const std::string& text) {
     static const std::regex item("\\s*(-?[0-9]+)(?:\\s*-\\s*(-?[0-9]+))?\\s*");
-    std::vector<int> frames;
+    const auto refuse = [&text](const std::string& why) {
+        return std::invalid_argument("--frames " + text + ": " + why);
+    };
+    std::vector<FrameRange> ranges;
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = std::min(text.find(',', start), text.size());
         const std::string part = text.substr(start, comma - start);
         std::smatch match;
-        if (!std::regex_match(part, match, item)) {
-            throw std::invalid_argument("--frames " + text + ": expected frame numbers such as 1001-1100");
+        long long first = 0, last = 0;
+        if (!std::regex_match(part, match, item)) throw refuse("expected frame numbers such as 1001-1100");
+        if (!ParseInteger(match[1].str(), INT_MIN, INT_MAX, first) ||
+            !ParseInteger(match[2].matched ? match[2].str() : match[1].str(), INT_MIN, INT_MAX, last)) {
+            throw refuse("frame numbers run from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
         }
-        const int first = std::stoi(match[1].str());
-        const int last = match[2].matched ? std::stoi(match[2].str()) : first;
-        if (last < first) throw std::invalid_argument("--frames " + text + ": range " + part + " runs backwards");
-        for (int f = first; f <= last; ++f) frames.push_back(f);
+        if (last < first) throw refuse("range " + Trim(part) + " runs backwards");
+        if (!ranges.empty() && first <= ranges.back().last) throw refuse("frames must be given in increasing order, each once");
+        ranges.push_back({static_cast<int>(first), static_cast<int>(last)});
         start = comma + 1;
+    }
+    return ranges;
+}
+
+std::optional<int> FirstMissing(const std::vector<FrameRange>& ranges, const std::vector<int>& frames) {
+    for (const FrameRange& range : ranges) {
+        long long expected = range.first;
+        for (auto at = std::lower_bound(frames.begin(), frames.end(), range.first);
+             at != frames.end() && *at <= range.last && *at == expected; ++at) {
+            ++expected;
+        }
+        if (expected <= range.last) return static_cast<int>(expected);
+    }
+    return std::nullopt;
+}
+
+std::vector<int> Expand(const std::vector<FrameRange>& ranges) {
+    std::vector<int> frames;
+    for (const FrameRange& range : ranges) {
+        for (long long f = range.first; f <= range.last; ++f) frames.push_back(static_cast<int>(f));
     }
     return frames;
 }

@@ -1,6 +1,7 @@
 #include "cli/InfoCommand.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
 #include <iomanip>
 #include <sstream>
 #include <utility>
@@ -10,45 +11,6 @@
 namespace zm::cli {
 
 namespace {
-
-std::string Hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
-std::string FourCC(A_long kind) {
-    std::string code;
-    for (int shift = 24; shift >= 0; shift -= 8) code += static_cast<char>((kind >> shift) & 0xFF);
-    return code;
-}
-
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                    out += esc;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string VersionText(const EffectVersion& v) {
-    return std::to_string(v.version) + "." + std::to_string(v.subVersion) + "." +
-           std::to_string(v.fixLevel);
-}
 
 std::string Joined(const std::vector<std::string>& items, const char* separator) {
     std::string out;
@@ -66,9 +28,9 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
         << r.apiVersion << "." << r.apiSubVersion << ", reserved info " << r.reservedInfo
         << ", support URL \"" << r.supportUrl << "\"\n"
         << "  version      " << VersionText(info.version) << " " << StageName(info.version.stage)
-        << " build " << info.version.build << "  (my_version " << Hex(info.version.packed) << ")\n"
-        << "  out_flags    " << Hex(info.outFlags) << "\n"
-        << "  out_flags2   " << Hex(info.outFlags2) << "  "
+        << " build " << info.version.build << "  (my_version " << HexText(info.version.packed) << ")\n"
+        << "  out_flags    " << HexText(info.outFlags) << "\n"
+        << "  out_flags2   " << HexText(info.outFlags2) << "  "
         << Joined(OutFlag2Names(info.outFlags2), " ") << "\n\n";
 
     out << "About\n  ";
@@ -92,7 +54,7 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
     for (const EffectParam& p : DescribeParams(info.params)) {
         const PF_ParamDef& def = p.definition.def;
         row({{5, std::to_string(p.index)}, {7, std::to_string(def.uu.id)}, {13, TypeName(def.param_type)},
-             {15, p.definition.name}, {6, Hex(def.flags)}, {17, Settable(p) ? "--" + p.flag : ""},
+             {15, p.definition.name}, {6, HexText(def.flags)}, {17, Settable(p) ? "--" + p.flag : ""},
              {9, DefaultText(p)}, {0, AllowedText(p)}});
     }
 }
@@ -100,37 +62,41 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
 void PrintInfoJson(const EffectInfo& info, std::ostream& out) {
     const Registration& r = info.registration;
     const EffectVersion& v = info.version;
-    out << "{\n"
-        << "  \"module\": " << Json(info.modulePath) << ",\n"
-        << "  \"registration\": {\"name\": " << Json(r.name) << ", \"matchName\": "
-        << Json(r.matchName) << ", \"category\": " << Json(r.category)
-        << ", \"entryPoint\": " << Json(r.entryPointName) << ", \"kind\": " << Json(FourCC(r.kind))
-        << ", \"apiVersion\": " << r.apiVersion << ", \"apiSubVersion\": " << r.apiSubVersion
-        << ", \"reservedInfo\": " << r.reservedInfo << ", \"supportUrl\": " << Json(r.supportUrl)
-        << "},\n"
-        << "  \"about\": " << Json(info.about) << ",\n"
-        << "  \"version\": {\"packed\": " << v.packed << ", \"text\": " << Json(VersionText(v))
-        << ", \"stage\": " << Json(StageName(v.stage)) << ", \"build\": " << v.build << "},\n"
-        << "  \"outFlags\": " << info.outFlags << ",\n"
-        << "  \"outFlags2\": " << info.outFlags2 << ",\n"
-        << "  \"outFlags2Names\": [";
-    const std::vector<std::string> names = OutFlag2Names(info.outFlags2);
-    for (size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << Json(names[i]);
-    out << "],\n  \"parameters\": [";
-    const std::vector<EffectParam> params = DescribeParams(info.params);
-    for (size_t i = 0; i < params.size(); ++i) {
-        const EffectParam& p = params[i];
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
+    for (const EffectParam& p : DescribeParams(info.params)) {
         const PF_ParamDef& def = p.definition.def;
-        out << (i ? "," : "") << "\n    {\"index\": " << p.index << ", \"diskId\": " << def.uu.id
-            << ", \"type\": " << Json(TypeName(def.param_type)) << ", \"name\": "
-            << Json(p.definition.name) << ", \"flags\": " << def.flags;
+        nlohmann::ordered_json param = {{"index", p.index},
+                                        {"diskId", def.uu.id},
+                                        {"type", TypeName(def.param_type)},
+                                        {"name", p.definition.name},
+                                        {"flags", def.flags}};
         if (Settable(p)) {
-            out << ", \"option\": " << Json("--" + p.flag) << ", \"default\": "
-                << Json(DefaultText(p)) << ", \"values\": " << Json(AllowedText(p));
+            param["option"] = "--" + p.flag;
+            param["default"] = DefaultText(p);
+            param["values"] = AllowedText(p);
         }
-        out << "}";
+        parameters.push_back(std::move(param));
     }
-    out << "\n  ]\n}\n";
+    const nlohmann::ordered_json json = {
+        {"module", info.modulePath},
+        {"registration",
+         {{"name", r.name},
+          {"matchName", r.matchName},
+          {"category", r.category},
+          {"entryPoint", r.entryPointName},
+          {"kind", FourCC(r.kind)},
+          {"apiVersion", r.apiVersion},
+          {"apiSubVersion", r.apiSubVersion},
+          {"reservedInfo", r.reservedInfo},
+          {"supportUrl", r.supportUrl}}},
+        {"about", info.about},
+        {"version", {{"packed", v.packed}, {"text", VersionText(v)}, {"stage", StageName(v.stage)}, {"build", v.build}}},
+        {"outFlags", info.outFlags},
+        {"outFlags2", info.outFlags2},
+        {"outFlags2Names", OutFlag2Names(info.outFlags2)},
+        {"parameters", parameters}};
+    // Text from the module need not be UTF-8: invalid bytes are replaced rather than refused.
+    out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace zm::cli

@@ -1,5 +1,7 @@
 #include "cli/Media.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <stdexcept>
 
@@ -34,13 +36,17 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
         }
         case MediaKind::Sequence: {
             pattern_ = FramePattern::Parse(path);
-            frames_ = frames.empty() ? pattern_->FindFrames() : ParseFrameList(frames);
-            if (frames_.empty()) throw Failure(path, "no frames of this sequence were found");
-            for (int frame : frames_) {
-                if (!std::filesystem::exists(pattern_->Path(frame))) {
-                    throw Failure(path, "frame " + std::to_string(frame) + " is missing (" + pattern_->Path(frame) + ")");
+            const std::vector<int> found = pattern_->FindFrames();
+            if (frames.empty()) {
+                frames_ = found;
+            } else {
+                const std::vector<FrameRange> ranges = ParseFrameList(frames);
+                if (const std::optional<int> missing = FirstMissing(ranges, found)) {
+                    throw Failure(path, "frame " + std::to_string(*missing) + " is missing (" + pattern_->Path(*missing) + ")");
                 }
+                frames_ = Expand(ranges);
             }
+            if (frames_.empty()) throw Failure(path, "no frames of this sequence were found");
             const PictureHeader header = ReadPictureHeader(pattern_->Path(frames_.front()));
             width_ = header.width;
             height_ = header.height;
@@ -52,16 +58,16 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             width_ = video_->width;
             height_ = video_->height;
             naturalDepth_ = video_->deep ? 16 : 8;
-            if (!frames.empty()) {
-                frames_ = ParseFrameList(frames);
-                if (frames_.front() < 0) throw Failure(path, "video frames count from 0");
-                if (video_->frames > 0 && frames_.back() >= video_->frames) {
-                    throw Failure(path, "frame " + std::to_string(frames_.back()) + " is past the last frame " +
-                                            std::to_string(video_->frames - 1));
-                }
-            } else {
-                for (long f = 0; f < video_->frames; ++f) frames_.push_back(static_cast<int>(f));
+            if (video_->frames <= 0) throw Failure(path, "holds no video frames");
+            const std::vector<FrameRange> ranges =
+                frames.empty() ? std::vector<FrameRange>{{0, static_cast<int>(std::min<long>(video_->frames, INT_MAX) - 1)}}
+                               : ParseFrameList(frames);
+            if (ranges.front().first < 0) throw Failure(path, "video frames count from 0");
+            if (ranges.back().last >= video_->frames) {
+                throw Failure(path, "frame " + std::to_string(ranges.back().last) + " is past the last frame " +
+                                        std::to_string(video_->frames - 1));
             }
+            frames_ = Expand(ranges);
             reader_ = std::make_unique<VideoReader>(path, *video_);
             break;
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 
 #include "cli/AtomicOutput.h"
@@ -53,12 +54,20 @@ private:
 };
 
 std::unique_ptr<ImageInput> Open(const std::string& path) {
+    std::error_code error;
+    if (path.empty()) throw std::runtime_error("no input file was named");
+    if (std::filesystem::is_directory(path, error)) throw Failure(path, "is a folder, not a picture", "");
+    if (!std::filesystem::exists(path, error)) throw Failure(path, "no such file", "");
     // Straight colour stays straight: OpenImageIO would otherwise premultiply PNG and TIFF.
     ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = ImageInput::open(path, &config);
-    if (!in) throw Failure(path, "cannot read this picture", OIIO::geterror());
-    return in;
+    if (in) return in;
+    const std::string detail = OIIO::geterror();
+    if (detail.find("could not find a format reader") != std::string::npos) {
+        throw Failure(path, "is not a picture in a format that can be read", "");
+    }
+    throw Failure(path, "cannot read this picture", detail);
 }
 
 template <class T>

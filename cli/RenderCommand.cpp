@@ -4,17 +4,18 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <memory>
 #include <iostream>
-#include <sstream>
-#include <regex>
+#include <memory>
 #include <stdexcept>
 
 #include "cli/Interrupt.h"
 #include "cli/Media.h"
 #include "cli/PictureWorld.h"
+#include "cli/FrameRate.h"
 #include "cli/Progress.h"
+#include "emulator/ValueText.h"
 
 namespace zm::cli {
 
@@ -45,24 +46,26 @@ const char* ErrorName(PF_Err err) {
 }
 
 void ParseTiles(const std::string& text, RenderOptions& options) {
-    static const std::regex size("([0-9]+)x([0-9]+)");
-    std::smatch match;
-    if (!std::regex_match(text, match, size) || std::stoi(match[1].str()) < 1 || std::stoi(match[2].str()) < 1) {
+    const size_t x = text.find('x');
+    long long width = 0, height = 0;
+    if (x == std::string::npos || !ParseInteger(text.substr(0, x), 1, INT_MAX, width) ||
+        !ParseInteger(text.substr(x + 1), 1, INT_MAX, height)) {
         throw std::invalid_argument("--tiles " + text + ": expected a tile size such as 256x128");
     }
-    options.tileWidth = std::stoi(match[1].str());
-    options.tileHeight = std::stoi(match[2].str());
+    options.tileWidth = static_cast<int>(width);
+    options.tileHeight = static_cast<int>(height);
 }
 
-std::string RateText(double fps) {
-    // ffmpeg takes the NTSC rates exactly as fractions.
-    for (int base : {24, 30, 60, 120}) {
-        if (std::abs(fps - base * 1000.0 / 1001.0) < 0.005) return std::to_string(base * 1000) + "/1001";
+// The host's clock counts time in 32-bit steps: every frame rendered must lie within it.
+void CheckFrameTimes(const std::vector<int>& frames, double fps) {
+    const TimeBase time = FromFrameRate(fps);
+    for (const int frame : {frames.front(), frames.back()}) {
+        if (std::abs(static_cast<double>(frame)) * time.time_step > INT_MAX) {
+            throw std::invalid_argument("frame " + std::to_string(frame) + " is past the host's clock at " +
+                                        NumberText(fps) + " frames per second (frames up to " +
+                                        std::to_string(INT_MAX / time.time_step) + ")");
+        }
     }
-    std::ostringstream text;
-    text.precision(10);
-    text << fps;
-    return text.str();
 }
 
 }  // namespace
@@ -90,8 +93,8 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->check(CLI::Range(0, 1024))
         ->group(host)
         ->capture_default_str();
-    command.add_option("--fps", s.fps, "Frame rate (default: the video's own, else 24)")
-        ->check(CLI::PositiveNumber)
+    command.add_option("--fps", s.fps, "Frame rate from 1/1000 to 1000: 25, 29.97, 24000/1001 (default: the video's own, else 24)")
+        ->type_name("RATE")
         ->group(host);
     command
         .add_option_function<std::string>(
@@ -126,9 +129,19 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         ParseTiles(s.tiles, options);
     }
 
+    std::optional<FrameRate> rate = FrameRate{24, 1};
+    if (!s.fps.empty()) {
+        rate = ParseFrameRate(s.fps);
+        if (!rate) {
+            throw std::invalid_argument("--fps " + s.fps + ": expected a frame rate from 1/1000 to 1000 such as 25, "
+                                        "29.97 or 24000/1001");
+        }
+    }
     InputMedia input(s.input, s.frames, s.stillFrame);
-    const double fps = s.fps > 0 ? s.fps : input.video() ? input.video()->framesPerSecond : 24.0;
-    OutputMedia output(s.output, input, s.fps > 0 || !input.video() ? RateText(fps) : input.video()->rate);
+    if (s.fps.empty() && input.video()) rate = input.video()->rate;
+    const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
+    CheckFrameTimes(input.frames(), fps);
+    OutputMedia output(s.output, input, std::to_string(rate->num) + "/" + std::to_string(rate->den));
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()
@@ -136,7 +149,9 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     }
     Effect effect(plugin, input.width(), input.height(), s.threads);
     effect.SetFrameRate(fps);
-    ApplyEffectOptions(s.effect, params, effect.values());
+    effect.host().userCancelled = Interrupted;
+    ReportCrashes(plugin);
+    ApplyEffectOptions(s.effect, params, effect.values(), input.width(), input.height());
     const int depth = s.depth ? s.depth : input.naturalDepth();
 
     // Frames are read and written one at a time and in order, and rendered several at once in
@@ -162,6 +177,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         RenderOptions at = options;
         at.frame = frame;
         const FrameRender result = effect.RenderFrame(*ToWorld(job->picture, depth), at);
+        StopIfInterrupted();
         if (!result.ok() || !result.output) {
             const std::string which = input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
             throw std::runtime_error(input.PathOf(frame) + which + ": " + DescribeFailure(result));
@@ -177,12 +193,17 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     };
     const int workers = s.threads > 0 ? s.threads : tbb::this_task_arena::max_concurrency();
     tbb::task_arena arena(workers);
-    arena.execute([&] {
-        tbb::parallel_pipeline(static_cast<size_t>(std::min(workers, 4)),
-                               tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, read) &
-                                   tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, render) &
-                                   tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, write));
-    });
+    try {
+        arena.execute([&] {
+            tbb::parallel_pipeline(static_cast<size_t>(std::min(workers, 4)),
+                                   tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, read) &
+                                       tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, render) &
+                                       tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, write));
+        });
+    } catch (...) {
+        StopIfInterrupted();  // what a signal broke is reported as the interruption
+        throw;
+    }
     progress.Finish();
     output.Commit();
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";

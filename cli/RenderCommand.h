@@ -20,7 +20,7 @@ struct RenderSettings {
     int downsample = 1;
     std::string tiles;     // "WxH"
     int threads = 0;
-    double fps = 0;        // 0: the video's own rate, else 24
+    std::string fps;       // empty: the video's own rate, else 24
     RenderPath path = RenderPath::Smart;
     bool quiet = false;
     EffectOptions effect;

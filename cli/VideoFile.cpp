@@ -4,45 +4,55 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <sstream>
+#include <climits>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/ValueText.h"
 
 namespace zm::cli {
 
 namespace {
 
-std::map<std::string, std::string> KeyValues(const std::string& text) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) values.emplace(line.substr(0, equals), line.substr(equals + 1));
-    }
-    return values;
+// A name ffmpeg reads as a plain file, never as a protocol ("concat:", "12:30:00.mp4").
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+std::string Text(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-double Rate(const std::string& fraction) {
-    const size_t slash = fraction.find('/');
+long Integer(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) return 0;
+    if (found->is_number_integer()) return found->get<long>();
+    long long value = 0;
+    return found->is_string() && ParseInteger(found->get<std::string>(), 0, LONG_MAX, value) ? static_cast<long>(value) : 0;
+}
+
+// The display rotation in degrees, from the display matrix or the older "rotate" tag.
+int Rotation(const nlohmann::json& stream) {
+    if (const auto list = stream.find("side_data_list"); list != stream.end() && list->is_array()) {
+        for (const nlohmann::json& item : *list) {
+            if (const auto r = item.find("rotation"); r != item.end() && r->is_number()) return r->get<int>();
+        }
+    }
+    if (const auto tags = stream.find("tags"); tags != stream.end()) return static_cast<int>(Integer(*tags, "rotate"));
+    return 0;
+}
+
+nlohmann::json Probe(const std::vector<std::string>& args) {
     try {
-        if (slash == std::string::npos) return std::stod(fraction);
-        const double den = std::stod(fraction.substr(slash + 1));
-        return den > 0 ? std::stod(fraction.substr(0, slash)) / den : 0.0;
-    } catch (const std::exception&) {
-        return 0.0;
+        return nlohmann::json::parse(RunAndRead(args));
+    } catch (const nlohmann::json::exception&) {
+        throw std::runtime_error("ffprobe gave no answer that can be read");
     }
 }
 
-long Number(const std::map<std::string, std::string>& values, const std::string& key) {
-    const auto found = values.find(key);
-    if (found == values.end()) return 0;
-    try {
-        return std::stol(found->second);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+}  // namespace
+
+namespace {
 
 bool FormatHasAlpha(const std::string& format) {
     for (const char* marker : {"yuva", "rgba", "argb", "bgra", "abgr", "gbrap", "ya8", "ya16"}) {
@@ -72,11 +82,10 @@ bool IsVideoFileName(const std::string& path) {
 
 long CountVideoPackets(const std::string& path) {
     try {
-        return Number(KeyValues(RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                                            "-show_entries", "stream=nb_read_packets", "-of",
-                                            "default=noprint_wrappers=1", path})),
-                      "nb_read_packets");
-    } catch (const std::runtime_error&) {
+        const nlohmann::json probe = Probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                                            "-show_entries", "stream=nb_read_packets", "-of", "json", FileUrl(path)});
+        return probe.at("streams").empty() ? 0 : Integer(probe["streams"][0], "nb_read_packets");
+    } catch (const std::exception&) {
         return 0;
     }
 }
@@ -85,42 +94,54 @@ VideoInfo ProbeVideo(const std::string& path) {
     if (!OnPath("ffprobe") || !OnPath("ffmpeg")) {
         throw std::runtime_error(path + ": video needs the ffmpeg and ffprobe programs, which are not installed");
     }
-    if (!std::filesystem::exists(path)) throw std::runtime_error(path + ": no such file");
-    std::map<std::string, std::string> values;
-    std::string audio;
+    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + ": no such file");
+    nlohmann::json probe;
     try {
-        values = KeyValues(RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                       "stream=width,height,r_frame_rate,nb_frames,pix_fmt,bits_per_raw_sample",
-                                       "-of", "default=noprint_wrappers=1", path}));
-        audio = RunAndRead({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
-                            "stream=index", "-of", "csv=p=0", path});
+        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-of", "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": cannot read this video (" + e.what() + ")");
     }
     VideoInfo info;
-    info.width = static_cast<int>(Number(values, "width"));
-    info.height = static_cast<int>(Number(values, "height"));
+    const nlohmann::json* video = nullptr;
+    if (!probe.contains("streams") || !probe["streams"].is_array()) throw std::runtime_error(path + ": holds no video stream");
+    for (const nlohmann::json& stream : probe["streams"]) {
+        const std::string type = Text(stream, "codec_type");
+        const bool cover = stream.contains("disposition") && Integer(stream["disposition"], "attached_pic") != 0;
+        if (type == "video" && !video && !cover) {
+            video = &stream;
+        }
+        if (type == "audio" && info.audioCodec.empty()) info.audioCodec = Text(stream, "codec_name");
+    }
+    if (!video) throw std::runtime_error(path + ": holds no video stream");
+    info.width = static_cast<int>(Integer(*video, "width"));
+    info.height = static_cast<int>(Integer(*video, "height"));
     if (info.width <= 0 || info.height <= 0) throw std::runtime_error(path + ": holds no video stream");
-    info.rate = values["r_frame_rate"];
-    info.framesPerSecond = Rate(info.rate);
-    if (info.framesPerSecond <= 0) {
-        info.rate = "25";
-        info.framesPerSecond = 25;
+    // ffmpeg hands over the frames upright: a quarter turn swaps their sides.
+    info.rotation = Rotation(*video);
+    if (std::abs(info.rotation) % 180 == 90) std::swap(info.width, info.height);
+    for (const char* key : {"r_frame_rate", "avg_frame_rate"}) {
+        if (const std::optional<FrameRate> rate = ParseFrameRate(Text(*video, key))) {
+            info.rate = *rate;
+            break;
+        }
     }
-    info.frames = Number(values, "nb_frames");
-    if (info.frames <= 0) {  // not in the container's header: count the packets
-        info.frames = CountVideoPackets(path);
-    }
-    info.pixelFormat = values["pix_fmt"];
-    info.deep = FormatIsDeep(info.pixelFormat, Number(values, "bits_per_raw_sample"));
+    info.frames = Integer(*video, "nb_frames");
+    if (info.frames <= 0) info.frames = CountVideoPackets(path);  // not in the container's header
+    info.pixelFormat = Text(*video, "pix_fmt");
+    info.deep = FormatIsDeep(info.pixelFormat, Integer(*video, "bits_per_raw_sample"));
     info.hasAlpha = FormatHasAlpha(info.pixelFormat);
-    info.hasAudio = audio.find_first_not_of(" \r\n") != std::string::npos;
+    info.hasAudio = !info.audioCodec.empty();
+    info.sampleAspect = Text(*video, "sample_aspect_ratio");
+    info.colorRange = Text(*video, "color_range");
+    info.colorSpace = Text(*video, "color_space");
+    info.colorTransfer = Text(*video, "color_transfer");
+    info.colorPrimaries = Text(*video, "color_primaries");
     return info;
 }
 
 VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {
     decoder_ = std::make_unique<Subprocess>(
-        std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-map", "0:v:0",
+        std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
                                  "-f", "rawvideo", "-pix_fmt", info_.deep ? "rgba64le" : "rgba", "-"},
         Subprocess::Pipe::FromChild);
 }
@@ -161,7 +182,7 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
                                   std::to_string(width) + "x" + std::to_string(height),
                                   "-framerate", rate, "-i", "-"};
     if (!audioSource.empty()) {
-        args.insert(args.end(), {"-i", audioSource, "-map", "0:v", "-map", "1:a?", "-c:a", "copy"});
+        args.insert(args.end(), {"-i", FileUrl(audioSource), "-map", "0:v", "-map", "1:a?", "-c:a", "copy"});
     }
     if (!pixelFormat.empty()) {
         args.insert(args.end(), {"-pix_fmt", pixelFormat});
@@ -174,7 +195,7 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (container == "m4v") container = "mp4";
     if (container == "ts") container = "mpegts";
     if (container == "mpg") container = "mpeg";
-    args.insert(args.end(), {"-f", container, path});
+    args.insert(args.end(), {"-f", container, FileUrl(path)});
     encoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::ToChild);
 }
 

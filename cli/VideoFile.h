@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/FrameRate.h"
 #include "cli/Picture.h"
 #include "cli/Subprocess.h"
 
@@ -14,13 +15,17 @@ namespace zm::cli {
 struct VideoInfo {
     int width = 0;
     int height = 0;
-    std::string rate;         // frames per second as ffmpeg gives it: "25/1", "30000/1001"
-    double framesPerSecond = 0;
+    FrameRate rate{25, 1};
     long frames = 0;
+    int rotation = 0;         // degrees the player turns the picture; the frames come upright
     std::string pixelFormat;  // "yuv420p", "rgba64le", ...
     bool deep = false;        // more than 8 bits per channel
     bool hasAlpha = false;
     bool hasAudio = false;
+    std::string audioCodec;   // of the first audio stream: "aac", "pcm_s16le", ...
+    // As ffprobe names them, empty or "unknown" when not tagged.
+    std::string sampleAspect;  // "1:1", "4:3"
+    std::string colorRange, colorSpace, colorTransfer, colorPrimaries;
 };
 
 // Whether the name's extension is one of the usual video containers.

@@ -29,6 +29,34 @@ std::string PluginArgument(int argc, char** argv) {
     return zm::cli::DefaultPluginPath();
 }
 
+// A message as one line of sensible length: the first line only, and any run of text
+// without a space (an argument echoed back, a path) cut in its middle.
+std::string OneLine(std::string text) {
+    text = text.substr(0, text.find('\n'));
+    constexpr size_t kLongest = 120;
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        out += word.size() > kLongest ? word.substr(0, kLongest / 2) + "..." + word.substr(word.size() - kLongest / 4)
+                                      : word;
+        if (end < text.size()) out += ' ';
+        start = end + 1;
+    }
+    return out;
+}
+
+int Fail(const std::string& message, int status) {
+    std::cerr << "zmosaic: " << OneLine(message) << "\n";
+    return status;
+}
+
+constexpr const char* kExitCodes =
+    "Exit status: 0 done, 1 failed (nothing was written), 2 wrong usage, 130 interrupted (Ctrl-C), "
+    "143 terminated.";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +68,7 @@ int main(int argc, char** argv) {
     std::optional<EffectInfo> effect;
     std::string loadError;
     try {
+        CheckModuleInChild(plugin);
         zm::Host host(plugin, 1);
         effect = ReadEffectInfo(host);
     } catch (const std::exception& e) {
@@ -48,9 +77,12 @@ int main(int argc, char** argv) {
     const std::vector<EffectParam> params = effect ? DescribeParams(effect->params) : std::vector<EffectParam>{};
 
     CLI::App app{"zmosaic: renders pictures, sequences and video through the Zirva Mosaic effect"};
+    app.footer(kExitCodes);
     app.require_subcommand(1);
     app.fallthrough();  // --plugin also after the subcommand
-    app.failure_message([](const CLI::App*, const CLI::Error& e) { return "zmosaic: " + std::string(e.what()) + "\n"; });
+    std::string version = "zmosaic " ZM_VERSION;
+    if (effect) version += "\nmodule " + effect->modulePath + ": " + effect->registration.name + " " + VersionText(effect->version);
+    app.set_version_flag("--version", version, "Show zmosaic's version and the module's, and exit");
     std::string pluginOption = plugin;
     app.add_option("--plugin", pluginOption, "The effect module to load")->capture_default_str();
 
@@ -69,15 +101,30 @@ int main(int argc, char** argv) {
     demo->add_option("DIR", demoFolder, "Folder for the pictures")->capture_default_str();
     demo->add_option("--threads", demoThreads, "Host render threads (0: one per core)")->check(CLI::Range(0, 1024));
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Fail(std::string(e.what()) + " (see zmosaic --help)", 2);
+    }
     try {
         if (!effect) throw std::runtime_error(loadError);
         if (*info) json ? PrintInfoJson(*effect, std::cout) : PrintInfo(*effect, std::cout);
         if (*renderCommand) RunRender(render, plugin, params);
         if (*demo) RunDemo(demoFolder, plugin, demoThreads, std::cout);
         return 0;
+    } catch (const Interruption& e) {
+        return Fail(e.what(), 128 + e.signal);
+    } catch (const std::invalid_argument& e) {
+        return Fail(e.what(), 2);
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory; nothing was written", 1);
     } catch (const std::exception& e) {
-        std::cerr << "zmosaic: " << e.what() << "\n";
-        return 1;
+        return Fail(e.what(), 1);
     }
 }

@@ -17,7 +17,9 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
     return command.host.params().Add(index, def);
 }
 
-PF_Err Abort(PF_ProgPtr) { return PF_Err_NONE; }
+PF_Err Abort(PF_ProgPtr effect_ref) {
+    return CommandContext::FromRef(effect_ref).host.Cancelled() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+}
 
 PF_Err Progress(PF_ProgPtr, A_long, A_long) { return PF_Err_NONE; }
 

@@ -56,6 +56,10 @@ public:
     PF_InData InDataFor(CommandContext& command) const;
 
     Faults faults;
+    // Asked by the abort callback and between the rows and bands of every iteration: true
+    // ends them with PF_Interrupt_CANCEL, as when the user cancels a render.
+    std::function<bool()> userCancelled;
+    bool Cancelled() const { return userCancelled && userCancelled(); }
     PF_InData inData{};  // the fields every command sees: layer size, time, downsampling
 
 private:

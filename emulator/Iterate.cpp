@@ -54,7 +54,7 @@ PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
         const A_long last = std::min<A_long>(first + rowsPerPiece, box.bottom);
         for (A_long y = first; y < last; ++y) {
             if (failure.load(std::memory_order_relaxed) != PF_Err_NONE) return;
-            if (interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter) {
+            if ((interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter) || host.Cancelled()) {
                 PF_Err none = PF_Err_NONE;
                 failure.compare_exchange_strong(none, PF_Interrupt_CANCEL);
                 return;
@@ -104,7 +104,7 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
     const int runs = failAfter >= 0 ? std::min<int>(failAfter, iterationsL) : iterationsL;
     std::atomic<PF_Err> failure{PF_Err_NONE};
     host.pool().Run(runs, [&](int thread, int i) {
-        const PF_Err err = fn_func(refconPV, thread, i, iterationsL);
+        const PF_Err err = host.Cancelled() ? PF_Interrupt_CANCEL : fn_func(refconPV, thread, i, iterationsL);
         if (err != PF_Err_NONE) {
             PF_Err none = PF_Err_NONE;
             failure.compare_exchange_strong(none, err);

@@ -2,18 +2,11 @@
 
 #include <cstring>
 
+#include "emulator/ValueText.h"
+
 namespace zm {
 
-std::vector<std::string> ChoiceNames(const ParamDefinition& definition) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = definition.choices.find('|', start);
-        names.push_back(definition.choices.substr(start, bar - start));
-        if (bar == std::string::npos) return names;
-        start = bar + 1;
-    }
-}
+std::vector<std::string> ChoiceNames(const ParamDefinition& definition) { return SplitChoices(definition.choices); }
 
 PF_Err ParamList::Add(PF_ParamIndex index, const PF_ParamDef* def) {
     if (def == nullptr || index != -1) return PF_Err_BAD_CALLBACK_PARAM;

@@ -1,5 +1,7 @@
 #include "emulator/ParamValues.h"
 
+#include "emulator/ValueText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -22,34 +24,9 @@ bool Interpolates(PF_ParamType type) {
     return type == PF_Param_ANGLE || type == PF_Param_FLOAT_SLIDER || type == PF_Param_POINT;
 }
 
-std::string Number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-bool ParseNumber(const std::string& text, double& value) {
-    const std::string t = Trim(text);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size();
-}
-
 std::string ChoiceList(const ParamDefinition& d) {
     std::string list;
-    for (const std::string& c : ChoiceNames(d)) list += (list.empty() ? "" : ", ") + c;
+    for (const std::string& c : SplitChoices(d.choices)) list += (list.empty() ? "" : ", ") + c;
     return list;
 }
 
@@ -108,24 +85,6 @@ const ParamValues::Param& ParamValues::Find(const std::string& name) const {
 
 ParamValues::Param& ParamValues::Find(const std::string& name) { return params_[IndexOf(name) - 1]; }
 
-std::string ParamValues::Describe(const std::string& name) const {
-    const Param& p = Find(name);
-    const PF_ParamDef& def = p.definition.def;
-    const std::string head = p.definition.name + ": ";
-    switch (def.param_type) {
-        case PF_Param_POPUP:
-            return head + "one of " + ChoiceList(p.definition) + ", default " +
-                   ChoiceNames(p.definition)[std::clamp<int>(def.u.pd.dephault, 1, def.u.pd.num_choices) - 1];
-        case PF_Param_CHECKBOX: return head + "on or off, default " + (p.fixed.x != 0 ? "on" : "off");
-        case PF_Param_ANGLE: return head + "angle in degrees, default " + Number(Default(def, 0, 0).x);
-        case PF_Param_FLOAT_SLIDER:
-            return head + "number from " + Number(def.u.fs_d.valid_min) + " to " +
-                   Number(def.u.fs_d.valid_max) + ", default " + Number(def.u.fs_d.dephault);
-        default:
-            return head + "x,y in layer pixels, default " + Number(p.fixed.x) + "," + Number(p.fixed.y);
-    }
-}
-
 void ParamValues::Check(const Param& param, ParamValue v) const {
     const ParamDefinition& d = param.definition;
     const PF_ParamDef& def = d.def;
@@ -133,31 +92,31 @@ void ParamValues::Check(const Param& param, ParamValue v) const {
     switch (def.param_type) {
         case PF_Param_POPUP:
             if (v.x != std::floor(v.x) || v.x < 1 || v.x > def.u.pd.num_choices) {
-                throw std::invalid_argument(what + Number(v.x) + " is not one of its choices " +
+                throw std::invalid_argument(what + NumberText(v.x) + " is not one of its choices " +
                                             ChoiceList(d) + " (1 to " +
                                             std::to_string(def.u.pd.num_choices) + ")");
             }
             return;
         case PF_Param_CHECKBOX:
             if (v.x != 0 && v.x != 1) {
-                throw std::invalid_argument(what + Number(v.x) + " is neither off (0) nor on (1)");
+                throw std::invalid_argument(what + NumberText(v.x) + " is neither off (0) nor on (1)");
             }
             return;
         case PF_Param_FLOAT_SLIDER:
             if (!(v.x >= def.u.fs_d.valid_min && v.x <= def.u.fs_d.valid_max)) {
-                throw std::invalid_argument(what + Number(v.x) + " is outside its range " +
-                                            Number(def.u.fs_d.valid_min) + " to " +
-                                            Number(def.u.fs_d.valid_max));
+                throw std::invalid_argument(what + NumberText(v.x) + " is outside its range " +
+                                            NumberText(def.u.fs_d.valid_min) + " to " +
+                                            NumberText(def.u.fs_d.valid_max));
             }
             return;
         case PF_Param_ANGLE:
             if (!FitsFixed(v.x)) {
-                throw std::invalid_argument(what + Number(v.x) + " degrees is outside the range -32768 to 32767");
+                throw std::invalid_argument(what + NumberText(v.x) + " degrees is outside the range -32768 to 32767");
             }
             return;
         case PF_Param_POINT:
             if (!FitsFixed(v.x) || !FitsFixed(v.y)) {
-                throw std::invalid_argument(what + Number(v.x) + "," + Number(v.y) +
+                throw std::invalid_argument(what + NumberText(v.x) + "," + NumberText(v.y) +
                                             " is outside the range -32768 to 32767 pixels");
             }
             return;
@@ -171,7 +130,7 @@ ParamValue ParamValues::Parse(const Param& param, const std::string& text) const
     const std::string t = Lower(Trim(text));
     ParamValue v;
     if (type == PF_Param_POPUP) {
-        const std::vector<std::string> choices = ChoiceNames(d);
+        const std::vector<std::string> choices = SplitChoices(d.choices);
         for (size_t i = 0; i < choices.size(); ++i) {
             if (Lower(choices[i]) == t) return {static_cast<double>(i + 1), 0};
         }
@@ -218,7 +177,7 @@ void ParamValues::SetKey(const std::string& name, double frame, ParamValue value
     Param& p = Find(name);
     Check(p, value);
     if (!std::isfinite(frame)) {
-        throw std::invalid_argument(p.definition.name + ": keyframe at frame " + Number(frame) +
+        throw std::invalid_argument(p.definition.name + ": keyframe at frame " + NumberText(frame) +
                                     " is not at a finite frame");
     }
     auto at = std::lower_bound(p.keys.begin(), p.keys.end(), frame,

@@ -30,8 +30,6 @@ public:
     // The parameter's index in the effect's parameter array, where the input layer is 0.
     // Throws std::invalid_argument naming it, with the known names, when there is none.
     PF_ParamIndex IndexOf(const std::string& name) const;
-    // "Cell Size: number from 2 to 8000, default 100" and the like, for help texts.
-    std::string Describe(const std::string& name) const;
 
     // Set the value for every frame and drop the parameter's keyframes. Text is a number, a
     // popup choice by name or number, on/off for a checkbox, "x,y" for a point. Every setter

@@ -1,7 +1,10 @@
 // A stand-in effect for zmosaic's tests: it publishes parameters of its own, so that the
 // options zmosaic offers can be seen to come from the module, and every render command fails
 // with PF_Err_INTERNAL_STRUCT_DAMAGED. Built without EffectMain (ZM_STUB_WITHOUT_MAIN) it is a
-// module that lacks its command entry.
+// module that lacks its command entry; ZM_STUB_REGISTRATIONS calls the registration callback
+// that many times; ZM_STUB_GLOBAL_SETUP_FAILS fails Global Setup; ZM_STUB_CRASH_IN crashes in
+// that command.
+#include <csignal>
 #include <cstring>
 
 #include "AE_Effect.h"
@@ -10,13 +13,28 @@ extern "C" {
 
 __attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(
     PF_PluginDataPtr data, PF_PluginDataCB2 callback, SPBasicSuite*, const char*, const char*) {
-    return callback(data, "Stub Effect", "Stub_Effect", "Tests", "EffectMain", 0x65464B54, 13, 29, 8, "");
+#ifndef ZM_STUB_REGISTRATIONS
+#define ZM_STUB_REGISTRATIONS 1
+#endif
+    for (int i = 0; i < ZM_STUB_REGISTRATIONS; ++i) {
+        if (PF_Err err = callback(data, "Stub Effect", "Stub_Effect", "Tests", "EffectMain", 0x65464B54, 13, 29, 8, "")) {
+            return err;
+        }
+    }
+    return PF_Err_NONE;
 }
 
 #ifndef ZM_STUB_WITHOUT_MAIN
 __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out,
                                                          PF_ParamDef**, PF_LayerDef*, void*) {
+#ifdef ZM_STUB_CRASH_IN
+    if (cmd == ZM_STUB_CRASH_IN) std::raise(SIGSEGV);
+#endif
     switch (cmd) {
+#ifdef ZM_STUB_GLOBAL_SETUP_FAILS
+        case PF_Cmd_GLOBAL_SETUP:
+            return PF_Err_OUT_OF_MEMORY;
+#endif
         case PF_Cmd_PARAMS_SETUP: {
             PF_ParamDef def;
             std::memset(&def, 0, sizeof def);

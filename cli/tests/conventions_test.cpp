@@ -1,0 +1,154 @@
+// Command-line conventions: exit status 0 / 1 / 2, one line for every error without internal
+// texts, arguments echoed at a sensible length, frame rates and ranges checked up front, and
+// Ctrl-C or termination ending a render at once with 130 or 143 and nothing left behind.
+#include <chrono>
+
+#include "CliHarness.h"
+
+namespace zmtest {
+namespace {
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> message;  // each must appear in the error line
+};
+
+class ArgumentTest : public CliTest, public ::testing::WithParamInterface<ArgumentCase> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+        for (int frame : {1, 2, 3}) WriteRaw("seq." + std::to_string(frame) + ".png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+        const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=10",
+                                           "-frames:v", "5", "-pix_fmt", "yuv420p", "in.mp4"});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+};
+
+TEST_P(ArgumentTest, ExitStatusAndOneLine) {
+    const ArgumentCase& c = GetParam();
+    const std::set<std::string> before = Files();
+    const RunResult run = Zmosaic(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+        EXPECT_TRUE(Files().size() > before.size()) << "the output was written";
+        return;
+    }
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_LT(run.err.size(), 400u) << "arguments are echoed cut: " << run.err.size() << " bytes";
+    EXPECT_EQ(run.err.rfind("zmosaic: ", 0), 0u) << run.err;
+    for (const char* internal : {"stoi", "stol", "what()", "ImageInput::", "std::"}) {
+        EXPECT_EQ(run.err.find(internal), std::string::npos) << "internal text: " << run.err;
+    }
+    for (const std::string& part : c.message) {
+        EXPECT_NE(run.err.find(part), std::string::npos) << "\"" << part << "\" not in: " << run.err;
+    }
+    EXPECT_EQ(Files(), before) << "nothing written";
+}
+
+const std::string kHugeName(100000, 'x');
+const std::string kHugeNumber(100000, '7');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentTest,
+    ::testing::Values(
+        ArgumentCase{"fps_fraction", {"render", "in.mp4", "out.mp4", "--fps", "24000/1001", "-q"}, 0, {}},
+        ArgumentCase{"fps_ntsc_decimal", {"render", "in.mp4", "out.mp4", "--fps", "29.97", "-q"}, 0, {}},
+        ArgumentCase{"grid_center_percent", {"render", "in.png", "out.png", "--grid-center", "50%,50%"}, 0, {}},
+        ArgumentCase{"grid_center_key_percent", {"render", "in.png", "out.png", "--key", "Grid Center=0%,0%@0,100%,100%@10"},
+                     0, {}},
+        ArgumentCase{"fps_zero", {"render", "in.mp4", "out.mp4", "--fps", "0"}, 2, {"--fps 0", "24000/1001"}},
+        ArgumentCase{"fps_negative", {"render", "in.mp4", "out.mp4", "--fps", "-25"}, 2, {"--fps -25"}},
+        ArgumentCase{"fps_nan", {"render", "in.mp4", "out.mp4", "--fps", "NaN"}, 2, {"--fps NaN"}},
+        ArgumentCase{"fps_infinite", {"render", "in.mp4", "out.mp4", "--fps", "inf"}, 2, {"--fps inf"}},
+        ArgumentCase{"fps_too_fast", {"render", "in.mp4", "out.mp4", "--fps", "1e300"}, 2, {"1000"}},
+        ArgumentCase{"fps_zero_denominator", {"render", "in.mp4", "out.mp4", "--fps", "25/0"}, 2, {"--fps 25/0"}},
+        ArgumentCase{"frames_overflow", {"render", "seq.#.png", "out.#.png", "--frames", "1-99999999999"}, 2,
+                     {"--frames", "2147483647"}},
+        ArgumentCase{"frames_absurd_range_sequence", {"render", "seq.#.png", "out.#.png", "--frames", "1-2000000000"}, 1,
+                     {"frame 4 is missing"}},
+        ArgumentCase{"frames_absurd_range_video", {"render", "in.mp4", "out.mp4", "--frames", "2147483647"}, 1,
+                     {"past the last frame 4"}},
+        ArgumentCase{"frames_out_of_order", {"render", "seq.#.png", "out.#.png", "--frames", "3,1"}, 2,
+                     {"increasing order"}},
+        ArgumentCase{"still_frame_past_the_clock", {"render", "in.png", "out.png", "--frame", "2147483647"}, 2,
+                     {"frame 2147483647", "clock"}},
+        ArgumentCase{"tiles_overflow", {"render", "in.png", "out.png", "--tiles", "99999999999x2"}, 2, {"--tiles"}},
+        ArgumentCase{"huge_argument_cut", {"render", "in.png", "out.png", "--grid-geometry", kHugeName}, 2,
+                     {"Grid Geometry", "..."}},
+        ArgumentCase{"huge_fps_cut", {"render", "in.png", "out.png", "--fps", kHugeNumber}, 2, {"--fps 777", "..."}},
+        ArgumentCase{"unknown_option", {"render", "in.png", "out.png", "--no-such-option"}, 2, {"--no-such-option"}},
+        ArgumentCase{"missing_arguments", {"render"}, 2, {"IN"}},
+        ArgumentCase{"empty_input_name", {"render", "", "out.png"}, 1, {"no input file"}},
+        ArgumentCase{"folder_as_input", {"render", ".", "out.png"}, 1, {"folder"}},
+        ArgumentCase{"frames_for_a_still", {"render", "in.png", "out.png", "--frames", "1"}, 1, {"--frames"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using ConventionsTest = CliTest;
+
+TEST_F(ConventionsTest, VersionAndExitStatusInHelp) {
+    const RunResult version = Zmosaic({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zmosaic 1.", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("Zirva Mosaic 1.0.0"), std::string::npos) << version.out;
+    const RunResult help = Zmosaic({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* code : {"0 done", "1 failed", "2 wrong usage", "130 interrupted", "143 terminated"}) {
+        EXPECT_NE(help.out.find(code), std::string::npos) << code << " in " << help.out;
+    }
+}
+
+// Names that ffmpeg would read as protocols are plain files.
+TEST_F(ConventionsTest, VideoNamesAreFilesNotProtocols) {
+    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=10",
+                                       "-frames:v", "3", "-pix_fmt", "yuv420p", "file:12:30:00.mp4"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult clock = Zmosaic({"render", "12:30:00.mp4", "13:00:00.mkv", "-q"});
+    EXPECT_EQ(clock.status, 0) << clock.err;
+    EXPECT_TRUE(Files().count("13:00:00.mkv"));
+    fs::copy_file(Path("12:30:00.mp4"), Path("x.mp4"));
+    const RunResult concat = Zmosaic({"render", "concat:x.mp4", "out.mp4"});
+    EXPECT_EQ(concat.status, 1);
+    EXPECT_NE(concat.err.find("concat:x.mp4: no such file"), std::string::npos) << concat.err;
+}
+
+struct SignalCase {
+    const char* name;
+    const char* signal;
+    int status;
+};
+
+class SignalTest : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// One frame cut into tiles of a pixel takes minutes; the signal must end it within its frame.
+TEST_P(SignalTest, EndsTheRenderWithinTheFrameAndLeavesNothing) {
+    WriteRaw("in.png", TestPicture(300, 200, 4, OIIO::TypeDesc::UINT8));
+    const std::set<std::string> before = Files();
+    // The signal is sent once zmosaic catches SIGINT and SIGTERM (bits 0x4002 of SigCgt), and
+    // a moment later, when it renders.
+    // A watchdog kills it after a minute.
+    const std::string script = Quote(ZMOSAIC_PATH) +
+                               " render in.png out.png --tiles 1x1 & pid=$!; "
+                               "until [ $(( 0x$(awk '/SigCgt/ {print $2}' /proc/$pid/status) & 0x4002 )) -eq $((0x4002)) ]; "
+                               "do sleep 0.1; done; sleep 1; kill -" +
+                               std::string(GetParam().signal) +
+                               " $pid; (sleep 60; kill -KILL $pid) & watchdog=$!; wait $pid; status=$?; "
+                               "kill $watchdog; exit $status";
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunProgram({"sh", "-c", script});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_LT(seconds, 50) << "the signal did not stop the frame";
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalTest,
+                         ::testing::Values(SignalCase{"sigint", "INT", 130}, SignalCase{"sigterm", "TERM", 143}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zmtest
