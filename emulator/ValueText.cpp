@@ -3,12 +3,17 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zm {
 
 std::string NumberText(double value) {
     char text[64];
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", value);  // whole numbers in full: 1000000000
+        return value == 0 ? "0" : text;
+    }
     const auto single = static_cast<float>(value);
     const bool isSingle = std::isfinite(value) && static_cast<double>(single) == value;
     const std::to_chars_result end = isSingle ? std::to_chars(text, text + sizeof text, single)
