@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/PictureFile.h"
+#include "cli/PictureWorld.h"
 
 namespace zm::cli {
 
@@ -68,7 +69,6 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
                                         std::to_string(video_->frames - 1));
             }
             frames_ = Expand(ranges);
-            reader_ = std::make_unique<VideoReader>(path, *video_);
             break;
         }
     }
@@ -76,7 +76,7 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
 
 std::string InputMedia::PathOf(int frame) const { return pattern_ ? pattern_->Path(frame) : path_; }
 
-Picture InputMedia::Read(size_t i) {
+InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     const int frame = frames_.at(i);
     if (kind_ != MediaKind::Video) {
         Picture picture = ReadPicture(PathOf(frame));
@@ -85,16 +85,26 @@ Picture InputMedia::Read(size_t i) {
                                              ", not the sequence's " + std::to_string(width_) + "x" +
                                              std::to_string(height_));
         }
-        return picture;
+        Frame read{ToWorld(picture, depth), std::move(picture)};
+        read.like.rgba = {};
+        return read;
     }
+    if (!reader_) reader_ = std::make_unique<VideoReader>(path_, *video_, depth == 8);
+    Frame read{std::make_unique<World>(width_, height_, depth == 8    ? PF_PixelFormat_ARGB32
+                                                         : depth == 16 ? PF_PixelFormat_ARGB64
+                                                                       : PF_PixelFormat_ARGB128),
+               Picture{}};
+    read.like.width = width_;
+    read.like.height = height_;
+    read.like.format = video_->deep ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
+    read.like.hasAlpha = video_->hasAlpha;
     for (;;) {
-        std::optional<Picture> picture = reader_->Next();
-        if (!picture) throw Failure(path_, "the video ends before frame " + std::to_string(frame));
-        if (nextVideoFrame_++ == frame) return std::move(*picture);
+        if (!reader_->Next(*read.world)) throw Failure(path_, "the video ends before frame " + std::to_string(frame));
+        if (nextVideoFrame_++ == frame) return read;
     }
 }
 
-OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const std::string& rate)
+OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate)
     : kind_(KindOfName(path)), path_(path), pattern_(FramePattern::Parse(path)), rate_(rate) {
     if (input.kind() != MediaKind::Still && kind_ == MediaKind::Still) {
         throw Failure(path, "several frames need a numbered sequence name such as out.####.png, or a video");
@@ -115,25 +125,33 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     } else {
         CheckNotSameFile(input.path(), path);
     }
+    target_.rate = rate;
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
-        if (input.video()->hasAudio) audioSource_ = input.path();
-        videoPixelFormat_ = input.video()->pixelFormat;
+        target_.source = &*input.video();
+        const std::vector<int>& frames = input.frames();
+        if (static_cast<long>(frames.size()) != input.video()->frames) {
+            target_.audioStart = frames.front() / rate.PerSecond();
+            target_.audioDuration = (frames.back() - frames.front() + 1) / rate.PerSecond();
+        }
     }
 }
 
-void OutputMedia::Write(int frame, const Picture& picture) {
+void OutputMedia::Write(int frame, const World& world, const Picture& like) {
     if (kind_ == MediaKind::Video) {
         if (!writer_) {
             pending_.push_back(std::make_unique<AtomicOutput>(path_));
-            writer_ = std::make_unique<VideoWriter>(pending_.back()->temporaryPath(), path_, picture.width,
-                                                    picture.height, rate_, picture.format == OIIO::TypeDesc::UINT16,
-                                                    picture.hasAlpha, videoPixelFormat_, audioSource_);
+            VideoTarget target = target_;
+            target.width = world.width();
+            target.height = world.height();
+            target.eightBit = world.format() == PF_PixelFormat_ARGB32;
+            target.alpha = like.hasAlpha;
+            writer_ = std::make_unique<VideoWriter>(pending_.back()->temporaryPath(), path_, target);
         }
-        writer_->Write(picture);
+        writer_->Write(world);
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));
-        WritePicture(pending_.back()->temporaryPath(), name, picture);
+        WritePicture(pending_.back()->temporaryPath(), name, FromWorld(world, like));
     }
     written_.push_back(frame);
 }

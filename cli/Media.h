@@ -11,6 +11,7 @@
 #include "cli/FramePattern.h"
 #include "cli/Picture.h"
 #include "cli/VideoFile.h"
+#include "emulator/World.h"
 
 namespace zm::cli {
 
@@ -36,8 +37,13 @@ public:
     // The path of frame number frame (the video's own path for video).
     std::string PathOf(int frame) const;
 
-    // The picture of frames()[i]; calls must come in order.
-    Picture Read(size_t i);
+    // A frame in a host world at depth (8, 16 or 32), with what its file held.
+    struct Frame {
+        std::unique_ptr<World> world;
+        Picture like;  // the file's description; no pixels
+    };
+    // Frame frames()[i]; calls must come in order, at one depth.
+    Frame Read(size_t i, int depth);
 
 private:
     MediaKind kind_;
@@ -56,12 +62,15 @@ class OutputMedia {
 public:
     // Throws std::runtime_error when path cannot take input's frames: a still for a
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
-    OutputMedia(const std::string& path, const InputMedia& input, const std::string& rate);
+    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate);
 
-    void Write(int frame, const Picture& picture);
+    // Writes the world rendered for frame, as a file like the input's (like).
+    void Write(int frame, const World& world, const Picture& like);
     void Commit();
     // The names written, for a message.
     std::string Describe() const;
+    // Whether the video written could not keep the alpha of its frames.
+    bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
     // Temporary files of ended runs that were found in the output folder and removed.
     int staleRemoved() const { return staleRemoved_; }
 
@@ -69,9 +78,8 @@ private:
     MediaKind kind_;
     std::string path_;
     std::optional<FramePattern> pattern_;
-    std::string rate_;
-    std::string audioSource_;
-    std::string videoPixelFormat_;
+    FrameRate rate_;
+    VideoTarget target_;
     std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it
     std::unique_ptr<VideoWriter> writer_;
     std::vector<int> written_;

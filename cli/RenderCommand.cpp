@@ -12,7 +12,6 @@
 
 #include "cli/Interrupt.h"
 #include "cli/Media.h"
-#include "cli/PictureWorld.h"
 #include "cli/FrameRate.h"
 #include "cli/Progress.h"
 #include "emulator/ValueText.h"
@@ -141,7 +140,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
-    OutputMedia output(s.output, input, std::to_string(rate->num) + "/" + std::to_string(rate->den));
+    OutputMedia output(s.output, input, *rate);
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()
@@ -158,7 +157,8 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     // between, so that file work and rendering overlap.
     struct Job {
         size_t index;
-        Picture picture;  // the frame read, then the frame rendered
+        InputMedia::Frame frame;
+        FrameRender result;
     };
     using JobPtr = std::shared_ptr<Job>;
     const size_t count = input.frames().size();
@@ -168,7 +168,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             control.stop();
             return nullptr;
         }
-        JobPtr job = std::make_shared<Job>(Job{next, input.Read(next)});
+        JobPtr job = std::make_shared<Job>(Job{next, input.Read(next, depth), {}});
         ++next;
         return job;
     };
@@ -176,18 +176,19 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         const int frame = input.frames()[job->index];
         RenderOptions at = options;
         at.frame = frame;
-        const FrameRender result = effect.RenderFrame(*ToWorld(job->picture, depth), at);
+        job->result = effect.RenderFrame(*job->frame.world, at);
+        job->frame.world.reset();
         StopIfInterrupted();
+        const FrameRender& result = job->result;
         if (!result.ok() || !result.output) {
             const std::string which = input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
             throw std::runtime_error(input.PathOf(frame) + which + ": " + DescribeFailure(result));
         }
-        job->picture = FromWorld(*result.output, job->picture);
         return job;
     };
     Progress progress(static_cast<long>(count), !s.quiet && input.kind() != MediaKind::Still);
     const auto write = [&](JobPtr job) {
-        output.Write(input.frames()[job->index], job->picture);
+        output.Write(input.frames()[job->index], *job->result.output, job->frame.like);
         progress.Step();
         StopIfInterrupted();
     };
@@ -206,6 +207,10 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     }
     progress.Finish();
     output.Commit();
+    if (output.droppedAlpha()) {
+        std::cerr << "zmosaic: warning: " << s.output
+                  << " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)\n";
+    }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
 }
 

@@ -102,6 +102,7 @@ VideoInfo ProbeVideo(const std::string& path) {
         throw std::runtime_error(path + ": cannot read this video (" + e.what() + ")");
     }
     VideoInfo info;
+    info.path = path;
     const nlohmann::json* video = nullptr;
     if (!probe.contains("streams") || !probe["streams"].is_array()) throw std::runtime_error(path + ": holds no video stream");
     for (const nlohmann::json& stream : probe["streams"]) {
@@ -139,63 +140,184 @@ VideoInfo ProbeVideo(const std::string& path) {
     return info;
 }
 
-VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {
+namespace {
+
+// Where the host keeps one channel of pixel x on a row: alpha, red, green, blue.
+template <class Pixel>
+Pixel* PixelsOf(const World& world, A_long y) {
+    return reinterpret_cast<Pixel*>(world.Row(y));
+}
+
+// The host's 16-bit channels run 0..32768; ffmpeg's 0..65535. Both ways round to nearest.
+uint16_t HostFrom16(uint32_t v) { return static_cast<uint16_t>((v * 32768u + 32767u) / 65535u); }
+uint16_t HostTo16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(65535u, (v * 65535u + 16384u) / 32768u)); }
+uint16_t FloatTo16(float v) { return static_cast<uint16_t>(std::lround(std::isnan(v) ? 0.0 : std::clamp(v, 0.0f, 1.0f) * 65535.0)); }
+
+// ffmpeg's name of the raw frames for a world: 8-bit worlds go as they are (argb), deeper
+// ones through 16-bit RGBA.
+const char* RawFormat(bool eightBit) { return eightBit ? "argb" : "rgba64le"; }
+
+// The pixel format that encodes like format and holds odd sizes: 4:2:0 and 4:2:2 subsample
+// chroma by two, so odd sizes are encoded without subsampling.
+std::string FormatForSize(std::string format, int width, int height) {
+    const bool odd = width % 2 != 0 || height % 2 != 0;
+    if (!odd) return format;
+    if (format == "nv12" || format == "nv21") return "yuv444p";
+    for (const char* subsampled : {"420", "422", "411", "440"}) {
+        const size_t at = format.find(subsampled);
+        if (at != std::string::npos) return format.replace(at, 3, "444");
+    }
+    return format;
+}
+
+struct Container {
+    const char* extension;
+    const char* muxer;
+    // Video codec and pixel format that keep alpha; empty when the container holds none.
+    const char* alphaCodec;
+    const char* alphaFormat;
+    // Audio codecs it takes as they are; anything else is re-encoded, by the muxer's default
+    // encoder unless reencode says how.
+    std::vector<std::string> audio;
+    std::vector<std::string> reencode = {};
+};
+
+const Container& ContainerOf(const std::string& formatPath) {
+    static const std::vector<Container> kContainers = {
+        {"mp4", "mp4", "", "", {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
+        {"m4v", "mp4", "", "", {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
+        {"mov", "mov", "prores_ks", "yuva444p10le", {"aac", "mp3", "alac", "ac3", "pcm_s16le", "pcm_s24le", "pcm_f32le"}},
+        {"mkv", "matroska", "ffv1", "yuva444p", {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
+        {"webm", "webm", "libvpx-vp9", "yuva420p", {"opus", "vorbis"}},
+        {"avi", "avi", "", "", {"mp3", "ac3", "pcm_s16le"}},
+        {"mxf", "mxf", "", "", {}, {"-c:a", "pcm_s16le", "-ar", "48000"}},
+        {"mpg", "mpeg", "", "", {"mp2", "mp3", "ac3"}},
+        {"mpeg", "mpeg", "", "", {"mp2", "mp3", "ac3"}},
+        {"ts", "mpegts", "", "", {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}},
+        {"nut", "nut", "ffv1", "yuva444p", {"aac", "mp3", "opus", "vorbis", "flac", "pcm_s16le"}},
+    };
+    std::string extension = std::filesystem::path(formatPath).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const Container& container : kContainers) {
+        if (extension == container.extension) return container;
+    }
+    return kContainers.front();
+}
+
+bool Tagged(const std::string& value) { return !value.empty() && value != "unknown" && value != "unspecified"; }
+
+// The scale filter's name of a colour matrix as ffprobe names it.
+std::string MatrixName(const std::string& colorSpace) {
+    if (colorSpace == "bt470bg" || colorSpace == "smpte170m") return "bt601";
+    if (colorSpace == "bt2020nc" || colorSpace == "bt2020c") return "bt2020";
+    if (colorSpace == "bt709" || colorSpace == "fcc" || colorSpace == "smpte240m") return colorSpace;
+    return "";
+}
+
+}  // namespace
+
+VideoReader::VideoReader(const std::string& path, const VideoInfo& info, bool eightBit)
+    : path_(path), info_(info), eightBit_(eightBit) {
     decoder_ = std::make_unique<Subprocess>(
         std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
-                                 "-f", "rawvideo", "-pix_fmt", info_.deep ? "rgba64le" : "rgba", "-"},
+                                 "-f", "rawvideo", "-pix_fmt", RawFormat(eightBit), "-"},
         Subprocess::Pipe::FromChild);
 }
 
-std::optional<Picture> VideoReader::Next() {
-    const size_t channelBytes = info_.deep ? 2 : 1;
-    const size_t values = static_cast<size_t>(info_.width) * info_.height * 4;
-    std::vector<uint8_t> bytes(values * channelBytes);
-    const size_t got = fread(bytes.data(), 1, bytes.size(), decoder_->stream());
-    if (got != bytes.size()) {
-        const int status = decoder_->Finish();
-        if (status != 0 || got != 0) {
-            const std::string error = decoder_->LastError();
-            throw std::runtime_error(path_ + ": the video cannot be decoded" + (error.empty() ? "" : " (" + error + ")"));
-        }
-        return std::nullopt;
+bool VideoReader::Fill(void* bytes, size_t size) {
+    const size_t got = fread(bytes, 1, size, decoder_->stream());
+    if (got == size) return true;
+    const int status = decoder_->Finish();
+    if (status != 0 || got != 0) {
+        const std::string error = decoder_->LastError();
+        throw std::runtime_error(path_ + ": the video cannot be decoded" + (error.empty() ? "" : " (" + error + ")"));
     }
-    Picture frame;
-    frame.width = info_.width;
-    frame.height = info_.height;
-    frame.format = info_.deep ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
-    frame.hasAlpha = info_.hasAlpha;
-    frame.rgba.resize(values);
-    for (size_t i = 0; i < values; ++i) {
-        frame.rgba[i] = info_.deep ? static_cast<float>((bytes[2 * i] | bytes[2 * i + 1] << 8) / 65535.0)
-                                   : static_cast<float>(bytes[i] / 255.0);
-    }
-    return frame;
+    return false;
 }
 
-VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, int width, int height,
-                         const std::string& rate, bool deep, bool alpha, const std::string& pixelFormat,
-                         const std::string& audioSource)
-    : path_(path), formatPath_(formatPath), width_(width), height_(height), deep_(deep) {
+bool VideoReader::Next(World& world) {
+    const A_long width = world.width(), height = world.height();
+    if (width != info_.width || height != info_.height) throw std::logic_error("a video frame into a world of another size");
+    if (world.format() == PF_PixelFormat_ARGB32) {
+        if (!eightBit_) throw std::logic_error("an 8-bit world from a deep decoder");
+        for (A_long y = 0; y < height; ++y) {
+            if (!Fill(world.Row(y), static_cast<size_t>(width) * 4)) return false;
+        }
+        return true;
+    }
+    std::vector<uint16_t> row(static_cast<size_t>(width) * 4);
+    for (A_long y = 0; y < height; ++y) {
+        if (!Fill(row.data(), row.size() * 2)) return false;
+        for (A_long x = 0; x < width; ++x) {
+            const uint16_t* rgba = row.data() + static_cast<size_t>(x) * 4;
+            if (world.format() == PF_PixelFormat_ARGB64) {
+                PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
+                p = {HostFrom16(rgba[3]), HostFrom16(rgba[0]), HostFrom16(rgba[1]), HostFrom16(rgba[2])};
+            } else {
+                PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
+                p = {rgba[3] / 65535.0f, rgba[0] / 65535.0f, rgba[1] / 65535.0f, rgba[2] / 65535.0f};
+            }
+        }
+    }
+    return true;
+}
+
+VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target)
+    : path_(path), formatPath_(formatPath), target_(target) {
     if (!OnPath("ffmpeg")) throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
+    const Container& container = ContainerOf(formatPath);
     std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo",
-                                  "-pix_fmt", deep ? "rgba64le" : "rgba", "-s",
-                                  std::to_string(width) + "x" + std::to_string(height),
-                                  "-framerate", rate, "-i", "-"};
-    if (!audioSource.empty()) {
-        args.insert(args.end(), {"-i", FileUrl(audioSource), "-map", "0:v", "-map", "1:a?", "-c:a", "copy"});
+                                  "-pix_fmt", RawFormat(target.eightBit), "-s",
+                                  std::to_string(target.width) + "x" + std::to_string(target.height),
+                                  "-framerate", target.rate.Text(), "-i", "-"};
+    const VideoInfo* source = target.source;
+    if (source && source->hasAudio) {
+        // The audio of the frames rendered: from the first one's time for as long as they last.
+        if (target.audioStart > 0) args.insert(args.end(), {"-ss", NumberText(target.audioStart)});
+        if (target.audioDuration > 0) args.insert(args.end(), {"-t", NumberText(target.audioDuration)});
+        args.insert(args.end(), {"-i", FileUrl(source->path)});
+        args.insert(args.end(), {"-map", "0:v", "-map", "1:a?"});
+        const auto& copyable = container.audio;
+        if (std::find(copyable.begin(), copyable.end(), source->audioCodec) != copyable.end()) {
+            args.insert(args.end(), {"-c:a", "copy"});
+        } else {
+            args.insert(args.end(), container.reencode.begin(), container.reencode.end());
+        }
     }
-    if (!pixelFormat.empty()) {
-        args.insert(args.end(), {"-pix_fmt", pixelFormat});
-    } else if (!alpha && width % 2 == 0 && height % 2 == 0) {
-        args.insert(args.end(), {"-pix_fmt", "yuv420p"});
+    std::string format = source ? source->pixelFormat : "";
+    if (target.alpha && *container.alphaCodec) {
+        args.insert(args.end(), {"-c:v", container.alphaCodec});
+        if (std::string(container.alphaCodec) == "prores_ks") args.insert(args.end(), {"-profile:v", "4444"});
+        format = container.alphaFormat;
+    } else if (target.alpha) {
+        droppedAlpha_ = true;
+        if (FormatHasAlpha(format)) format.clear();
     }
-    std::string container = std::filesystem::path(formatPath).extension().string();
-    if (!container.empty()) container.erase(0, 1);
-    if (container == "mkv") container = "matroska";
-    if (container == "m4v") container = "mp4";
-    if (container == "ts") container = "mpegts";
-    if (container == "mpg") container = "mpeg";
-    args.insert(args.end(), {"-f", container, FileUrl(path)});
+    if (format.empty() || (!target.alpha && FormatHasAlpha(format))) format = "yuv420p";  // widely playable
+    args.insert(args.end(), {"-pix_fmt", FormatForSize(format, target.width, target.height)});
+
+    std::string filters;
+    if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty()) {
+        filters = "scale=out_color_matrix=" + MatrixName(source->colorSpace);
+        if (Tagged(source->colorRange)) filters += std::string(":out_range=") + (source->colorRange == "pc" ? "pc" : "tv");
+    }
+    if (source && Tagged(source->sampleAspect) && source->sampleAspect != "0:1") {
+        std::string sar = source->sampleAspect;
+        std::replace(sar.begin(), sar.end(), ':', '/');
+        filters += (filters.empty() ? "" : ",") + ("setsar=" + sar);
+    }
+    if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
+    if (source) {
+        const std::pair<const char*, const std::string*> tags[] = {{"-color_primaries", &source->colorPrimaries},
+                                                                   {"-color_trc", &source->colorTransfer},
+                                                                   {"-colorspace", &source->colorSpace},
+                                                                   {"-color_range", &source->colorRange}};
+        for (const auto& [option, value] : tags) {
+            if (Tagged(*value)) args.insert(args.end(), {option, *value});
+        }
+    }
+    args.insert(args.end(), {"-f", container.muxer, FileUrl(path)});
     encoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::ToChild);
 }
 
@@ -207,25 +329,35 @@ std::string VideoWriter::Complaint() const {
     return text;
 }
 
-void VideoWriter::Write(const Picture& frame) {
-    if (frame.width != width_ || frame.height != height_) {
-        throw std::runtime_error(formatPath_ + ": every frame of a video must have the same size");
-    }
-    const size_t values = frame.rgba.size();
-    std::vector<uint8_t> bytes(values * (deep_ ? 2 : 1));
-    for (size_t i = 0; i < values; ++i) {
-        const double v = std::isnan(frame.rgba[i]) ? 0.0 : std::clamp<double>(frame.rgba[i], 0.0, 1.0);
-        if (deep_) {
-            const auto q = static_cast<uint16_t>(std::lround(v * 65535.0));
-            bytes[2 * i] = static_cast<uint8_t>(q & 0xFF);
-            bytes[2 * i + 1] = static_cast<uint8_t>(q >> 8);
-        } else {
-            bytes[i] = static_cast<uint8_t>(std::lround(v * 255.0));
-        }
-    }
-    if (fwrite(bytes.data(), 1, bytes.size(), encoder_->stream()) != bytes.size()) {
+void VideoWriter::Send(const void* bytes, size_t size) {
+    if (fwrite(bytes, 1, size, encoder_->stream()) != size) {
         const std::string error = (encoder_->Finish(), Complaint());
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" + (error.empty() ? "" : " (" + error + ")"));
+    }
+}
+
+void VideoWriter::Write(const World& world) {
+    if (world.width() != target_.width || world.height() != target_.height) {
+        throw std::runtime_error(formatPath_ + ": every frame of a video must have the same size");
+    }
+    const A_long width = world.width();
+    if (world.format() == PF_PixelFormat_ARGB32 && target_.eightBit) {
+        for (A_long y = 0; y < world.height(); ++y) Send(world.Row(y), static_cast<size_t>(width) * 4);
+    } else {
+        std::vector<uint16_t> row(static_cast<size_t>(width) * 4);
+        for (A_long y = 0; y < world.height(); ++y) {
+            for (A_long x = 0; x < width; ++x) {
+                uint16_t* rgba = row.data() + static_cast<size_t>(x) * 4;
+                if (world.format() == PF_PixelFormat_ARGB64) {
+                    const PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
+                    rgba[0] = HostTo16(p.red), rgba[1] = HostTo16(p.green), rgba[2] = HostTo16(p.blue), rgba[3] = HostTo16(p.alpha);
+                } else {
+                    const PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
+                    rgba[0] = FloatTo16(p.red), rgba[1] = FloatTo16(p.green), rgba[2] = FloatTo16(p.blue), rgba[3] = FloatTo16(p.alpha);
+                }
+            }
+            Send(row.data(), row.size() * 2);
+        }
     }
     ++frames_;
 }

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "cli/FrameRate.h"
-#include "cli/Picture.h"
+#include "emulator/World.h"
 #include "cli/Subprocess.h"
 
 namespace zm::cli {
 
 struct VideoInfo {
+    std::string path;
     int width = 0;
     int height = 0;
     FrameRate rate{25, 1};
@@ -37,39 +38,61 @@ VideoInfo ProbeVideo(const std::string& path);
 // The packets of the first video stream that the file holds; 0 when it cannot be read.
 long CountVideoPackets(const std::string& path);
 
+// Decodes the frames of a video straight into host worlds: 8-bit worlds take ffmpeg's ARGB
+// rows as they come, deeper worlds go through 16-bit RGBA.
 class VideoReader {
 public:
-    VideoReader(const std::string& path, const VideoInfo& info);  // info from ProbeVideo
-    // The next frame, or nothing after the last; throws std::runtime_error when decoding fails.
-    std::optional<Picture> Next();
+    // info from ProbeVideo; eightBit when the worlds to fill are 8-bit.
+    VideoReader(const std::string& path, const VideoInfo& info, bool eightBit);
+    // Fills world (of the video's size) with the next frame; false after the last. Throws
+    // std::runtime_error when decoding fails.
+    bool Next(World& world);
 
 private:
+    bool Fill(void* bytes, size_t size);
+
     std::string path_;
     VideoInfo info_;
+    bool eightBit_;
     std::unique_ptr<Subprocess> decoder_;
 };
 
+// What a video is encoded as.
+struct VideoTarget {
+    int width = 0, height = 0;
+    FrameRate rate;
+    bool eightBit = true;  // 8-bit frames, else 16-bit
+    bool alpha = false;    // the frames carry alpha worth keeping
+    // The video the frames come from, whose pixel format, colour tags, aspect and audio are
+    // carried; nothing for a sequence.
+    const VideoInfo* source = nullptr;
+    // The seconds of the source's audio that go with the frames; duration 0 for all of it.
+    double audioStart = 0, audioDuration = 0;
+};
+
+// Encodes host worlds into a video through ffmpeg.
 class VideoWriter {
 public:
-    // Encodes to path (in the container formatPath's extension names) at rate frames per
-    // second, with 16-bit channels when deep; copies the audio of audioSource when given.
-    VideoWriter(const std::string& path, const std::string& formatPath, int width, int height,
-                const std::string& rate, bool deep, bool alpha, const std::string& pixelFormat,
-                const std::string& audioSource);
+    // Encodes to path in the container formatPath's extension names.
+    VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target);
     ~VideoWriter();
-    void Write(const Picture& frame);
-    // Ends the stream; throws std::runtime_error when ffmpeg failed.
+    void Write(const World& world);
+    // Ends the stream; throws std::runtime_error when ffmpeg failed or the file holds fewer
+    // frames than were sent.
     void Finish();
+    // Whether the container cannot hold the alpha the frames carry.
+    bool droppedAlpha() const { return droppedAlpha_; }
 
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
     std::string Complaint() const;
+    void Send(const void* bytes, size_t size);
 
     std::string path_;
     std::string formatPath_;
-    int width_, height_;
-    bool deep_;
+    VideoTarget target_;
     long frames_ = 0;  // sent to the encoder
+    bool droppedAlpha_ = false;
     std::unique_ptr<Subprocess> encoder_;
 };
 

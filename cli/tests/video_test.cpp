@@ -45,3 +45,84 @@ TEST_F(VideoTest, RendersIntoANumberedSequence) {
 
 }  // namespace
 }  // namespace zmtest
+
+namespace zmtest {
+namespace {
+
+// What a video carries, made with ffmpeg as "in.*" by fixture, rendered by args, and read back
+// with ffprobe: an entry's text, or a number within a tolerance.
+struct PropertyCase {
+    const char* name;
+    std::string fixture;  // shell text making the input with ffmpeg
+    std::vector<std::string> args;
+    const char* streams;
+    const char* entries;
+    const char* expected;  // the entries' values, comma-separated; "" when near is used
+    double near = 0;       // expected number, when the value is a duration
+    const char* warning = "";
+};
+
+class VideoPropertyTest : public CliTest, public ::testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(VideoPropertyTest, IsCarried) {
+    const PropertyCase& c = GetParam();
+    const RunResult made = RunProgram({"sh", "-c", std::string("ffmpeg -v error -y ") + c.fixture});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult run = Zmosaic(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    const std::string out = c.args[2];
+    const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", c.streams, "-show_entries", c.entries,
+                                        "-of", "csv=p=0", "file:" + out});
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    std::string value = probe.out.substr(0, probe.out.find('\n'));
+    while (!value.empty() && value.back() == ',') value.pop_back();
+    if (c.near > 0) {
+        EXPECT_NEAR(std::stod(value), c.near, 0.05) << value;
+    } else {
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
+const char* const kClip = "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
+const char* const kShortClip = "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.4 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoPropertyTest,
+    ::testing::Values(
+        // A phone's portrait clip: frames stored sideways with a display rotation. They come
+        // out upright.
+        PropertyCase{"rotation",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 5 -pix_fmt yuv420p side.mp4 && "
+                     "ffmpeg -v error -i side.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"}, "v:0", "stream=width,height", "48,64"},
+        PropertyCase{"cut_audio", std::string(kClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mp4", "--frames", "50-74", "-q"}, "a:0", "stream=duration", "", 1.0},
+        PropertyCase{"odd_size",
+                     "-f lavfi -i testsrc=size=66x50:rate=10 -frames:v 3 -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mp4", "--downsample", "3", "-q"}, "v:0", "stream=width,height", "22,17"},
+        PropertyCase{"colour_tags",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p -colorspace bt709 "
+                     "-color_primaries bt709 -color_trc bt709 -color_range tv in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"}, "v:0",
+                     "stream=color_range,color_space,color_transfer,color_primaries", "tv,bt709,bt709,bt709"},
+        PropertyCase{"aspect", "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"}, "v:0", "stream=sample_aspect_ratio", "4:3"},
+        PropertyCase{"alpha_kept",
+                     "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
+                     "-profile:v 4444 in.mov",
+                     {"render", "in.mov", "out.mov", "-q"}, "v:0", "stream=pix_fmt", "yuva444p12le"},
+        PropertyCase{"alpha_dropped_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
+                     "-profile:v 4444 in.mov",
+                     {"render", "in.mov", "out.mp4", "-q"}, "v:0", "stream=pix_fmt", "yuv420p", 0, "cannot hold alpha"},
+        PropertyCase{"audio_reencoded_webm", std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.webm", "-q"}, "a:0", "stream=codec_name", "opus"},
+        PropertyCase{"audio_reencoded_mpg", std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mpg", "-q"}, "a:0", "stream=codec_name", "mp2"},
+        PropertyCase{"audio_reencoded_mxf", std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mxf", "-q"}, "a:0", "stream=codec_name", "pcm_s16le"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zmtest
