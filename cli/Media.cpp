@@ -151,7 +151,8 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like) {
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));
-        WritePicture(pending_.back()->temporaryPath(), name, FromWorld(world, like));
+        const std::string warning = WritePicture(pending_.back()->temporaryPath(), name, FromWorld(world, like));
+        if (warning_.empty()) warning_ = warning;
     }
     written_.push_back(frame);
 }

@@ -69,6 +69,8 @@ public:
     void Commit();
     // The names written, for a message.
     std::string Describe() const;
+    // The first warning about what a written picture could not keep; empty for none.
+    const std::string& warning() const { return warning_; }
     // Whether the video written could not keep the alpha of its frames.
     bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
     // Temporary files of ended runs that were found in the output folder and removed.
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<VideoWriter> writer_;
     std::vector<int> written_;
     int staleRemoved_ = 0;
+    std::string warning_;
 };
 
 }  // namespace zm::cli

@@ -10,6 +10,7 @@ Picture BlankLike(const Picture& like, int width, int height) {
     blank.format = like.format;
     blank.hasAlpha = like.hasAlpha;
     blank.gray = like.gray;
+    blank.source = like.source;
     return blank;
 }
 

@@ -3,8 +3,9 @@
 // written back the same way.
 #pragma once
 
-#include <OpenImageIO/typedesc.h>
+#include <OpenImageIO/imageio.h>
 
+#include <string>
 #include <vector>
 
 namespace zm::cli {
@@ -19,6 +20,9 @@ struct Picture {
     OIIO::TypeDesc format = OIIO::TypeDesc::UINT8;
     bool hasAlpha = true;
     bool gray = false;
+    // The file's metadata, carried to the output; and what of the file is not rendered.
+    OIIO::ImageSpec source;
+    std::vector<std::string> notes;
 
     float* Pixel(int x, int y) { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
     const float* Pixel(int x, int y) const {

@@ -1,6 +1,8 @@
 #include "cli/PictureFile.h"
 
 #include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@ namespace zm::cli {
 
 namespace {
 
+using OIIO::ImageBuf;
 using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
@@ -70,14 +73,24 @@ std::unique_ptr<ImageInput> Open(const std::string& path) {
     throw Failure(path, "cannot read this picture", detail);
 }
 
-template <class T>
-std::vector<T> Quantized(const std::vector<float>& values, double scale) {
-    std::vector<T> out(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const double v = std::isnan(values[i]) ? 0.0 : std::clamp<double>(values[i], 0.0, 1.0);
-        out[i] = static_cast<T>(std::lround(v * scale));
+// What a file holds beyond its first picture and its colour and alpha channels: it is not
+// rendered, and the user is told so.
+std::vector<std::string> Unrendered(ImageInput& in, const std::string& path, const std::vector<int>& used) {
+    std::vector<std::string> notes;
+    int subimages = 1;
+    while (in.seek_subimage(subimages, 0)) ++subimages;
+    in.seek_subimage(0, 0);
+    if (subimages > 1) {
+        notes.push_back(path + ": only the first of its " + std::to_string(subimages) +
+                        " parts (pages, frames or subimages) is rendered and written");
     }
-    return out;
+    std::string extra;
+    const ImageSpec& spec = in.spec();
+    for (int c = 0; c < spec.nchannels; ++c) {
+        if (std::find(used.begin(), used.end(), c) == used.end()) extra += (extra.empty() ? "" : ", ") + std::string(spec.channel_name(c));
+    }
+    if (!extra.empty()) notes.push_back(path + ": the channels " + extra + " are not rendered and not written");
+    return notes;
 }
 
 }  // namespace
@@ -97,34 +110,39 @@ Picture ReadPicture(const std::string& path) {
     if (imageSpec.width <= 0 || imageSpec.height <= 0 || channels <= 0) {
         throw Failure(path, "holds no pixels", "");
     }
-    std::vector<float> file(static_cast<size_t>(imageSpec.width) * imageSpec.height * channels);
-    if (!in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.data())) {
-        throw Failure(path, "is damaged or cannot be decoded", in->geterror());
-    }
-
     Picture picture;
     picture.width = imageSpec.width;
     picture.height = imageSpec.height;
     picture.format = imageSpec.format;
     const int alpha = imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
     picture.hasAlpha = alpha >= 0;
-    std::vector<int> colour;
-    for (int c = 0; c < channels && colour.size() < 3; ++c) {
-        if (c != alpha) colour.push_back(c);
+    std::vector<int> used;
+    for (int c = 0; c < channels && used.size() < 3; ++c) {
+        if (c != alpha) used.push_back(c);
     }
-    picture.gray = colour.size() < 3;
-    const bool premultiplied = picture.hasAlpha && imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
+    picture.gray = used.size() < 3;
+    // Red, green and blue (a grey channel three times), then alpha or opaque.
+    const int order[4] = {used.empty() ? -1 : used[0], used.empty() ? -1 : used[picture.gray ? 0 : 1],
+                          used.empty() ? -1 : used[picture.gray ? 0 : 2], alpha};
+    if (alpha >= 0) used.push_back(alpha);
+    picture.notes = Unrendered(*in, path, used);
 
-    picture.rgba.resize(static_cast<size_t>(imageSpec.width) * imageSpec.height * 4);
-    for (size_t p = 0; p < static_cast<size_t>(imageSpec.width) * imageSpec.height; ++p) {
-        const float* src = file.data() + p * channels;
-        float* dst = picture.rgba.data() + p * 4;
-        for (int c = 0; c < 3; ++c) dst[c] = colour.empty() ? 0.0f : src[colour[picture.gray ? 0 : c]];
-        dst[3] = alpha >= 0 ? src[alpha] : 1.0f;
-        if (premultiplied) {
-            for (int c = 0; c < 3; ++c) dst[c] = dst[3] > 0.0f ? dst[c] / dst[3] : 0.0f;
-        }
+    ImageSpec asFloat = imageSpec;
+    asFloat.set_format(TypeDesc::FLOAT);
+    asFloat.channelformats.clear();
+    ImageBuf file(asFloat);
+    if (!in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.localpixels())) {
+        throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
+    const float fill[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ImageBuf rgba = OIIO::ImageBufAlgo::channels(file, 4, order, fill);
+    if (picture.hasAlpha && imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0) {
+        OIIO::ImageBufAlgo::unpremult(rgba, rgba);
+    }
+    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+    rgba.get_pixels(rgba.roi(), TypeDesc::FLOAT, picture.rgba.data());
+    picture.source = imageSpec;
+    picture.source.channelnames.clear();
     return picture;
 }
 
@@ -132,22 +150,54 @@ bool IsPictureFileName(const std::string& path) {
     return ImageOutput::create(path) != nullptr;
 }
 
-void WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture) {
+std::string WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
     const bool premultiply = std::string(out->format_name()) == "openexr";
-    const bool alpha = picture.hasAlpha && out->supports("alpha");
+    ImageBuf rgba(ImageSpec(picture.width, picture.height, 4, TypeDesc::FLOAT), const_cast<float*>(picture.rgba.data()));
+    // A picture without alpha gains it where the render left transparent pixels (gap, edges).
+    const bool transparent = !picture.hasAlpha && OIIO::ImageBufAlgo::computePixelStats(rgba).min[3] < 1.0f;
+    const bool alpha = (picture.hasAlpha || transparent) && out->supports("alpha");
+    std::string warning;
+    if (transparent && !alpha) {
+        warning = formatPath + ": the format holds no alpha, so the transparent pixels of the gap or the edges come out black";
+    }
     const int colours = picture.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);
 
-    ImageSpec imageSpec(picture.width, picture.height, channels, picture.format);
-    imageSpec.channelnames = picture.gray ? std::vector<std::string>{"Y"}
-                                     : std::vector<std::string>{"R", "G", "B"};
+    // The input's metadata (orientation, ICC profile, resolution, attributes, data and display
+    // windows) with the channels and data type of this picture.
+    ImageSpec imageSpec = picture.source;
+    imageSpec.width = picture.width;
+    imageSpec.height = picture.height;
+    if (picture.source.width != picture.width || picture.source.height != picture.height) {
+        imageSpec.x = imageSpec.y = imageSpec.full_x = imageSpec.full_y = 0;
+        imageSpec.full_width = picture.width;
+        imageSpec.full_height = picture.height;
+    }
+    imageSpec.depth = imageSpec.full_depth = 1;
+    imageSpec.nchannels = channels;
+    imageSpec.set_format(picture.format);
+    imageSpec.channelformats.clear();
+    imageSpec.channelnames = picture.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
+    imageSpec.alpha_channel = -1;
+    imageSpec.z_channel = -1;
+    imageSpec.tile_width = imageSpec.tile_height = 0;
+    for (const char* stale : {"oiio:UnassociatedAlpha", "oiio:BitsPerSample", "oiio:subimages", "tiff:PhotometricInterpretation",
+                              "tiff:PlanarConfiguration", "tiff:RowsPerStrip", "tiff:Compression", "compression",
+                              "openexr:chunkCount", "openexr:lineOrder", "jpeg:subsampling"}) {
+        imageSpec.erase_attribute(stale);
+    }
     if (alpha) {
         imageSpec.channelnames.emplace_back("A");
         imageSpec.alpha_channel = colours;
         if (!premultiply) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
+    std::vector<int> fileOrder = picture.gray ? std::vector<int>{0} : std::vector<int>{0, 1, 2};  // grey: red
+    if (alpha) fileOrder.push_back(3);
+    ImageBuf file = OIIO::ImageBufAlgo::channels(rgba, channels, fileOrder);
+    if (premultiply && alpha) OIIO::ImageBufAlgo::premult(file, file);
+
     // Encoded in memory where the format allows, so that the disk's errors are ours to see
     // (libpng misses them, libjpeg ends the process on them). TIFF is written to the disk:
     // its library reads back what it wrote, which memory output does not serve, and it does
@@ -157,29 +207,13 @@ void WritePicture(const std::string& path, const std::string& formatPath, const 
     const bool inMemory = std::string(out->format_name()) != "tiff" && out->supports("ioproxy") &&
                           out->set_ioproxy(&memory);
     if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
-
-    std::vector<float> file(static_cast<size_t>(picture.width) * picture.height * channels);
-    for (size_t p = 0; p < static_cast<size_t>(picture.width) * picture.height; ++p) {
-        const float* src = picture.rgba.data() + p * 4;
-        float* dst = file.data() + p * channels;
-        const float a = src[3];
-        for (int c = 0; c < colours; ++c) dst[c] = premultiply && alpha ? src[c] * a : src[c];
-        if (alpha) dst[colours] = a;
-    }
-
-    const TypeDesc stored = out->spec().format;
-    bool written;
-    if (stored == TypeDesc::UINT8) {
-        written = out->write_image(TypeDesc::UINT8, Quantized<uint8_t>(file, 255.0).data());
-    } else if (stored == TypeDesc::UINT16) {
-        written = out->write_image(TypeDesc::UINT16, Quantized<uint16_t>(file, 65535.0).data());
-    } else {
-        written = out->write_image(TypeDesc::FLOAT, file.data());
-    }
+    // The values are clamped to the file's range and rounded by the library.
+    const bool written = out->write_image(TypeDesc::FLOAT, file.localpixels());
     // Not has_error(): OpenImageIO's TIFF writer leaves a spurious error behind after a
     // close that succeeds.
     if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());
     if (inMemory) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
+    return warning;
 }
 
 }  // namespace zm::cli

@@ -23,8 +23,10 @@ PictureHeader ReadPictureHeader(const std::string& path);
 // Writes picture to path in the format that formatPath's extension names (so that a
 // temporary file can be written for a final name), at the picture's channel type where the
 // format has it; alpha is written only when the picture came with it and the format holds
-// it. Throws std::runtime_error naming formatPath.
-void WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture);
+// it, or when the render left transparent pixels; with the metadata of the file the picture
+// came from. Returns a warning when transparent pixels cannot be kept; throws
+// std::runtime_error naming formatPath.
+std::string WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture);
 
 // Whether OpenImageIO can write a file with this name's extension.
 bool IsPictureFileName(const std::string& path);

@@ -188,6 +188,9 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     };
     Progress progress(static_cast<long>(count), !s.quiet && input.kind() != MediaKind::Still);
     const auto write = [&](JobPtr job) {
+        if (job->index == 0) {
+            for (const std::string& note : job->frame.like.notes) std::cerr << "zmosaic: note: " << note << "\n";
+        }
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like);
         progress.Step();
         StopIfInterrupted();
@@ -207,6 +210,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     }
     progress.Finish();
     output.Commit();
+    if (!output.warning().empty()) std::cerr << "zmosaic: warning: " << output.warning() << "\n";
     if (output.droppedAlpha()) {
         std::cerr << "zmosaic: warning: " << s.output
                   << " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)\n";
