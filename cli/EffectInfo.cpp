@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -86,6 +87,8 @@ void CheckModuleInChild(const std::string& modulePath) {
     }
     if (child == 0) {
         close(fds[0]);
+        // A crash must end the child by its signal, whatever handler (a sanitizer's) is set.
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(signal, SIG_DFL);
         const auto step = [fd = fds[1]](const char* name) {
             const std::string line = std::string(name) + "\n";
             if (write(fd, line.data(), line.size()) < 0) _exit(0);

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "cli/Interrupt.h"
@@ -154,13 +156,16 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     const int depth = s.depth ? s.depth : input.naturalDepth();
 
     // Frames are read and written one at a time and in order, and rendered several at once in
-    // between, so that file work and rendering overlap.
+    // between, so that file work and rendering overlap. The frames in flight are owned here,
+    // not by the pipeline, which drops what it carries when a stage fails.
     struct Job {
         size_t index;
         InputMedia::Frame frame;
         FrameRender result;
     };
-    using JobPtr = std::shared_ptr<Job>;
+    using JobPtr = Job*;
+    std::mutex inFlightLock;
+    std::map<size_t, std::unique_ptr<Job>> inFlight;
     const size_t count = input.frames().size();
     size_t next = 0;
     const auto read = [&](tbb::flow_control& control) -> JobPtr {
@@ -168,9 +173,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             control.stop();
             return nullptr;
         }
-        JobPtr job = std::make_shared<Job>(Job{next, input.Read(next, depth), {}});
-        ++next;
-        return job;
+        auto job = std::make_unique<Job>(Job{next, input.Read(next, depth), {}});
+        const JobPtr taken = job.get();
+        const std::lock_guard<std::mutex> hold(inFlightLock);
+        inFlight.emplace(next++, std::move(job));
+        return taken;
     };
     const auto render = [&](JobPtr job) {
         const int frame = input.frames()[job->index];
@@ -192,6 +199,10 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             for (const std::string& note : job->frame.like.notes) std::cerr << "zmosaic: note: " << note << "\n";
         }
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like);
+        {
+            const std::lock_guard<std::mutex> hold(inFlightLock);
+            inFlight.erase(job->index);
+        }
         progress.Step();
         StopIfInterrupted();
     };
