@@ -1,4 +1,4 @@
-// The memory floor of a frame on this machine: what it costs, on all cores of the host's pool,
+// The memory floor of a frame on this machine: what it costs, on all cores as the host runs them,
 // to copy a frame (read once, written once) and to read it once more before copying it (read
 // twice, written once: what a two-pass effect cannot do without). Each case is labelled
 // "cache" when the two frames fit in the last-level cache together, so that the figure is a
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/FrameCounters.h"
-#include "emulator/ThreadPool.h"
+#include "emulator/HostThreads.h"
 
 namespace {
 
@@ -28,17 +28,17 @@ struct Frame {
 
 // Runs fn(firstRow, lastRow) over the frame in as many pieces as the emulator's iterate uses.
 template <class Fn>
-void OverRows(zm::ThreadPool& pool, int rows, Fn fn) {
-    const int perPiece = std::max(1, rows / (pool.size() * 8));
+void OverRows(zm::HostThreads& threads, int rows, Fn fn) {
+    const int perPiece = std::max(1, rows / (threads.size() * 8));
     const int pieces = (rows + perPiece - 1) / perPiece;
-    pool.Run(pieces, [&](int, int piece) {
+    threads.Run(pieces, 1, [&](int, int piece) {
         const int first = piece * perPiece;
         fn(first, std::min(rows, first + perPiece));
     });
 }
 
-void Copy(zm::ThreadPool& pool, Frame& frame) {
-    OverRows(pool, frame.rows, [&](int first, int last) {
+void Copy(zm::HostThreads& threads, Frame& frame) {
+    OverRows(threads, frame.rows, [&](int first, int last) {
         const size_t begin = first * frame.rowBytes;
         std::memcpy(frame.target.data() + begin, frame.source.data() + begin,
                     (last - first) * frame.rowBytes);
@@ -46,8 +46,8 @@ void Copy(zm::ThreadPool& pool, Frame& frame) {
 }
 
 // Reads every byte of the source; the sums keep the reads from being optimised away.
-void Read(zm::ThreadPool& pool, const Frame& frame, std::vector<uint64_t>& sums) {
-    OverRows(pool, frame.rows, [&](int first, int last) {
+void Read(zm::HostThreads& threads, const Frame& frame, std::vector<uint64_t>& sums) {
+    OverRows(threads, frame.rows, [&](int first, int last) {
         const auto* words = reinterpret_cast<const uint64_t*>(frame.source.data() + first * frame.rowBytes);
         const size_t count = (last - first) * frame.rowBytes / sizeof(uint64_t);
         uint64_t sum = 0;
@@ -57,12 +57,12 @@ void Read(zm::ThreadPool& pool, const Frame& frame, std::vector<uint64_t>& sums)
 }
 
 void BM_MemoryFloor(benchmark::State& state, int width, int height, int pixelBytes, bool twoPass) {
-    zm::ThreadPool pool;
+    zm::HostThreads threads(0);
     Frame frame(width, height, pixelBytes);
     std::vector<uint64_t> sums(height);
     for (auto _ : state) {
-        if (twoPass) Read(pool, frame, sums);
-        Copy(pool, frame);
+        if (twoPass) Read(threads, frame, sums);
+        Copy(threads, frame);
         benchmark::DoNotOptimize(sums.data());
         benchmark::DoNotOptimize(frame.target.data());
         benchmark::ClobberMemory();

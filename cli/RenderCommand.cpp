@@ -206,8 +206,9 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         progress.Step();
         StopIfInterrupted();
     };
-    const int workers = s.threads > 0 ? s.threads : tbb::this_task_arena::max_concurrency();
-    tbb::task_arena arena(workers);
+    // The frames run on the host's own threads, which their iteration uses too.
+    tbb::task_arena& arena = effect.host().threads().arena();
+    const int workers = effect.host().threads().size();
     try {
         arena.execute([&] {
             tbb::parallel_pipeline(static_cast<size_t>(std::min(workers, 4)),

@@ -29,7 +29,7 @@ Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, thread
     module_.emplace(modulePath);
 }
 
-Host::Host(NoModule, int threads) : pool_(threads) {
+Host::Host(NoModule, int threads) : threads_(threads) {
     inData.version = 13u << 16 | 29u;
     inData.downsample_x = {1, 1};
     inData.downsample_y = {1, 1};

@@ -10,9 +10,9 @@
 
 #include "AE_Effect.h"
 #include "emulator/Faults.h"
+#include "emulator/HostThreads.h"
 #include "emulator/Module.h"
 #include "emulator/ParamList.h"
-#include "emulator/ThreadPool.h"
 
 namespace zm {
 
@@ -29,14 +29,15 @@ struct NoModule {};
 
 class Host {
 public:
-    // threads counts the command's own thread; 0 means one per core.
+    // threads counts the command's own thread; 0 means one per core. Every render of this host,
+    // and every frame rendered at once, runs on these threads.
     explicit Host(const std::string& modulePath, int threads = 0);
     explicit Host(NoModule, int threads = 0);
     ~Host();
 
     // Register, Send and Apply need a module; they throw std::logic_error without one.
     const Module& module() const;
-    ThreadPool& pool() { return pool_; }
+    HostThreads& threads() { return threads_; }
     ParamList& params() { return params_; }
 
     Registration Register(PF_Err callbackResult = PF_Err_NONE);
@@ -64,7 +65,7 @@ public:
 
 private:
     std::optional<Module> module_;
-    ThreadPool pool_;
+    HostThreads threads_;
     ParamList params_;
 };
 

@@ -42,39 +42,33 @@ PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
     if (box.right <= box.left || box.bottom <= box.top) return PF_Err_NONE;
 
     const int rows = box.bottom - box.top;
-    const int rowsPerPiece = RowsPerPiece(rows, host.pool().size());
-    const int pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
     const int interruptAfter = host.faults.interruptAfterRows;
     std::atomic<PF_Err> failure{PF_Err_NONE};
     std::atomic<int> rowsDone{0};
     Pixel blank{};
 
-    host.pool().Run(pieces, [&](int, int piece) {
-        const A_long first = box.top + piece * rowsPerPiece;
-        const A_long last = std::min<A_long>(first + rowsPerPiece, box.bottom);
-        for (A_long y = first; y < last; ++y) {
-            if (failure.load(std::memory_order_relaxed) != PF_Err_NONE) return;
-            if ((interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter) || host.Cancelled()) {
-                PF_Err none = PF_Err_NONE;
-                failure.compare_exchange_strong(none, PF_Interrupt_CANCEL);
-                return;
-            }
-            auto* out = reinterpret_cast<Pixel*>(reinterpret_cast<char*>(dst->data) +
-                                                 static_cast<ptrdiff_t>(y) * dst->rowbytes);
-            const bool srcRow = src != nullptr && y < src->height;
-            auto* in = srcRow ? reinterpret_cast<Pixel*>(reinterpret_cast<char*>(src->data) +
-                                                         static_cast<ptrdiff_t>(y) * src->rowbytes)
-                              : nullptr;
-            // The pixels of the source row, then the blank pixel for the rest of the row.
-            const A_long inEnd = in != nullptr ? std::clamp<A_long>(src->width, box.left, box.right) : box.left;
-            Pixel* const first = in != nullptr ? in + box.left : nullptr;
-            PF_Err err = CallSpan(pix_fn, refcon, y, box.left, inEnd, first, 1, out);
-            if (err == PF_Err_NONE) err = CallSpan(pix_fn, refcon, y, inEnd, box.right, &blank, 0, out);
-            if (err != PF_Err_NONE) {
-                PF_Err none = PF_Err_NONE;
-                failure.compare_exchange_strong(none, err);
-                return;
-            }
+    host.threads().Run(rows, RowsPerPiece(rows, host.threads().size()), [&](int, int row) {
+        const A_long y = box.top + row;
+        if (failure.load(std::memory_order_relaxed) != PF_Err_NONE) return;
+        if ((interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter) || host.Cancelled()) {
+            PF_Err none = PF_Err_NONE;
+            failure.compare_exchange_strong(none, PF_Interrupt_CANCEL);
+            return;
+        }
+        auto* out = reinterpret_cast<Pixel*>(reinterpret_cast<char*>(dst->data) +
+                                             static_cast<ptrdiff_t>(y) * dst->rowbytes);
+        const bool srcRow = src != nullptr && y < src->height;
+        auto* in = srcRow ? reinterpret_cast<Pixel*>(reinterpret_cast<char*>(src->data) +
+                                                     static_cast<ptrdiff_t>(y) * src->rowbytes)
+                          : nullptr;
+        // The pixels of the source row, then the blank pixel for the rest of the row.
+        const A_long inEnd = in != nullptr ? std::clamp<A_long>(src->width, box.left, box.right) : box.left;
+        Pixel* const first = in != nullptr ? in + box.left : nullptr;
+        PF_Err err = CallSpan(pix_fn, refcon, y, box.left, inEnd, first, 1, out);
+        if (err == PF_Err_NONE) err = CallSpan(pix_fn, refcon, y, inEnd, box.right, &blank, 0, out);
+        if (err != PF_Err_NONE) {
+            PF_Err none = PF_Err_NONE;
+            failure.compare_exchange_strong(none, err);
         }
     });
     return failure.load();
@@ -103,7 +97,7 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
     const int failAfter = host.faults.genericFailAfter;
     const int runs = failAfter >= 0 ? std::min<int>(failAfter, iterationsL) : iterationsL;
     std::atomic<PF_Err> failure{PF_Err_NONE};
-    host.pool().Run(runs, [&](int thread, int i) {
+    host.threads().Run(runs, 1, [&](int thread, int i) {
         const PF_Err err = host.Cancelled() ? PF_Interrupt_CANCEL : fn_func(refconPV, thread, i, iterationsL);
         if (err != PF_Err_NONE) {
             PF_Err none = PF_Err_NONE;

@@ -1,8 +1,6 @@
 #include "emulator/Render.h"
 
-#include <exception>
 #include <stdexcept>
-#include <thread>
 
 #include "emulator/RenderPaths.h"
 
@@ -71,21 +69,8 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
 
 std::vector<FrameRender> Effect::RenderFrames(const World& layer, const std::vector<RenderOptions>& frames) {
     std::vector<FrameRender> renders(frames.size());
-    std::vector<std::exception_ptr> failures(frames.size());
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                renders[i] = RenderFrame(layer, frames[i]);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
+    host_.threads().Run(static_cast<int>(frames.size()), 1,
+                        [&](int, int i) { renders[i] = RenderFrame(layer, frames[i]); });
     return renders;
 }
 
