@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AE_EffectSuites.h"
+#include "emulator/PixelFormat.h"
 
 namespace zm::bench {
 
@@ -28,7 +29,7 @@ inline const char* GeometryName(int geometry) {
 }
 
 inline PF_PixelFormat FormatOf(const Case& c) {
-    return c.bits == 16 ? PF_PixelFormat_ARGB64 : c.bits == 32 ? PF_PixelFormat_ARGB128 : PF_PixelFormat_ARGB32;
+    return FormatOfBits(c.bits);
 }
 
 inline std::string SizeName(const Case& c) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "emulator/PixelFormat.h"
 #include "emulator/World.h"
 
 namespace zm::bench {
@@ -12,7 +13,8 @@ namespace zm::bench {
 namespace detail {
 
 template <class Pixel>
-void FillLayer(World& world, double channelMax) {
+void FillLayer(World& world) {
+    constexpr double channelMax = PixelTraits<Pixel>::maxChannel;
     for (A_long y = 0; y < world.height(); ++y) {
         for (A_long x = 0; x < world.width(); ++x) {
             const uint32_t noise = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
@@ -34,12 +36,7 @@ void FillLayer(World& world, double channelMax) {
 
 inline std::unique_ptr<World> MakeLayer(A_long width, A_long height, PF_PixelFormat format) {
     auto world = std::make_unique<World>(width, height, format);
-    if (format == PF_PixelFormat_ARGB64)
-        detail::FillLayer<PF_Pixel16>(*world, 32768.0);
-    else if (format == PF_PixelFormat_ARGB128)
-        detail::FillLayer<PF_PixelFloat>(*world, 1.0);
-    else
-        detail::FillLayer<PF_Pixel>(*world, 255.0);
+    WithPixel(format, [&]<class Pixel>(Pixel) { detail::FillLayer<Pixel>(*world); });
     return world;
 }
 

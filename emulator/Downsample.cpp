@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "emulator/PixelFormat.h"
 #include "emulator/Render.h"
 
 namespace zm {
@@ -53,11 +54,7 @@ std::unique_ptr<World> Downsample(const World& layer, int factor) {
     if (factor < 1) throw std::invalid_argument("downsample factor " + std::to_string(factor) + " is below 1");
     auto reduced = std::make_unique<World>(Reduced(layer.width(), factor), Reduced(layer.height(), factor),
                                            layer.format());
-    switch (layer.format()) {
-        case PF_PixelFormat_ARGB64: BoxFilter<PF_Pixel16>(layer, *reduced, factor); break;
-        case PF_PixelFormat_ARGB128: BoxFilter<PF_PixelFloat>(layer, *reduced, factor); break;
-        default: BoxFilter<PF_Pixel>(layer, *reduced, factor);
-    }
+    WithPixel(layer.format(), [&]<class Pixel>(Pixel) { BoxFilter<Pixel>(layer, *reduced, factor); });
     return reduced;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "emulator/PixelFormat.h"
 #include "emulator/RenderPaths.h"
 
 namespace zm {
@@ -21,11 +22,7 @@ PF_LRect Intersect(const PF_LRect& a, const PF_LRect& b) {
 }
 
 A_short BitDepth(PF_PixelFormat format) {
-    switch (format) {
-        case PF_PixelFormat_ARGB64: return 16;
-        case PF_PixelFormat_ARGB128: return 32;
-        default: return 8;
-    }
+    return WithPixel(format, []<class Pixel>(Pixel) { return static_cast<A_short>(PixelTraits<Pixel>::bits); });
 }
 
 // Copies the tile, which lies at tileRect of the layer, into the frame at frameRect.

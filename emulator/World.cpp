@@ -4,6 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "emulator/PixelFormat.h"
+
 namespace zm {
 
 namespace {
@@ -20,11 +22,7 @@ size_t RowPadding(size_t pixelSize) { return 3 * pixelSize + 16; }
 }  // namespace
 
 size_t PixelSize(PF_PixelFormat format) {
-    switch (format) {
-        case PF_PixelFormat_ARGB64: return sizeof(PF_Pixel16);
-        case PF_PixelFormat_ARGB128: return sizeof(PF_PixelFloat);
-        default: return sizeof(PF_Pixel);
-    }
+    return WithPixel(format, []<class Pixel>(Pixel) { return sizeof(Pixel); });
 }
 
 World::World(A_long width, A_long height, PF_PixelFormat format) : format_(format) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "emulator/PixelFormat.h"
+
 namespace rt {
 
 std::string FormatName(PF_PixelFormat format) {
@@ -53,29 +55,16 @@ void Fill(zm::World& world, unsigned seed) {
 
 std::unique_ptr<zm::World> Pattern(A_long width, A_long height, PF_PixelFormat format, unsigned seed) {
     auto world = std::make_unique<zm::World>(width, height, format);
-    switch (format) {
-        case PF_PixelFormat_ARGB64: Fill<PF_Pixel16>(*world, seed); break;
-        case PF_PixelFormat_ARGB128: Fill<PF_PixelFloat>(*world, seed); break;
-        default: Fill<PF_Pixel>(*world, seed);
-    }
+    zm::WithPixel(format, [&]<class Pixel>(Pixel) { Fill<Pixel>(*world, seed); });
     return world;
 }
 
 std::array<double, 4> Channels(const zm::World& world, A_long x, A_long y) {
-    switch (world.format()) {
-        case PF_PixelFormat_ARGB64: {
-            const PF_Pixel16& p = world.At<PF_Pixel16>(x, y);
-            return {p.alpha / 32768.0, p.red / 32768.0, p.green / 32768.0, p.blue / 32768.0};
-        }
-        case PF_PixelFormat_ARGB128: {
-            const PF_PixelFloat& p = world.At<PF_PixelFloat>(x, y);
-            return {p.alpha, p.red, p.green, p.blue};
-        }
-        default: {
-            const PF_Pixel& p = world.At<PF_Pixel>(x, y);
-            return {p.alpha / 255.0, p.red / 255.0, p.green / 255.0, p.blue / 255.0};
-        }
-    }
+    return zm::WithPixel(world.format(), [&]<class Pixel>(Pixel) -> std::array<double, 4> {
+        const Pixel& p = world.At<Pixel>(x, y);
+        constexpr double max = zm::PixelTraits<Pixel>::maxChannel;
+        return {p.alpha / max, p.red / max, p.green / max, p.blue / max};
+    });
 }
 
 bool SamePixel(const zm::World& a, A_long ax, A_long ay, const zm::World& b, A_long bx, A_long by) {
