@@ -46,7 +46,6 @@ PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const PF_CHAR* inNameZ,
     auto* recorder = reinterpret_cast<Recorder*>(inPtr);
     Registration& r = recorder->registration;
     ++r.calls;
-    r.dataPointer = inPtr;
     r.name = Copy(inNameZ);
     r.matchName = Copy(inMatchNameZ);
     r.category = Copy(inCategoryZ);

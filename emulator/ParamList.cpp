@@ -36,9 +36,4 @@ std::vector<ParamDefinition> ParamList::Snapshot() const {
     return defs_;
 }
 
-size_t ParamList::size() const {
-    std::lock_guard lock(mutex_);
-    return defs_.size();
-}
-
 }  // namespace zm

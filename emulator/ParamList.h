@@ -26,7 +26,6 @@ public:
     PF_Err Add(PF_ParamIndex index, const PF_ParamDef* def);
     void Clear();
     std::vector<ParamDefinition> Snapshot() const;
-    size_t size() const;
 
 private:
     mutable std::mutex mutex_;

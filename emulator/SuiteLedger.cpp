@@ -10,7 +10,6 @@ void SuiteLedger::Acquired(const std::string& name, int version) {
 
 bool SuiteLedger::Released(const std::string& name, int version) {
     std::lock_guard lock(mutex_);
-    ++releases_[name];
     auto it = held_.find({name, version});
     if (it == held_.end() || it->second == 0) {
         unmatched_.push_back("\"" + name + "\" version " + std::to_string(version) +
@@ -25,12 +24,6 @@ int SuiteLedger::acquires(const std::string& name) const {
     std::lock_guard lock(mutex_);
     auto it = acquires_.find(name);
     return it == acquires_.end() ? 0 : it->second;
-}
-
-int SuiteLedger::releases(const std::string& name) const {
-    std::lock_guard lock(mutex_);
-    auto it = releases_.find(name);
-    return it == releases_.end() ? 0 : it->second;
 }
 
 std::vector<std::string> SuiteLedger::Leftovers() const {

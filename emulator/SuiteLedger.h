@@ -16,7 +16,6 @@ public:
     bool Released(const std::string& name, int version);
 
     int acquires(const std::string& name) const;
-    int releases(const std::string& name) const;
     // One line for every suite held more often than released, or released more often than held.
     std::vector<std::string> Leftovers() const;
 
@@ -24,7 +23,6 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, int>, int> held_;
     std::map<std::string, int> acquires_;
-    std::map<std::string, int> releases_;
     std::vector<std::string> unmatched_;
 };
 
