@@ -1,37 +1,36 @@
 // The module shows the host exactly its two entry points: every other symbol stays hidden.
-#include <elf.h>
+// The symbols are read by the toolchain's own nm, from the module's dynamic symbol table.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
-// Names of the symbols the module defines in its dynamic symbol table.
+// Names of the symbols the module defines in its dynamic symbol table; fails the test when nm
+// cannot be run or fails.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    const std::string command = std::string("'") + ZM_NM + "' -D --defined-only --format=posix '" + path + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::set<std::string> names;
-    if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    for (int s = 0; s < header.e_shnum; ++s) {
-        Elf64_Shdr section;
-        std::memcpy(&section, bytes.data() + header.e_shoff + s * header.e_shentsize, sizeof section);
-        if (section.sh_type != SHT_DYNSYM) continue;
-        Elf64_Shdr strings;
-        std::memcpy(&strings, bytes.data() + header.e_shoff + section.sh_link * header.e_shentsize,
-                    sizeof strings);
-        for (size_t off = 0; off + sizeof(Elf64_Sym) <= section.sh_size; off += sizeof(Elf64_Sym)) {
-            Elf64_Sym symbol;
-            std::memcpy(&symbol, bytes.data() + section.sh_offset + off, sizeof symbol);
-            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0) continue;
-            names.insert(bytes.data() + strings.sh_offset + symbol.st_name);
-        }
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return names;
+    }
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) text.append(buffer, n);
+    const int status = pclose(pipe.release());
+    EXPECT_EQ(status, 0) << command << " failed";
+    // Each line: name, type, value, size.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        if (fields >> name) names.insert(name);
     }
     return names;
 }
