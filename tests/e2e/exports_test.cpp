@@ -13,7 +13,8 @@ namespace {
 // Names of the symbols the module defines in its dynamic symbol table; fails the test when nm
 // cannot be run or fails.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-    const std::string command = std::string("'") + ZM_NM + "' -D --defined-only --format=posix '" + path + "'";
+    const std::string command =
+        std::string("'") + ZM_NM + "' -D --defined-only --format=posix '" + path + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::set<std::string> names;
     if (!pipe) {

@@ -35,7 +35,7 @@ struct Watch {
     void Run(const A_long* thread) {
         const int now = ++inFlight;
         int most = mostInFlight.load();
-        while (now > most && !mostInFlight.compare_exchange_weak(most, now)) {}
+        while (now > most && !mostInFlight.compare_exchange_weak(most, now)) continue;
         const bool valid = thread != nullptr && *thread >= 0 && *thread < threads;
         if (thread != nullptr && !valid) ++badIndex;
         if (valid && busy[*thread].exchange(1) != 0) ++sharedIndex;
@@ -84,9 +84,7 @@ void RunCommands(zm::Host& host, Callers callers, const std::function<void(int)>
             for (std::thread& t : threads) t.join();
             break;
         }
-        case Callers::HostFrames:
-            host.threads().Run(kCommands, 1, [&](int, int k) { command(k); });
-            break;
+        case Callers::HostFrames: host.threads().Run(kCommands, 1, [&](int, int k) { command(k); }); break;
     }
 }
 
@@ -132,8 +130,8 @@ TEST_P(HostThreadsTest, PixelCallbacksNeverOutnumberTheHostsThreads) {
     RunCommands(host, GetParam().callers, [&](int) {
         zm::World world(4, 32, PF_PixelFormat_ARGB32);
         zm::CommandScope scope(host);
-        EXPECT_EQ(zm::Iterate8Suite()->iterate(scope.in_data(), 0, world.height(), world.def(), nullptr, &watch,
-                                               Pixel, world.def()),
+        EXPECT_EQ(zm::Iterate8Suite()->iterate(scope.in_data(), 0, world.height(), world.def(), nullptr,
+                                               &watch, Pixel, world.def()),
                   PF_Err_NONE);
     });
     ExpectWithinTheHostsThreads();
