@@ -157,11 +157,13 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
 
     // Frames are read and written one at a time and in order, and rendered several at once in
     // between, so that file work and rendering overlap. The frames in flight are owned here,
-    // not by the pipeline, which drops what it carries when a stage fails.
+    // not by the pipeline, which drops what it carries when a stage fails. A frame that fails
+    // is reported when its turn to be written comes, so that the first in frame order is named.
     struct Job {
         size_t index;
         InputMedia::Frame frame;
         FrameRender result;
+        std::string failure;  // why it could not be rendered
     };
     using JobPtr = Job*;
     std::mutex inFlightLock;
@@ -189,12 +191,13 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         const FrameRender& result = job->result;
         if (!result.ok() || !result.output) {
             const std::string which = input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
-            throw std::runtime_error(input.PathOf(frame) + which + ": " + DescribeFailure(result));
+            job->failure = input.PathOf(frame) + which + ": " + DescribeFailure(result);
         }
         return job;
     };
     Progress progress(static_cast<long>(count), !s.quiet && input.kind() != MediaKind::Still);
     const auto write = [&](JobPtr job) {
+        if (!job->failure.empty()) throw std::runtime_error(job->failure);
         if (job->index == 0) {
             for (const std::string& note : job->frame.like.notes) std::cerr << "zmosaic: note: " << note << "\n";
         }
