@@ -1,5 +1,6 @@
 #include "emulator/Render.h"
 
+#include <exception>
 #include <stdexcept>
 
 #include "emulator/RenderPaths.h"
@@ -69,8 +70,17 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
 
 std::vector<FrameRender> Effect::RenderFrames(const World& layer, const std::vector<RenderOptions>& frames) {
     std::vector<FrameRender> renders(frames.size());
-    host_.threads().Run(static_cast<int>(frames.size()), 1,
-                        [&](int, int i) { renders[i] = RenderFrame(layer, frames[i]); });
+    std::vector<std::exception_ptr> failures(frames.size());
+    host_.threads().Run(static_cast<int>(frames.size()), 1, [&](int, int i) {
+        try {
+            renders[i] = RenderFrame(layer, frames[i]);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
     return renders;
 }
 

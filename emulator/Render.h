@@ -20,8 +20,9 @@
 // The layer is a World at 8 or 16 bits or in float (emulator/World.h); the output has its
 // depth and, at downsample N, the layer's size divided by N. RenderFrame may be called from
 // several threads at once (RenderFrames does that), as long as nobody changes the values
-// meanwhile; a caller that renders frames on tasks of its own runs them in host().threads().arena(), so
-// that they and the iteration inside them share the host's threads. Every command sent is recorded with its result and what it left checked out.
+// meanwhile; a caller that renders frames on tasks of its own runs them in
+// host().threads().arena(), so that they and the iteration inside them share the host's
+// threads. Every command sent is recorded with its result and what it left checked out.
 #pragma once
 
 #include <functional>
@@ -98,7 +99,7 @@ public:
     // Renders one frame of layer, which must have the size the effect was applied to.
     FrameRender RenderFrame(const World& layer, const RenderOptions& options);
     // Renders several frames at once on the host's threads; results in the order given. When
-    // a frame throws, the first exception thrown leaves once the frames under way are done.
+    // frames throw, the exception of the first of them in that order leaves once all are done.
     std::vector<FrameRender> RenderFrames(const World& layer, const std::vector<RenderOptions>& frames);
 
 private:
