@@ -24,7 +24,7 @@ public:
     // Where a caller runs frames of its own, so that they share these threads.
     tbb::task_arena& arena() { return arena_; }
 
-    // Calls work(thread, i) for every i in [0, count), in pieces of about grain, and returns
+    // Calls work(thread, i) for every i in [0, count), in pieces of grain or more, and returns
     // when all have returned. The caller waits only for these pieces: while it waits it takes
     // no work of another frame, and a frame cancelled around it does not cut them short.
     template <class Work>
@@ -46,7 +46,7 @@ public:
                         const int thread = tbb::this_task_arena::current_thread_index();
                         for (int i = pieces.begin(); i != pieces.end(); ++i) work(thread, i);
                     },
-                    tbb::simple_partitioner(), own);
+                    tbb::auto_partitioner(), own);
             });
         });
     }
