@@ -17,9 +17,9 @@ int RowsPerPiece(int rows, int threads) { return std::max(1, rows / (threads * 8
 
 // Calls pix_fn for the pixels [from, to) of row y, in advancing by inStep pixels from one call
 // to the next; stops at the first error and returns it. Everything the loop needs is a value
-// here, so nothing is reloaded around the calls.
+// here, and it stays a function of its own, so nothing is reloaded around the calls.
 template <class Pixel, class PixelFunc>
-PF_Err CallSpan(PixelFunc pix_fn, void* refcon, A_long y, A_long from, A_long to, Pixel* in,
+[[gnu::noinline]] PF_Err CallSpan(PixelFunc pix_fn, void* refcon, A_long y, A_long from, A_long to, Pixel* in,
                 ptrdiff_t inStep, Pixel* out) {
     for (A_long x = from; x < to; ++x, in += inStep) {
         const PF_Err err = pix_fn(refcon, x, y, in, out + x);
