@@ -28,10 +28,14 @@ constexpr int kCommands = 4;
 
 // What the callbacks of all commands saw.
 struct Watch {
-    explicit Watch(int threads) : threads(threads), busy(std::make_unique<std::atomic<int>[]>(threads)) {}
+    explicit Watch(int threads)
+        : threads(threads),
+          overlaps(threads > 1 && tbb::info::default_concurrency() > 1),
+          busy(std::make_unique<std::atomic<int>[]>(threads)) {}
 
     // A callback starts, on the thread index given (none for a pixel callback), and stays a
-    // moment so that others overlap it.
+    // moment so that others overlap it; until two have run at once, each waits up to a second
+    // for another, however busy the machine.
     void Run(const A_long* thread) {
         const int now = ++inFlight;
         int most = mostInFlight.load();
@@ -39,12 +43,16 @@ struct Watch {
         const bool valid = thread != nullptr && *thread >= 0 && *thread < threads;
         if (thread != nullptr && !valid) ++badIndex;
         if (valid && busy[*thread].exchange(1) != 0) ++sharedIndex;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        do {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        } while (overlaps && mostInFlight < 2 && std::chrono::steady_clock::now() < until);
         if (valid) busy[*thread] = 0;
         --inFlight;
     }
 
     const int threads;
+    const bool overlaps;                       // callbacks can run at once
     std::unique_ptr<std::atomic<int>[]> busy;  // per thread index: a callback is running on it
     std::atomic<int> inFlight{0};
     std::atomic<int> mostInFlight{0};
@@ -102,9 +110,7 @@ protected:
         EXPECT_EQ(watch.badIndex, 0) << "a thread index at or past " << watch.threads;
         EXPECT_EQ(watch.sharedIndex, 0) << "two callbacks at once on one thread index";
         EXPECT_LE(watch.mostInFlight, watch.threads);
-        if (watch.threads > 1 && tbb::info::default_concurrency() > 1) {
-            EXPECT_GT(watch.mostInFlight, 1) << "the callbacks never overlapped";
-        }
+        if (watch.overlaps) EXPECT_GT(watch.mostInFlight, 1) << "the callbacks never overlapped";
     }
 
     zm::Host host;
