@@ -175,7 +175,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             control.stop();
             return nullptr;
         }
-        auto job = std::make_unique<Job>(Job{next, input.Read(next, depth), {}});
+        auto job = std::make_unique<Job>(Job{next, input.Read(next, depth), {}, {}});
         const JobPtr taken = job.get();
         const std::lock_guard<std::mutex> hold(inFlightLock);
         inFlight.emplace(next++, std::move(job));

@@ -110,7 +110,9 @@ protected:
         EXPECT_EQ(watch.badIndex, 0) << "a thread index at or past " << watch.threads;
         EXPECT_EQ(watch.sharedIndex, 0) << "two callbacks at once on one thread index";
         EXPECT_LE(watch.mostInFlight, watch.threads);
-        if (watch.overlaps) EXPECT_GT(watch.mostInFlight, 1) << "the callbacks never overlapped";
+        if (watch.overlaps) {
+            EXPECT_GT(watch.mostInFlight, 1) << "the callbacks never overlapped";
+        }
     }
 
     zm::Host host;
