@@ -4,33 +4,44 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+
+#include "emulator/PixelFormat.h"
 
 namespace zm::cli {
 
 namespace {
 
-template <class Channel>
-Channel Quantize(float value, double max) {
-    const double v = std::isnan(value) ? 0.0 : std::clamp<double>(value, 0.0, 1.0);
-    return static_cast<Channel>(std::lround(v * max));
+// A channel of the pixel's type from a picture value: integer channels are clamped to 0..1 of
+// their full value and rounded, NaN becoming 0; float channels are kept as they are.
+template <class Pixel>
+auto ToChannel(float value) {
+    using Channel = decltype(Pixel::red);
+    if constexpr (std::is_floating_point_v<Channel>) {
+        return value;
+    } else {
+        const double v = std::isnan(value) ? 0.0 : std::clamp<double>(value, 0.0, 1.0);
+        return static_cast<Channel>(std::lround(v * PixelTraits<Pixel>::maxChannel));
+    }
 }
 
-template <class Pixel, class Convert>
-void Fill(World& world, const Picture& picture, Convert convert) {
+template <class Pixel>
+void Fill(World& world, const Picture& picture) {
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const float* p = picture.Pixel(x, y);
             Pixel& out = world.At<Pixel>(x, y);
-            out.red = convert(p[0]);
-            out.green = convert(p[1]);
-            out.blue = convert(p[2]);
-            out.alpha = convert(p[3]);
+            out.red = ToChannel<Pixel>(p[0]);
+            out.green = ToChannel<Pixel>(p[1]);
+            out.blue = ToChannel<Pixel>(p[2]);
+            out.alpha = ToChannel<Pixel>(p[3]);
         }
     }
 }
 
 template <class Pixel>
-void Read(const World& world, Picture& picture, double scale) {
+void Read(const World& world, Picture& picture) {
+    constexpr double scale = PixelTraits<Pixel>::maxChannel;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const Pixel& in = world.At<Pixel>(x, y);
@@ -46,34 +57,18 @@ void Read(const World& world, Picture& picture, double scale) {
 }  // namespace
 
 std::unique_ptr<World> ToWorld(const Picture& picture, int depth) {
-    switch (depth) {
-        case 8: {
-            auto world = std::make_unique<World>(picture.width, picture.height, PF_PixelFormat_ARGB32);
-            Fill<PF_Pixel>(*world, picture, [](float v) { return Quantize<A_u_char>(v, 255.0); });
-            return world;
-        }
-        case 16: {
-            auto world = std::make_unique<World>(picture.width, picture.height, PF_PixelFormat_ARGB64);
-            Fill<PF_Pixel16>(*world, picture, [](float v) { return Quantize<A_u_short>(v, 32768.0); });
-            return world;
-        }
-        case 32: {
-            auto world = std::make_unique<World>(picture.width, picture.height, PF_PixelFormat_ARGB128);
-            Fill<PF_PixelFloat>(*world, picture, [](float v) { return v; });
-            return world;
-        }
-        default:
-            throw std::invalid_argument("depth " + std::to_string(depth) + " is not 8, 16 or 32");
+    const PF_PixelFormat format = FormatOfBits(depth);
+    if (format == PF_PixelFormat_INVALID) {
+        throw std::invalid_argument("depth " + std::to_string(depth) + " is not 8, 16 or 32");
     }
+    auto world = std::make_unique<World>(picture.width, picture.height, format);
+    WithPixel(format, [&]<class Pixel>(Pixel) { Fill<Pixel>(*world, picture); });
+    return world;
 }
 
 Picture FromWorld(const World& world, const Picture& like) {
     Picture picture = BlankLike(like, world.width(), world.height());
-    switch (world.format()) {
-        case PF_PixelFormat_ARGB32: Read<PF_Pixel>(world, picture, 255.0); break;
-        case PF_PixelFormat_ARGB64: Read<PF_Pixel16>(world, picture, 32768.0); break;
-        default: Read<PF_PixelFloat>(world, picture, 1.0); break;
-    }
+    WithPixel(world.format(), [&]<class Pixel>(Pixel) { Read<Pixel>(world, picture); });
     return picture;
 }
 
