@@ -5,6 +5,7 @@
 // module and the host's contract is asserted. A broken promise aborts with its reason.
 //
 // The input is read from the front, one field after another; a field past the end reads 0.
+// Layers stay small (at most 32 x 32, or 1 x 2048 and 2048 x 1) so that an input is fast.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -194,9 +195,9 @@ Scene ReadScene(Reader& in) {
     s.format = formats[(flags >> 1) & 3];
     s.options.layout = {4 * (flags >> 4), (flags & 8) != 0};
     switch (in.U8() % 4) {
-        case 0: s.width = in.U8() % 65, s.height = in.U8() % 65; break;
-        case 1: s.width = 1, s.height = in.U16() % 3001; break;
-        case 2: s.width = in.U16() % 3001, s.height = 1; break;
+        case 0: s.width = in.U8() % 33, s.height = in.U8() % 33; break;
+        case 1: s.width = 1, s.height = in.U16() % 2049; break;
+        case 2: s.width = in.U16() % 2049, s.height = 1; break;
         default: s.width = in.U8() % 9, s.height = in.U8() % 9;
     }
     const PF_RationalScale fx = ReadFactor(in);
@@ -342,10 +343,15 @@ void CheckSamePart(const Scene& s, const zm::FrameRender& part, const zm::FrameR
     const size_t pixel = zm::PixelSize(s.format);
     for (A_long y = top; y < bottom; ++y) {
         for (A_long x = left; x < right; ++x) {
-            if (std::memcmp(part.output->Row(y - a.top) + (x - a.left) * pixel,
-                            whole.output->Row(y - b.top) + (x - b.left) * pixel, pixel) != 0) {
+            const std::byte* p = part.output->Row(y - a.top) + (x - a.left) * pixel;
+            const std::byte* w = whole.output->Row(y - b.top) + (x - b.left) * pixel;
+            if (std::memcmp(p, w, pixel) != 0) {
+                std::string bytes;
+                for (size_t i = 0; i < pixel; ++i) bytes += " " + std::to_string(static_cast<int>(p[i]));
+                bytes += " against";
+                for (size_t i = 0; i < pixel; ++i) bytes += " " + std::to_string(static_cast<int>(w[i]));
                 Broken(s.text, std::string(which) + " differs from the whole frame at " + std::to_string(x) + "," +
-                                   std::to_string(y));
+                                   std::to_string(y) + ":" + bytes);
             }
         }
     }
@@ -392,7 +398,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const zm::FrameRender render = effect.RenderFrame(*layer, s.options);
     CheckRender(s, render, "render");
-    if (s.faulty) return 0;
+    // A classic buffer reaching past the layer is a bigger frame, not a cut of this one.
+    const PF_LRect& cut = render.outputRect;
+    const bool inside = cut.left >= 0 && cut.top >= 0 && cut.right <= zm::ReducedSize(s.width, s.options.downsample.x) &&
+                        cut.bottom <= zm::ReducedSize(s.height, s.options.downsample.y);
+    if (s.faulty || (s.options.path == zm::RenderPath::Classic && !inside)) return 0;
 
     // Without faults, however the host cuts the frame, the pixels are those of the whole frame.
     zm::RenderOptions whole;

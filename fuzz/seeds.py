@@ -55,7 +55,7 @@ def main(directory):
     for i, scene in enumerate(SCENES):
         for j, (fx, fy) in enumerate([((1, 1), (1, 1)), ((1, 2), (1, 3)), ((2, 3), (3, 4))]):
             with open(os.path.join(directory, "scene-%02d-%d" % (i, j)), "wb") as f:
-                f.write(encode(scene, 48, fx, fy))
+                f.write(encode(scene, 32, fx, fy))
 
 
 if __name__ == "__main__":
