@@ -45,6 +45,22 @@ double EdgeNorm(double p, double q, double cellW, double cellH)
 
 }  // namespace
 
+CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV)
+{
+    double s = cellSize * f;
+    if (s < MIN_CELL) {
+        s = MIN_CELL;
+    }
+    CellExtent cell{scaleU * s / 100.0, s * scaleV / 100.0};
+    if (cell.width < MIN_CELL) {
+        cell.width = MIN_CELL;
+    }
+    if (cell.height < MIN_CELL) {
+        cell.height = MIN_CELL;
+    }
+    return cell;
+}
+
 void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
 {
     const double f = static_cast<double>(in_data->downsample_x.num) /
@@ -62,18 +78,11 @@ void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
     info.cosRot = std::cos(theta);
     info.sinRot = std::sin(theta);
 
-    double s = params[PARAM_CELL_SIZE]->u.fs_d.value * f;
-    if (s < MIN_CELL) {
-        s = MIN_CELL;
-    }
-    info.cellW = params[PARAM_CELL_SCALE_U]->u.fs_d.value * s / 100.0;
-    info.cellH = s * params[PARAM_CELL_SCALE_V]->u.fs_d.value / 100.0;
-    if (info.cellW < MIN_CELL) {
-        info.cellW = MIN_CELL;
-    }
-    if (info.cellH < MIN_CELL) {
-        info.cellH = MIN_CELL;
-    }
+    const CellExtent cell = CellExtentOf(f, params[PARAM_CELL_SIZE]->u.fs_d.value,
+                                         params[PARAM_CELL_SCALE_U]->u.fs_d.value,
+                                         params[PARAM_CELL_SCALE_V]->u.fs_d.value);
+    info.cellW = cell.width;
+    info.cellH = cell.height;
 
     // The lattice point (m, o) of the unrotated grid falls on Grid Center.
     const Shift shift = AnchorShift(info.geometry, params[PARAM_GRID_ANCHOR]->u.pd.value);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "grid/BuildGridInfo.h"
 #include "shell/Commands.h"
 #include "shell/LayerSize.h"
 #include "shell/ParamIds.h"
@@ -59,10 +60,8 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     if (errs[0] == PF_Err_NONE && errs[1] == PF_Err_NONE && errs[2] == PF_Err_NONE) {
         const double f = static_cast<double>(in_data->downsample_x.num) /
                          static_cast<double>(in_data->downsample_x.den);
-        const double s = f * defs[0].u.fs_d.value;
-        const double w = defs[1].u.fs_d.value * s / 100;
-        const double h = s * defs[2].u.fs_d.value / 100;
-        margin = std::sqrt(w * w + h * h) * 1.2 + 2.0;
+        const CellExtent cell = CellExtentOf(f, defs[0].u.fs_d.value, defs[1].u.fs_d.value, defs[2].u.fs_d.value);
+        margin = std::sqrt(cell.width * cell.width + cell.height * cell.height) * 1.2 + 2.0;
     }
     for (int i = 0; i < 3; ++i) {
         if (errs[i] == PF_Err_NONE) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);
