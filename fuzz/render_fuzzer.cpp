@@ -218,7 +218,12 @@ Scene ReadScene(Reader& in) {
     const uint16_t rawMask = in.U16();
     for (PF_ParamIndex i = 1; i < PARAM_COUNT; ++i) {
         if ((rawMask >> (i - 1) & 1) == 0) continue;
-        if (std::optional<RawValue> raw = ReadRaw(in, i)) s.raw.emplace_back(i, *raw);
+        if (std::optional<RawValue> raw = ReadRaw(in, i)) {
+            char value[96];
+            std::snprintf(value, sizeof value, " p%d=%d,%d,%.17g", i, raw->i, raw->j, raw->d);
+            s.text += value;
+            s.raw.emplace_back(i, *raw);
+        }
     }
     const uint8_t faults = in.U8();
     if (faults >= 0xA0) {
