@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
 
 #include "cli/Interrupt.h"
@@ -69,6 +70,31 @@ void CheckFrameTimes(const std::vector<int>& frames, double fps) {
     }
 }
 
+// "N" is 1/N on both axes, "a/b" the factor a/b on both, "a/bxc/d" a/b across and c/d down.
+DownsampleFactors ParseDownsample(const std::string& text) {
+    static const std::regex whole("[0-9]{1,2}");
+    static const std::regex factors("([0-9]{1,2})/([0-9]{1,2})(?:x([0-9]{1,2})/([0-9]{1,2}))?");
+    const std::string expected = "--downsample " + text +
+                                 ": expected N from 1 to 64, or factors num/den from 1/64 to 1 such as 1/2 or 1/2x1/3";
+    std::smatch m;
+    DownsampleFactors f;
+    if (std::regex_match(text, m, whole)) {
+        f = DownsampleFactors(std::stoi(m[0].str()));
+    } else if (std::regex_match(text, m, factors)) {
+        const A_long num = std::stoi(m[1].str());
+        const A_u_long den = static_cast<A_u_long>(std::stoi(m[2].str()));
+        f.x = {num, den};
+        f.y = m[3].matched ? PF_RationalScale{std::stoi(m[3].str()), static_cast<A_u_long>(std::stoi(m[4].str()))}
+                           : f.x;
+    } else {
+        throw std::invalid_argument(expected);
+    }
+    for (const PF_RationalScale& r : {f.x, f.y}) {
+        if (r.num < 1 || r.den > 64 || static_cast<A_u_long>(r.num) > r.den) throw std::invalid_argument(expected);
+    }
+    return f;
+}
+
 }  // namespace
 
 void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params, RenderSettings& s) {
@@ -83,8 +109,9 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
     command.add_option("--depth", s.depth, "Bits per channel of the host's worlds (default: the input's own)")
         ->check(CLI::IsMember({8, 16, 32}))
         ->group(host);
-    command.add_option("--downsample", s.downsample, "Render at 1/N resolution")
-        ->check(CLI::Range(1, 64))
+    command.add_option("--downsample", s.downsample,
+                       "Render at 1/N resolution, or at factors num/den: 1/2 on both axes, 1/2x1/3 across and down")
+        ->type_name("N|A/B[xC/D]")
         ->group(host)
         ->capture_default_str();
     command.add_option("--tiles", s.tiles, "Render the SmartFX path tile by tile, tiles of WxH pixels")
@@ -124,7 +151,7 @@ std::string DescribeFailure(const FrameRender& render) {
 void RunRender(const RenderSettings& s, const std::string& plugin, const std::vector<EffectParam>& params) {
     RenderOptions options;
     options.path = s.path;
-    options.downsample = s.downsample;
+    options.downsample = ParseDownsample(s.downsample);
     if (!s.tiles.empty()) {
         if (s.path == RenderPath::Classic) throw std::invalid_argument("--tiles renders the SmartFX path, not --path classic");
         ParseTiles(s.tiles, options);

@@ -17,7 +17,7 @@ struct RenderSettings {
     std::string frames;    // "1001-1100"; empty for all
     int stillFrame = 0;    // the frame a single picture is rendered at
     int depth = 0;         // 8, 16 or 32; 0 for the input's own
-    int downsample = 1;
+    std::string downsample = "1";  // "N", "1/2" or "1/2x1/3"
     std::string tiles;     // "WxH"
     int threads = 0;
     std::string fps;       // empty: the video's own rate, else 24

@@ -98,7 +98,10 @@ if(APPLE)
 else()
   # Only the two entry points leave the module; everything else, the C++ runtime's inline
   # instantiations included, stays local.
-  target_link_options(ZirvaMosaic PRIVATE
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/shell/exports.map -Wl,--no-undefined)
+  target_link_options(ZirvaMosaic PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/shell/exports.map)
+  # clang leaves a module's sanitizer runtime to the program that loads it.
+  if(NOT (ZM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(ZirvaMosaic PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(ZirvaMosaic PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/exports.map)
 endif()

@@ -1,6 +1,7 @@
 #include "emulator/Checkouts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "emulator/Command.h"
@@ -45,11 +46,42 @@ PF_Err CheckoutOutputCb(PF_ProgPtr ref, PF_EffectWorld** output) {
     return c ? c->CheckoutOutput(output) : PF_Err_BAD_CALLBACK_PARAM;
 }
 
+// The rectangle the grant fault leaves of the request clipped to the layer.
+PF_LRect Granted(const Faults& faults, PF_LRect r, A_long w, A_long h) {
+    auto clip = [&](PF_LRect& g) {
+        g = {std::clamp<A_long>(g.left, 0, w), std::clamp<A_long>(g.top, 0, h), std::clamp<A_long>(g.right, 0, w),
+             std::clamp<A_long>(g.bottom, 0, h)};
+        g.right = std::max(g.right, g.left);
+        g.bottom = std::max(g.bottom, g.top);
+    };
+    clip(r);
+    const int64_t inset = faults.grantInset, dx = faults.grantShiftX, dy = faults.grantShiftY;
+    auto moved = [](A_long edge, int64_t by) {
+        return static_cast<A_long>(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
+    };
+    switch (faults.grant) {
+        case Faults::Grant::Asked: return r;
+        case Faults::Grant::Smaller:
+            r = {moved(r.left, inset), moved(r.top, inset), moved(r.right, -inset), moved(r.bottom, -inset)};
+            break;
+        case Faults::Grant::Shifted:
+            r = {moved(r.left, dx), moved(r.top, dy), moved(r.right, dx), moved(r.bottom, dy)};
+            break;
+        case Faults::Grant::Empty: return {r.left, r.top, r.left, r.top};
+    }
+    clip(r);
+    return r;
+}
+
+void Fire(FiredFault fault) {
+    if (CommandContext* command = CommandContext::Current()) command->Fired(std::move(fault));
+}
+
 }  // namespace
 
 Checkouts::Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
-                     const Faults& faults, int downsample)
-    : values_(values), time_(time), downsample_(downsample), layer_(layer), faults_(faults) {
+                     const Faults& faults, DownsampleFactors factors, WorldLayout layout)
+    : values_(values), time_(time), factors_(factors), layout_(layout), layer_(layer), faults_(faults) {
     preRenderCallbacks.checkout_layer = CheckoutLayerCb;
     smartRenderCallbacks.checkout_layer_pixels = CheckoutLayerPixelsCb;
     smartRenderCallbacks.checkin_layer_pixels = CheckinLayerPixelsCb;
@@ -61,6 +93,7 @@ void Checkouts::BeginCommand() {
     paramsOut_.clear();
     unmatched_.clear();
     pixelsOut_.clear();
+    pixelsAsGiven_.clear();
 }
 
 void Checkouts::Install(PF_InData& in) {
@@ -70,7 +103,7 @@ void Checkouts::Install(PF_InData& in) {
 }
 
 void Checkouts::SetOutputSize(A_long width, A_long height) {
-    output_ = std::make_unique<World>(width, height, layer_.format());
+    output_ = std::make_unique<World>(width, height, layer_.format(), layout_);
 }
 
 PF_Err Checkouts::CheckoutParam(PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
@@ -78,12 +111,14 @@ PF_Err Checkouts::CheckoutParam(PF_ParamIndex index, A_long time, A_long step, A
     HostCall call{HostCallKind::CheckoutParam, index, time, step, scale};
     if (faults_.refuseParamCheckout == index) {
         call.result = faults_.paramCheckoutError;
+        Fire({FiredFault::Kind::ParamCheckout, call.result, index});
     } else if (param == nullptr) {
         call.result = PF_Err_BAD_CALLBACK_PARAM;
     } else if (index < 1 || index > values_.size()) {
         call.result = PF_Err_INVALID_INDEX;
     } else {
-        *param = values_.DefinitionAt(index, FrameAtTime(time_, time, scale), downsample_);
+        *param = values_.DefinitionAt(index, FrameAtTime(time_, time, scale), factors_);
+        if (adjustParam) adjustParam(index, *param);
         paramsOut_.emplace_back(param, index);
     }
     calls_.push_back(call);
@@ -111,14 +146,13 @@ PF_Err Checkouts::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderR
     if (req != nullptr) call.rect = req->rect;
     if (faults_.refuseCheckoutLayer) {
         call.result = faults_.checkoutLayerError;
+        Fire({FiredFault::Kind::CheckoutLayer, call.result});
     } else if (index != 0 || req == nullptr || result == nullptr) {
         call.result = PF_Err_BAD_CALLBACK_PARAM;
     } else {
         const A_long w = layer_.width(), h = layer_.height();
-        PF_LRect granted = {std::clamp<A_long>(req->rect.left, 0, w), std::clamp<A_long>(req->rect.top, 0, h),
-                            std::clamp<A_long>(req->rect.right, 0, w), std::clamp<A_long>(req->rect.bottom, 0, h)};
-        granted.right = std::max(granted.right, granted.left);
-        granted.bottom = std::max(granted.bottom, granted.top);
+        const PF_LRect granted = Granted(faults_, req->rect, w, h);
+        if (faults_.grant != Faults::Grant::Asked) Fire({FiredFault::Kind::LayerGrant});
         granted_[id] = granted;
         result->result_rect = granted;
         result->max_result_rect = {0, 0, w, h};
@@ -136,20 +170,23 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
     auto granted = granted_.find(id);
     if (faults_.layerPixels == Faults::Handout::Refused) {
         call.result = faults_.layerPixelsError;
+        Fire({FiredFault::Kind::LayerPixels, call.result});
     } else if (pixels == nullptr || granted == granted_.end() || pixelsOut_.count(id) != 0) {
         call.result = PF_Err_BAD_CALLBACK_PARAM;
     } else if (faults_.layerPixels == Faults::Handout::Missing) {
         *pixels = nullptr;
         pixelsOut_[id] = nullptr;  // checked out all the same
+        Fire({FiredFault::Kind::LayerPixels});
     } else {
         const PF_LRect r = granted->second;
-        auto world = std::make_unique<World>(r.right - r.left, r.bottom - r.top, layer_.format());
+        auto world = std::make_unique<World>(r.right - r.left, r.bottom - r.top, layer_.format(), layout_);
         const size_t pixelSize = PixelSize(layer_.format());
         const size_t rowBytes = static_cast<size_t>(world->width()) * pixelSize;
         for (A_long y = 0; y < world->height(); ++y) {
             std::memcpy(world->Row(y), layer_.Row(r.top + y) + r.left * pixelSize, rowBytes);
         }
         *pixels = world->def();
+        pixelsAsGiven_[id] = world->Copy({});
         pixelsOut_[id] = std::move(world);
     }
     calls_.push_back(call);
@@ -158,6 +195,13 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
 
 PF_Err Checkouts::CheckinLayerPixels(A_long id) {
     HostCall call{HostCallKind::CheckinLayerPixels, id};
+    auto out = pixelsOut_.find(id);
+    auto given = pixelsAsGiven_.find(id);
+    if (out != pixelsOut_.end() && out->second && given != pixelsAsGiven_.end() &&
+        !(out->second->SamePixels(*given->second) && out->second->PaddingIntact())) {
+        unmatched_.push_back("layer pixels of checkout id " + std::to_string(id) + " were written to");
+    }
+    if (given != pixelsAsGiven_.end()) pixelsAsGiven_.erase(given);
     if (pixelsOut_.erase(id) == 0) {
         unmatched_.push_back("checkin_layer_pixels of id " + std::to_string(id) +
                              ", which is not checked out");
@@ -171,10 +215,14 @@ PF_Err Checkouts::CheckoutOutput(PF_EffectWorld** output) {
     HostCall call{HostCallKind::CheckoutOutput};
     if (faults_.output == Faults::Handout::Refused) {
         call.result = faults_.outputError;
+        Fire({FiredFault::Kind::Output, call.result});
     } else if (output == nullptr || output_ == nullptr) {
         call.result = PF_Err_BAD_CALLBACK_PARAM;
+    } else if (faults_.output == Faults::Handout::Missing) {
+        *output = nullptr;
+        Fire({FiredFault::Kind::Output});
     } else {
-        *output = faults_.output == Faults::Handout::Missing ? nullptr : output_->def();
+        *output = output_->def();
     }
     calls_.push_back(call);
     return call.result;

@@ -3,12 +3,14 @@
 // records every call and knows what is still checked out at the end of a command.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AE_Effect.h"
+#include "emulator/Downsample.h"
 #include "emulator/Faults.h"
 #include "emulator/ParamValues.h"
 #include "emulator/Time.h"
@@ -38,9 +40,12 @@ struct HostCall {
 class Checkouts {
 public:
     // Parameters are handed out at the time asked for, in frames of time, for a render at
-    // 1/downsample; layer is the layer at that resolution.
+    // these factors; layer is the layer at that resolution. Worlds handed out have layout.
     Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
-              const Faults& faults, int downsample = 1);
+              const Faults& faults, DownsampleFactors factors = {}, WorldLayout layout = {});
+
+    // Changes every parameter definition checkout_param hands out, by index.
+    std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
 
     // Starts the bookkeeping of the next command: its calls and what it holds.
     void BeginCommand();
@@ -69,7 +74,8 @@ public:
 private:
     const ParamValues& values_;
     TimeBase time_;
-    int downsample_;
+    DownsampleFactors factors_;
+    WorldLayout layout_;
     const World& layer_;
     const Faults& faults_;
 
@@ -78,6 +84,7 @@ private:
     std::vector<std::string> unmatched_;                  // check-ins of nothing checked out
     std::map<A_long, PF_LRect> granted_;                  // layer checkouts of pre-render, by id
     std::map<A_long, std::unique_ptr<World>> pixelsOut_;  // layer pixels not yet checked in
+    std::map<A_long, std::unique_ptr<World>> pixelsAsGiven_;  // to tell whether they were written
     std::unique_ptr<World> output_;
 };
 

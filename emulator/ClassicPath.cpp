@@ -11,19 +11,26 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
                                 : PF_LRect{0, 0, job.layer.width(), job.layer.height()};
     render.outputRect = buffer;
     render.output = std::make_unique<World>(buffer.right - buffer.left, buffer.bottom - buffer.top,
-                                            job.layer.format());
+                                            job.layer.format(), options.layout);
+    // The host's own copy of the layer, to tell afterwards whether the effect wrote to it.
+    const std::unique_ptr<World> input = job.layer.Copy(options.layout);
 
     const double frame = options.frame;
     std::vector<PF_ParamDef> defs(job.values.size() + 1);
     std::vector<PF_ParamDef*> params(defs.size());
     defs[0].param_type = PF_Param_LAYER;
-    defs[0].u.ld = *job.layer.def();
+    defs[0].u.ld = *input->def();
     for (size_t i = 0; i < defs.size(); ++i) {
-        if (i > 0) defs[i] = job.values.DefinitionAt(static_cast<PF_ParamIndex>(i), frame, job.options.downsample);
+        if (i > 0) {
+            const auto index = static_cast<PF_ParamIndex>(i);
+            defs[i] = job.values.DefinitionAt(index, frame, options.downsample);
+            if (options.adjustParam) options.adjustParam(index, defs[i]);
+        }
         params[i] = &defs[i];
     }
 
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample);
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, options.downsample, options.layout);
+    checkouts.adjustParam = options.adjustParam;
     CommandRecord record;
     record.cmd = PF_Cmd_RENDER;
     PF_OutData out{};
@@ -35,7 +42,10 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
                                    });
     record.calls = checkouts.calls();
     if (!render.output->PaddingIntact()) {
-        record.outcome.leftovers.push_back("the output buffer was written past the end of a row");
+        record.outcome.leftovers.push_back("the output buffer was written outside its rows");
+    }
+    if (!input->SamePixels(job.layer) || !input->PaddingIntact()) {
+        record.outcome.leftovers.push_back("the input layer was written to");
     }
     render.err = record.outcome.err;
     render.commands.push_back(std::move(record));

@@ -1,5 +1,6 @@
 #include "emulator/Host.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "emulator/Command.h"
@@ -13,8 +14,17 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
     CommandContext& command = CommandContext::FromRef(effect_ref);
     const int call = ++command.addParamCalls;
     const Faults& faults = command.host.faults;
-    if (faults.refuseAddParamAt == call) return faults.addParamError;
-    return command.host.params().Add(index, def);
+    if (faults.refuseAddParamAt == call) {
+        command.Fired({FiredFault::Kind::AddParam, faults.addParamError, call});
+        return faults.addParamError;
+    }
+    std::string defect;
+    const PF_Err err = command.host.params().Add(index, def, defect);
+    if (err != PF_Err_NONE) {
+        const std::string name = def ? std::string(def->name, strnlen(def->name, sizeof def->name)) : "";
+        command.Violation("add_param of \"" + name + "\" refused: " + defect);
+    }
+    return err;
 }
 
 PF_Err Abort(PF_ProgPtr effect_ref) {
@@ -67,12 +77,18 @@ CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_
     CommandContext command(*this);
     PF_InData in = InDataFor(command);
     CommandOutcome outcome;
+    // Every Params Setup publishes the effect's whole list afresh.
+    if (cmd == PF_Cmd_PARAMS_SETUP) params_.Clear();
     {
         CurrentCommand current(command);
         if (adjust) adjust(in);
         outcome.err = main(cmd, &in, &out, params, output, extra);
     }
+    if (cmd == PF_Cmd_PARAMS_SETUP && outcome.err == PF_Err_NONE) {
+        for (std::string& line : params_.Unfinished(out.num_params)) command.Violation("Params Setup: " + line);
+    }
     outcome.leftovers = command.Leftovers();
+    outcome.fired = command.FiredFaults();
     return outcome;
 }
 
@@ -82,10 +98,11 @@ void Host::Apply() {
     if (global.err != PF_Err_NONE) {
         throw std::runtime_error("Global Setup failed with error " + std::to_string(global.err));
     }
-    params_.Clear();
     CommandOutcome setup = Send(PF_Cmd_PARAMS_SETUP, out);
-    if (setup.err != PF_Err_NONE) {
-        throw std::runtime_error("Params Setup failed with error " + std::to_string(setup.err));
+    if (setup.err != PF_Err_NONE || !setup.leftovers.empty()) {
+        std::string why = "Params Setup failed with error " + std::to_string(setup.err);
+        for (const std::string& line : setup.leftovers) why += "; " + line;
+        throw std::runtime_error(why);
     }
 }
 

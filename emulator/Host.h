@@ -20,7 +20,10 @@ struct CommandContext;
 
 struct CommandOutcome {
     PF_Err err = PF_Err_NONE;
-    std::vector<std::string> leftovers;  // what the command did not give back, one line each
+    // What the command did not give back, and what it did that a strict host refuses, one
+    // line each.
+    std::vector<std::string> leftovers;
+    std::vector<FiredFault> fired;  // the host's faults that took effect, in order
 };
 
 // Asks for a host without a module, whose commands run code linked into the caller

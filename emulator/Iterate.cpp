@@ -2,6 +2,7 @@
 // callback, both spread over the host's worker threads.
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "emulator/Command.h"
 #include "emulator/Host.h"
@@ -28,11 +29,21 @@ template <class Pixel, class PixelFunc>
     return PF_Err_NONE;
 }
 
+// The host shows progress_base of progress_final done while it iterates, and counts the rows
+// it runs on top of the base: both at least 0, the base at most the final.
+bool ProgressValid(CommandContext& command, A_long base, A_long final) {
+    if (base >= 0 && final >= 0 && base <= final) return true;
+    command.Violation("iterate with progress base " + std::to_string(base) + " and final " +
+                      std::to_string(final) + ": both must be at least 0 and the base at most the final");
+    return false;
+}
+
 template <class Pixel, class PixelFunc>
-PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area, void* refcon,
-                   PixelFunc pix_fn, PF_EffectWorld* dst) {
+PF_Err IterateRows(PF_InData* in_data, A_long progressBase, A_long progressFinal, PF_EffectWorld* src,
+                   const PF_Rect* area, void* refcon, PixelFunc pix_fn, PF_EffectWorld* dst) {
     if (in_data == nullptr || dst == nullptr || pix_fn == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     CommandContext& command = CommandContext::FromRef(in_data->effect_ref);
+    if (!ProgressValid(command, progressBase, progressFinal)) return PF_Err_BAD_CALLBACK_PARAM;
     Host& host = command.host;
     PF_Rect box = area ? *area : PF_Rect{0, 0, dst->width, dst->height};
     box.left = std::max<A_long>(box.left, 0);
@@ -45,14 +56,17 @@ PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
     const int interruptAfter = host.faults.interruptAfterRows;
     std::atomic<PF_Err> failure{PF_Err_NONE};
     std::atomic<int> rowsDone{0};
+    std::atomic<bool> interrupted{false};
     Pixel blank{};
 
     host.threads().Run(rows, RowsPerPiece(rows, host.threads().size()), [&](int, int row) {
         const A_long y = box.top + row;
         if (failure.load(std::memory_order_relaxed) != PF_Err_NONE) return;
-        if ((interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter) || host.Cancelled()) {
+        const bool faultFires = interruptAfter >= 0 && rowsDone.fetch_add(1) >= interruptAfter;
+        if (faultFires || host.Cancelled()) {
             PF_Err none = PF_Err_NONE;
             failure.compare_exchange_strong(none, PF_Interrupt_CANCEL);
+            if (faultFires) interrupted = true;
             return;
         }
         auto* out = reinterpret_cast<Pixel*>(reinterpret_cast<char*>(dst->data) +
@@ -71,22 +85,26 @@ PF_Err IterateRows(PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
             failure.compare_exchange_strong(none, err);
         }
     });
-    return failure.load();
+    const PF_Err result = failure.load();
+    if (interrupted) {
+        command.Fired({FiredFault::Kind::Interrupt, result, interruptAfter});
+    }
+    return result;
 }
 
-PF_Err Iterate8(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
+PF_Err Iterate8(PF_InData* in_data, A_long base, A_long final, PF_EffectWorld* src, const PF_Rect* area,
                 void* refcon, PF_IteratePixel8Func pix_fn, PF_EffectWorld* dst) {
-    return IterateRows<PF_Pixel>(in_data, src, area, refcon, pix_fn, dst);
+    return IterateRows<PF_Pixel>(in_data, base, final, src, area, refcon, pix_fn, dst);
 }
 
-PF_Err Iterate16(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
+PF_Err Iterate16(PF_InData* in_data, A_long base, A_long final, PF_EffectWorld* src, const PF_Rect* area,
                  void* refcon, PF_IteratePixel16Func pix_fn, PF_EffectWorld* dst) {
-    return IterateRows<PF_Pixel16>(in_data, src, area, refcon, pix_fn, dst);
+    return IterateRows<PF_Pixel16>(in_data, base, final, src, area, refcon, pix_fn, dst);
 }
 
-PF_Err IterateFloat(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
+PF_Err IterateFloat(PF_InData* in_data, A_long base, A_long final, PF_EffectWorld* src, const PF_Rect* area,
                     void* refcon, PF_IteratePixelFloatFunc pix_fn, PF_EffectWorld* dst) {
-    return IterateRows<PF_PixelFloat>(in_data, src, area, refcon, pix_fn, dst);
+    return IterateRows<PF_PixelFloat>(in_data, base, final, src, area, refcon, pix_fn, dst);
 }
 
 // The numbered callback carries no in_data: the command is the one running on this thread.
@@ -104,7 +122,10 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
             failure.compare_exchange_strong(none, err);
         }
     });
-    if (failAfter >= 0) return host.faults.genericError;
+    if (failAfter >= 0) {
+        command->Fired({FiredFault::Kind::GenericIteration, host.faults.genericError, runs});
+        return host.faults.genericError;
+    }
     return failure.load();
 }
 

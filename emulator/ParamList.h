@@ -22,8 +22,12 @@ std::vector<std::string> ChoiceNames(const ParamDefinition& definition);
 
 class ParamList {
 public:
-    // The host's add_param: index -1 appends; anything else is refused.
-    PF_Err Add(PF_ParamIndex index, const PF_ParamDef* def);
+    // The host's add_param: index -1 appends a definition the host accepts. Anything else is
+    // refused with PF_Err_BAD_CALLBACK_PARAM, and defect then names what is wrong with it.
+    PF_Err Add(PF_ParamIndex index, const PF_ParamDef* def, std::string& defect);
+    // What a finished Params Setup that reported numParams leaves wrong: groups never ended,
+    // a count other than the definitions plus the input layer. One line each.
+    std::vector<std::string> Unfinished(A_long numParams) const;
     void Clear();
     std::vector<ParamDefinition> Snapshot() const;
 

@@ -45,6 +45,11 @@ ParamValue Default(const PF_ParamDef& def, A_long width, A_long height) {
     }
 }
 
+// A position in layer pixels at full size, in the pixels of the layer at factor f.
+double Scaled(double v, PF_RationalScale f) {
+    return v * static_cast<double>(f.num) / static_cast<double>(f.den);
+}
+
 ParamValue Between(PF_ParamType type, ParamValue a, ParamValue b, double t) {
     if (!Interpolates(type)) return a;
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
@@ -204,7 +209,7 @@ ParamValue ParamValues::At(const Param& p, double frame) {
     return Between(p.definition.def.param_type, prev->value, next->value, t);
 }
 
-PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame, int downsample) const {
+PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame, const DownsampleFactors& factors) const {
     if (index < 1 || index > size()) {
         throw std::out_of_range("no parameter at index " + std::to_string(index));
     }
@@ -218,8 +223,8 @@ PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame, int dow
         case PF_Param_ANGLE: def.u.ad.value = static_cast<PF_Fixed>(std::lround(v.x * kFixedOne)); break;
         case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = v.x; break;
         default:
-            def.u.td.x_value = static_cast<PF_Fixed>(std::lround(v.x / downsample * kFixedOne));
-            def.u.td.y_value = static_cast<PF_Fixed>(std::lround(v.y / downsample * kFixedOne));
+            def.u.td.x_value = static_cast<PF_Fixed>(std::lround(Scaled(v.x, factors.x) * kFixedOne));
+            def.u.td.y_value = static_cast<PF_Fixed>(std::lround(Scaled(v.y, factors.y) * kFixedOne));
     }
     return def;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "emulator/Downsample.h"
 #include "emulator/ParamList.h"
 
 namespace zm {
@@ -44,9 +45,9 @@ public:
 
     ParamValue ValueAt(const std::string& name, double frame) const;
     // The definition at a frame (fractional frames allowed), as checkout_param fills it for a
-    // render at 1/downsample, where points are in the pixels of the reduced layer. index runs
+    // render at these factors, where points are in the pixels of the reduced layer. index runs
     // from 1 to size(); throws std::out_of_range for any other.
-    PF_ParamDef DefinitionAt(PF_ParamIndex index, double frame, int downsample = 1) const;
+    PF_ParamDef DefinitionAt(PF_ParamIndex index, double frame, const DownsampleFactors& factors = {}) const;
     // Parameters after the input layer.
     int size() const { return static_cast<int>(params_.size()); }
 

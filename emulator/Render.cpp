@@ -29,12 +29,11 @@ std::vector<std::string> FrameRender::Leftovers() const {
 }
 
 void PrepareInData(const FrameJob& job, Checkouts& checkouts, PF_InData& in) {
-    const A_u_long factor = static_cast<A_u_long>(job.options.downsample);
     in.width = job.width;
     in.height = job.height;
     in.extent_hint = {0, 0, job.layer.width(), job.layer.height()};
-    in.downsample_x = {1, factor};
-    in.downsample_y = {1, factor};
+    in.downsample_x = job.options.downsample.x;
+    in.downsample_y = job.options.downsample.y;
     in.current_time = TimeOfFrame(job.time, job.options.frame);
     in.time_step = job.time.time_step;
     in.local_time_step = job.time.time_step;
@@ -57,7 +56,8 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
                                     std::to_string(layer.height()) + ", the effect was applied to " +
                                     std::to_string(width_) + "x" + std::to_string(height_));
     }
-    std::unique_ptr<World> reduced = options.downsample == 1 ? nullptr : Downsample(layer, options.downsample);
+    CheckFactors(options.downsample);
+    std::unique_ptr<World> reduced = options.downsample.full() ? nullptr : Downsample(layer, options.downsample);
     const FrameJob job{host_, values_, time_, width_, height_, reduced ? *reduced : layer, options};
     FrameRender render;
     if (options.path == RenderPath::Classic) {

@@ -10,7 +10,8 @@
 //
 //   zm::RenderOptions options;                            // SmartFX, whole frame, full size
 //   options.frame = 12;
-//   options.downsample = 2;                               // half resolution on both axes
+//   options.downsample = 2;                               // half resolution on both axes;
+//   options.downsample = {{1, 2}, {1, 3}};                // or any factors num/den <= 1
 //   options.tileWidth = 64;                               // optional: the frame cut into
 //   options.tileHeight = 64;                              // tiles, pasted together
 //   zm::FrameRender r = effect.RenderFrame(layer, options);
@@ -18,7 +19,7 @@
 //   use(*r.output);                                       // a World at the layer's depth
 //
 // The layer is a World at 8 or 16 bits or in float (emulator/World.h); the output has its
-// depth and, at downsample N, the layer's size divided by N. RenderFrame may be called from
+// depth and the layer's size at the downsample factors (ReducedSize). RenderFrame may be called from
 // several threads at once (RenderFrames does that), as long as nobody changes the values
 // meanwhile; a caller that renders frames on tasks of its own runs them in
 // host().threads().arena(), so that they and the iteration inside them share the host's
@@ -32,6 +33,7 @@
 
 #include "AE_Effect.h"
 #include "emulator/Checkouts.h"
+#include "emulator/Downsample.h"
 #include "emulator/Host.h"
 #include "emulator/ParamValues.h"
 #include "emulator/Time.h"
@@ -43,8 +45,8 @@ enum class RenderPath { Smart, Classic };
 
 struct RenderOptions {
     RenderPath path = RenderPath::Smart;
-    int frame = 0;        // current_time = frame x time_step
-    int downsample = 1;   // the host renders at 1/downsample on both axes
+    int frame = 0;                 // current_time = frame x time_step
+    DownsampleFactors downsample;  // the resolution the host renders at, full size by default
     // SmartFX: the output rectangle asked for, in downsampled layer pixels; an empty one asks
     // for the whole layer. The output covers what the effect grants of it.
     PF_LRect request{0, 0, 0, 0};
@@ -55,8 +57,13 @@ struct RenderOptions {
     // Classic: the output buffer as a rectangle of the downsampled layer; output_origin_x and
     // output_origin_y are its top-left corner. An empty one is the layer itself.
     PF_LRect buffer{0, 0, 0, 0};
+    // How the rows of every world the host hands over are laid out.
+    WorldLayout layout;
     // Tests: changes in_data of every command just before it is sent.
     std::function<void(PF_InData&)> adjust;
+    // Tests: changes every parameter definition the host hands over, by index, as a host
+    // may hand over values outside the published ranges.
+    std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
 };
 
 // One command the host sent and what came of it.
@@ -77,10 +84,6 @@ struct FrameRender {
     std::vector<std::string> Leftovers() const;  // of every command, each line once per command
     bool ok() const { return err == PF_Err_NONE && Leftovers().empty(); }
 };
-
-// The layer the host hands the effect at 1/factor: each pixel the mean of its factor x factor
-// block, the size that of the effect's own rounding, at least 1 x 1.
-std::unique_ptr<World> Downsample(const World& layer, int factor);
 
 class Effect {
 public:

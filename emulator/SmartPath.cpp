@@ -38,7 +38,8 @@ void Paste(const World& tile, const PF_LRect& tileRect, World& frame, const PF_L
 
 // One pre-render and render of the request; false when a command failed.
 bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& render) {
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample);
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample, job.options.layout);
+    checkouts.adjustParam = job.options.adjustParam;
     auto prepare = [&](PF_InData& in) { PrepareInData(job, checkouts, in); };
 
     PF_PreRenderInput preInput{};
@@ -75,7 +76,7 @@ bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& rende
         smart.outcome = job.host.Send(PF_Cmd_SMART_RENDER, out, nullptr, nullptr, &extra, prepare);
         smart.calls = checkouts.calls();
         if (!checkouts.output()->PaddingIntact()) {
-            smart.outcome.leftovers.push_back("the output world was written past the end of a row");
+            smart.outcome.leftovers.push_back("the output world was written outside its rows");
         }
         Paste(*checkouts.output(), result, *render.output, render.outputRect);
         if (smart.outcome.err != PF_Err_NONE) {

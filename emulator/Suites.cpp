@@ -28,7 +28,10 @@ SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
     CommandContext* command = CommandContext::Current();
     if (suite != nullptr) *suite = nullptr;
     if (command == nullptr || name == nullptr || suite == nullptr) return kSPSuiteNotFoundError;
-    if (command->host.faults.missingSuites.count(name) != 0) return kSPSuiteNotFoundError;
+    if (command->host.faults.missingSuites.count(name) != 0) {
+        command->Fired({FiredFault::Kind::MissingSuite, PF_Err_NONE, 0, name});
+        return kSPSuiteNotFoundError;
+    }
     const void* found = Lookup(name, version);
     if (found == nullptr) return kSPSuiteNotFoundError;
     command->suites.Acquired(name, version);
@@ -64,18 +67,28 @@ SPErr Undefined() { return kSPSuiteNotFoundError; }
 SPBasicSuite kBasicSuite = {AcquireSuite, ReleaseSuite, IsEqual, AllocateBlock,
                             FreeBlock,    ReallocateBlock, Undefined};
 
-// The host's sprintf writes into an effect's message, whose room it knows: never more than
-// the message buffer holds, terminating zero included.
+// The only buffer an effect hands these is its message, return_msg; a real host writes on
+// past its end, so a longer text is the command's fault. It is written cut short, to keep the
+// emulator's own memory whole.
+void CheckMessageLength(const char* call, int length) {
+    if (length <= PF_MAX_EFFECT_MSG_LEN) return;
+    const std::string line = std::string(call) + " wrote " + std::to_string(length) +
+                             " characters, past the " + std::to_string(PF_MAX_EFFECT_MSG_LEN) +
+                             " that return_msg holds before its terminating zero";
+    if (CommandContext* command = CommandContext::Current()) command->Violation(line);
+}
+
 int AnsiSprintf(A_char* buffer, const A_char* format, ...) {
     va_list args;
     va_start(args, format);
     const int written = std::vsnprintf(buffer, PF_MAX_EFFECT_MSG_LEN + 1, format, args);
     va_end(args);
+    CheckMessageLength("ANSI sprintf", written);
     return written;
 }
 
 A_char* AnsiStrcpy(A_char* dest, const A_char* src) {
-    std::snprintf(dest, PF_MAX_EFFECT_MSG_LEN + 1, "%s", src);
+    CheckMessageLength("ANSI strcpy", std::snprintf(dest, PF_MAX_EFFECT_MSG_LEN + 1, "%s", src));
     return dest;
 }
 

@@ -1,5 +1,7 @@
 #include "emulator/World.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -19,28 +21,34 @@ std::unordered_map<const PF_EffectWorld*, PF_PixelFormat> registry;
 
 size_t RowPadding(size_t pixelSize) { return 3 * pixelSize + 16; }
 
+// Guard bytes before the first row and after the last in memory.
+constexpr size_t kGuard = 16;
+
 }  // namespace
 
 size_t PixelSize(PF_PixelFormat format) {
     return WithPixel(format, []<class Pixel>(Pixel) { return sizeof(Pixel); });
 }
 
-World::World(A_long width, A_long height, PF_PixelFormat format) : format_(format) {
+World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout) : format_(format) {
     const size_t pixelSize = PixelSize(format);
-    const size_t rowbytes = static_cast<size_t>(width) * pixelSize + RowPadding(pixelSize);
+    const size_t pixelBytes = width > 0 ? static_cast<size_t>(width) * pixelSize : 0;
+    const size_t stride = pixelBytes + RowPadding(pixelSize) + static_cast<size_t>(std::max(layout.extraRowBytes, 0));
     const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
-    const size_t bytes = rowbytes * rows;
-    // One pass over the buffer: each row's pixels cleared, its padding patterned.
-    buffer_.reset(new std::byte[bytes + 16]);
-    base_ = buffer_.get();
-    const size_t pixelBytes = static_cast<size_t>(width) * pixelSize;
+    bufferBytes_ = kGuard + stride * rows + kGuard;
+    // One pass over the buffer: each row's pixels cleared, its padding and the guards patterned.
+    buffer_.reset(new std::byte[bufferBytes_]);
+    std::byte* first = buffer_.get() + kGuard;
+    std::memset(buffer_.get(), static_cast<int>(kPadding), kGuard);
     for (size_t y = 0; y < rows; ++y) {
-        std::memset(base_ + y * rowbytes, 0, pixelBytes);
-        std::memset(base_ + y * rowbytes + pixelBytes, static_cast<int>(kPadding), rowbytes - pixelBytes);
+        std::memset(first + y * stride, 0, pixelBytes);
+        std::memset(first + y * stride + pixelBytes, static_cast<int>(kPadding), stride - pixelBytes);
     }
-    std::memset(base_ + bytes, static_cast<int>(kPadding), 16);
+    std::memset(first + stride * rows, static_cast<int>(kPadding), kGuard);
+    const bool bottomUp = layout.bottomUp && rows > 1;
+    base_ = bottomUp ? first + stride * (rows - 1) : first;
     world_.data = reinterpret_cast<PF_PixelPtr>(base_);
-    world_.rowbytes = static_cast<A_long>(rowbytes);
+    world_.rowbytes = bottomUp ? -static_cast<A_long>(stride) : static_cast<A_long>(stride);
     world_.width = width;
     world_.height = height;
     world_.extent_hint = {0, 0, width, height};
@@ -56,20 +64,38 @@ World::~World() {
 }
 
 void World::Fill(std::byte value) {
-    const size_t bytes = static_cast<size_t>(world_.width) * PixelSize(format_);
+    const size_t bytes = static_cast<size_t>(std::max<A_long>(world_.width, 0)) * PixelSize(format_);
     for (A_long y = 0; y < world_.height; ++y) std::memset(Row(y), static_cast<int>(value), bytes);
 }
 
 bool World::PaddingIntact() const {
-    const size_t pixelBytes = static_cast<size_t>(world_.width) * PixelSize(format_);
-    const size_t rowbytes = static_cast<size_t>(world_.rowbytes);
-    for (A_long y = 0; y < world_.height; ++y) {
-        const std::byte* row = Row(y);
-        for (size_t b = pixelBytes; b < rowbytes; ++b) {
-            if (row[b] != kPadding) return false;
-        }
+    const size_t pixelBytes = static_cast<size_t>(std::max<A_long>(world_.width, 0)) * PixelSize(format_);
+    const size_t stride = static_cast<size_t>(std::abs(world_.rowbytes));
+    const size_t rows = world_.height > 0 ? static_cast<size_t>(world_.height) : 0;
+    const std::byte* first = buffer_.get() + kGuard;
+    auto patterned = [](const std::byte* from, size_t bytes) {
+        return std::all_of(from, from + bytes, [](std::byte b) { return b == kPadding; });
+    };
+    for (size_t y = 0; y < rows; ++y) {
+        if (!patterned(first + y * stride + pixelBytes, stride - pixelBytes)) return false;
+    }
+    return patterned(buffer_.get(), kGuard) && patterned(first + stride * rows, kGuard);
+}
+
+bool World::SamePixels(const World& other) const {
+    if (other.width() != width() || other.height() != height() || other.format() != format()) return false;
+    const size_t bytes = static_cast<size_t>(std::max<A_long>(width(), 0)) * PixelSize(format_);
+    for (A_long y = 0; y < height(); ++y) {
+        if (std::memcmp(Row(y), other.Row(y), bytes) != 0) return false;
     }
     return true;
+}
+
+std::unique_ptr<World> World::Copy(WorldLayout layout) const {
+    auto copy = std::make_unique<World>(width(), height(), format_, layout);
+    const size_t bytes = static_cast<size_t>(std::max<A_long>(width(), 0)) * PixelSize(format_);
+    for (A_long y = 0; y < height(); ++y) std::memcpy(copy->Row(y), Row(y), bytes);
+    return copy;
 }
 
 PF_PixelFormat FormatOfWorld(const PF_EffectWorld* world) {

@@ -12,9 +12,16 @@ namespace zm {
 // Bytes of one pixel in a format; the 8-bit size for anything unknown.
 size_t PixelSize(PF_PixelFormat format);
 
+// How a host lays out a world's rows: extra padding past the pixels, and rows stored bottom
+// up, where rowbytes is negative and data points at the last row in memory.
+struct WorldLayout {
+    int extraRowBytes = 0;  // a multiple of 4, so that every depth's channels stay aligned
+    bool bottomUp = false;
+};
+
 class World {
 public:
-    World(A_long width, A_long height, PF_PixelFormat format);
+    World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout = {});
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -37,13 +44,19 @@ public:
 
     // Sets every pixel byte to value (the padding keeps its pattern).
     void Fill(std::byte value);
-    // True when no byte past the pixels of any row has changed since the world was made.
+    // True when no byte past the pixels of any row, nor before the first row or after the
+    // last in memory, has changed since the world was made.
     bool PaddingIntact() const;
+    // True when both worlds have the same size and format and the same pixels, byte for byte.
+    bool SamePixels(const World& other) const;
+    // A copy of the pixels in another layout.
+    std::unique_ptr<World> Copy(WorldLayout layout) const;
 
 private:
     PF_EffectWorld world_{};
     PF_PixelFormat format_;
     std::unique_ptr<std::byte[]> buffer_;
+    size_t bufferBytes_ = 0;
     std::byte* base_ = nullptr;
 };
 

@@ -62,6 +62,22 @@ double TileMargin(double cellW, double cellH)
     return std::sqrt(cellW * cellW + cellH * cellH) * 1.2 + 2.0;
 }
 
+CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV)
+{
+    double s = cellSize * f;
+    if (s < MIN_CELL) {
+        s = MIN_CELL;
+    }
+    CellExtent cell{CellSide(s, scaleU), CellSide(s, scaleV)};
+    if (cell.width < MIN_CELL) {
+        cell.width = MIN_CELL;
+    }
+    if (cell.height < MIN_CELL) {
+        cell.height = MIN_CELL;
+    }
+    return cell;
+}
+
 void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
 {
     const double f = DownsampleFactor(in_data);
@@ -78,18 +94,11 @@ void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
     info.cosRot = std::cos(theta);
     info.sinRot = std::sin(theta);
 
-    double s = params[PARAM_CELL_SIZE]->u.fs_d.value * f;
-    if (s < MIN_CELL) {
-        s = MIN_CELL;
-    }
-    info.cellW = CellSide(s, params[PARAM_CELL_SCALE_U]->u.fs_d.value);
-    info.cellH = CellSide(s, params[PARAM_CELL_SCALE_V]->u.fs_d.value);
-    if (info.cellW < MIN_CELL) {
-        info.cellW = MIN_CELL;
-    }
-    if (info.cellH < MIN_CELL) {
-        info.cellH = MIN_CELL;
-    }
+    const CellExtent cell = CellExtentOf(f, params[PARAM_CELL_SIZE]->u.fs_d.value,
+                                         params[PARAM_CELL_SCALE_U]->u.fs_d.value,
+                                         params[PARAM_CELL_SCALE_V]->u.fs_d.value);
+    info.cellW = cell.width;
+    info.cellH = cell.height;
 
     // The lattice point (m, o) of the unrotated grid falls on Grid Center.
     const Shift shift = AnchorShift(info.geometry, params[PARAM_GRID_ANCHOR]->u.pd.value);

@@ -58,9 +58,11 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     }
     double margin = 1e9;
     if (errs[0] == PF_Err_NONE && errs[1] == PF_Err_NONE && errs[2] == PF_Err_NONE) {
-        // The cell as the grid will have it, but not yet held to its least size.
-        const double s = DownsampleFactor(in_data) * defs[0].u.fs_d.value;
-        margin = TileMargin(CellSide(s, defs[1].u.fs_d.value), CellSide(s, defs[2].u.fs_d.value));
+        // The cell as the grid will have it, held to its least size, so that a tile is granted
+        // all the input its cells cover.
+        const CellExtent cell = CellExtentOf(DownsampleFactor(in_data), defs[0].u.fs_d.value, defs[1].u.fs_d.value,
+                                             defs[2].u.fs_d.value);
+        margin = TileMargin(cell.width, cell.height);
     }
     for (int i = 0; i < 3; ++i) {
         if (errs[i] == PF_Err_NONE) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);

@@ -95,6 +95,25 @@ TEST_F(SequenceTest, KeyframedRotationEqualsStillsAtTheInterpolatedAngle) {
     }
 }
 
+using DownsampleTest = CliTest;
+
+TEST_F(DownsampleTest, FactorsAcrossAndDownGiveTheSizeTheyName) {
+    WriteRaw("in.png", TestPicture(37, 23, 4, OIIO::TypeDesc::UINT8));
+    const struct {
+        const char* factors;
+        int width, height;
+    } cases[] = {{"2", 19, 12}, {"1/2x1/3", 19, 8}, {"2/3", 25, 15}, {"1/1x1/4", 37, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factors);
+        const RunResult run = Zmosaic({"render", "in.png", "out.png", "--downsample", c.factors, "--cell-size", "6"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const RawImage out = ReadRaw("out.png");
+        EXPECT_EQ(out.width, c.width);
+        EXPECT_EQ(out.height, c.height);
+    }
+    EXPECT_NE(Zmosaic({"render", "--help"}).out.find("1/2x1/3"), std::string::npos);
+}
+
 TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
     for (int frame : {7, 8, 9}) WriteRaw("plate_" + std::to_string(frame) + ".tif", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
     const RunResult run = Zmosaic({"render", "plate_%d.tif", "out_%03d.tif", "--cell-size", "4"});

@@ -2,6 +2,8 @@
 // tiles: each must give the whole-frame SmartFX picture.
 #include "render_fixture.h"
 
+#include "shell/ParamIds.h"
+
 namespace {
 
 class RenderPathsTest : public ::testing::Test {
@@ -72,6 +74,28 @@ TEST_F(RenderPathsTest, AnyRequestedRectangleIsThatPartOfTheWholeFrame) {
         EXPECT_EQ(granted.right, std::min(r.right, rt::kWidth));
         EXPECT_EQ(granted.bottom, std::min(r.bottom, rt::kHeight));
         EXPECT_TRUE(rt::SameAsPart(*part.output, *whole.output, granted.left, granted.top));
+    }
+}
+
+// A host may hand over a Cell Size far below its range: the grid raises it to the smallest
+// cell, and so must the margin each tile asks for, or a tile averages less than its cells.
+TEST_F(RenderPathsTest, TilesOfCellsRaisedToTheSmallestCellEqualTheWholeFrame) {
+    const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
+    rt::SetLook(effect.values(), rt::Looks()[0]);
+    for (const double size : {1e-300, 0.0, -5.0}) {
+        SCOPED_TRACE(size);
+        zm::RenderOptions options;
+        options.adjustParam = [size](PF_ParamIndex index, PF_ParamDef& def) {
+            if (index == PARAM_CELL_SIZE) def.u.fs_d.value = size;
+            if (index == PARAM_CELL_SCALE_U || index == PARAM_CELL_SCALE_V) def.u.fs_d.value = 1e6;  // cells 10 px
+        };
+        const zm::FrameRender whole = effect.RenderFrame(*layer, options);
+        ASSERT_TRUE(rt::Clean(whole));
+        options.tileWidth = 17;
+        options.tileHeight = 13;
+        const zm::FrameRender tiled = effect.RenderFrame(*layer, options);
+        ASSERT_TRUE(rt::Clean(tiled));
+        EXPECT_TRUE(rt::SameAsPart(*tiled.output, *whole.output));
     }
 }
 

@@ -45,8 +45,9 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
          {0, 0, 501, 2}},
         {"a layer that would round to nothing keeps one pixel", 3, 1, 4, 12, {0, 0, 0, 0}, {}, 0,
          {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}},
-        {"a zero cell size (zero downsample numerator) grows by 2", 96, 64, 1, 12, {0, 10, 1, 20},
-         downsampleX(0, 1), 0, {0, 10, 1, 20}, {0, 0, 1, 64}, {0, 8, 1, 22}},
+        // The grid's smallest cell, 0.001 wide and high: sqrt(2e-6) x 1.2 + 2 rounds up to 3.
+        {"a zero cell size (zero downsample numerator) grows by the smallest cell's 3", 96, 64, 1, 12, {0, 10, 1, 20},
+         downsampleX(0, 1), 0, {0, 10, 1, 20}, {0, 0, 1, 64}, {0, 7, 1, 23}},
         {"a margin that is not a number asks for the whole layer", 96, 64, 1, 12, {0, 30, 1, 34},
          downsampleX(0, 0), 0, {0, 30, 1, 34}, {0, 0, 1, 64}, {0, 0, 1, 64}},
         {"an infinite margin asks for the whole layer", 96, 64, 1, 12, {40, 30, 50, 34}, downsampleX(1, 0), 0,

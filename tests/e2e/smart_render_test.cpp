@@ -131,7 +131,7 @@ TEST(SmartRenderTest, ChecksOutInputOutputAndParametersAndGivesThemBackInOrder) 
     EXPECT_EQ(calls[34].kind, zm::HostCallKind::CheckinLayerPixels);
 }
 
-enum class Drawn { Same, Nothing };
+enum class Drawn { Same, Nothing, Differs };
 
 struct FaultCase {
     const char* name;
@@ -172,6 +172,21 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
              f.layerPixelsError = PF_Err_OUT_OF_MEMORY;
          },
          b8, PF_Err_OUT_OF_MEMORY, Drawn::Nothing, false, false},
+        {"an empty rectangle granted: no source pixels", [](zm::Faults& f) { f.grant = zm::Faults::Grant::Empty; },
+         b16, PF_Err_NONE, Drawn::Nothing, true, true},
+        {"a smaller rectangle granted: the edge tiles lose pixels",
+         [](zm::Faults& f) {
+             f.grant = zm::Faults::Grant::Smaller;
+             f.grantInset = 5;
+         },
+         b8, PF_Err_NONE, Drawn::Differs, true, true},
+        {"a shifted rectangle granted: clipped to the layer, the pixels where it lies",
+         [](zm::Faults& f) {
+             f.grant = zm::Faults::Grant::Shifted;
+             f.grantShiftX = 7;
+             f.grantShiftY = -3;
+         },
+         b8, PF_Err_NONE, Drawn::Differs, true, true},
         {"layer pixels without a world", [](zm::Faults& f) { f.layerPixels = H::Missing; }, b16, PF_Err_NONE,
          Drawn::Nothing, true, true},
         {"output refused", [](zm::Faults& f) { f.output = H::Refused; }, b8, PF_Interrupt_CANCEL, Drawn::Nothing,
@@ -205,6 +220,9 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
         EXPECT_EQ(Has(smart, zm::HostCallKind::CheckinLayerPixels), c.inputCheckedIn);
         if (c.drawn == Drawn::Same) {
             EXPECT_TRUE(rt::SameAsPart(*render.output, *reference.output));
+        } else if (c.drawn == Drawn::Differs) {
+            EXPECT_FALSE(rt::SameAsPart(*render.output, *reference.output));
+            EXPECT_FALSE(rt::AllZero(*render.output));
         } else {
             EXPECT_TRUE(rt::AllZero(*render.output));
         }
