@@ -20,7 +20,7 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "emulator/Render.h"
-#include "shell/ParamIds.h"
+#include "params/ParamIds.h"
 
 namespace {
 
