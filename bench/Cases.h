@@ -11,16 +11,16 @@
 namespace zm::bench {
 
 struct Case {
-    int geometry = 1;            // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
+    int geometry = 1;  // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
     int width = 1920;
     int height = 1080;
-    int bits = 8;                // 8, 16 or 32 (float)
-    int sample = 1;              // 1 Average, 2 Center
+    int bits = 8;    // 8, 16 or 32 (float)
+    int sample = 1;  // 1 Average, 2 Center
     bool antialias = true;
-    double gap = 0;              // Gap Width in pixels
-    double cell = 16;            // Cell Size in pixels
-    double rotation = 0;         // degrees
-    int threads = 0;             // the host's threads; 0 is one per core
+    double gap = 0;       // Gap Width in pixels
+    double cell = 16;     // Cell Size in pixels
+    double rotation = 0;  // degrees
+    int threads = 0;      // the host's threads; 0 is one per core
 };
 
 inline const char* GeometryName(int geometry) {
@@ -28,9 +28,7 @@ inline const char* GeometryName(int geometry) {
     return kNames[geometry - 1];
 }
 
-inline PF_PixelFormat FormatOf(const Case& c) {
-    return FormatOfBits(c.bits);
-}
+inline PF_PixelFormat FormatOf(const Case& c) { return FormatOfBits(c.bits); }
 
 inline std::string SizeName(const Case& c) {
     if (c.width == 1920 && c.height == 1080) return "1080p";
@@ -48,9 +46,9 @@ inline std::string Number(double value) {
 // For instance Hex/1080p/8bit/Average/aa1/gap1/cell40/rot0/threads:all.
 inline std::string CaseName(const Case& c) {
     return std::string(GeometryName(c.geometry)) + "/" + SizeName(c) + "/" + std::to_string(c.bits) + "bit/" +
-           (c.sample == 2 ? "Center" : "Average") + "/aa" + (c.antialias ? "1" : "0") + "/gap" + Number(c.gap) +
-           "/cell" + Number(c.cell) + "/rot" + Number(c.rotation) + "/threads:" +
-           (c.threads == 0 ? std::string("all") : std::to_string(c.threads));
+           (c.sample == 2 ? "Center" : "Average") + "/aa" + (c.antialias ? "1" : "0") + "/gap" +
+           Number(c.gap) + "/cell" + Number(c.cell) + "/rot" + Number(c.rotation) +
+           "/threads:" + (c.threads == 0 ? std::string("all") : std::to_string(c.threads));
 }
 
 // For each geometry: the base case (1080p, 8 bits, Average, antialiased, no gap, 16 px, no

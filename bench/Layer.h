@@ -17,7 +17,8 @@ void FillLayer(World& world) {
     constexpr double channelMax = PixelTraits<Pixel>::maxChannel;
     for (A_long y = 0; y < world.height(); ++y) {
         for (A_long x = 0; x < world.width(); ++x) {
-            const uint32_t noise = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+            const uint32_t noise =
+                (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
             const double grain = static_cast<double>(noise % 64) / 255.0;
             const double fx = static_cast<double>(x) / world.width();
             const double fy = static_cast<double>(y) / world.height();

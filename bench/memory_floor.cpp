@@ -18,8 +18,10 @@ namespace {
 
 struct Frame {
     Frame(int width, int height, int pixelBytes)
-        : rowBytes(static_cast<size_t>(width) * pixelBytes), rows(height),
-          source(rowBytes * rows, 0x5A), target(rowBytes * rows, 0) {}
+        : rowBytes(static_cast<size_t>(width) * pixelBytes),
+          rows(height),
+          source(rowBytes * rows, 0x5A),
+          target(rowBytes * rows, 0) {}
     size_t rowBytes;
     int rows;
     std::vector<uint8_t> source;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/Cases.h"
-#include "bench/RunCases.h"
 #include "bench/FrameCounters.h"
 #include "bench/Layer.h"
+#include "bench/RunCases.h"
 #include "emulator/CommandScope.h"
 #include "emulator/Host.h"
 #include "emulator/Suites.h"
@@ -139,5 +139,6 @@ void BM_Host(benchmark::State& state, zm::bench::Case c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return zm::bench::RunCases(argc, argv, {{"Sampling", BM_Sampling}, {"Pixels", BM_Pixels}, {"Host", BM_Host}});
+    return zm::bench::RunCases(argc, argv,
+                               {{"Sampling", BM_Sampling}, {"Pixels", BM_Pixels}, {"Host", BM_Host}});
 }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/Cases.h"
-#include "bench/RunCases.h"
 #include "bench/FrameCounters.h"
 #include "bench/Layer.h"
+#include "bench/RunCases.h"
 #include "emulator/Render.h"
 #include "emulator/RenderPaths.h"
 

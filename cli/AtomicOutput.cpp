@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -173,9 +173,9 @@ void CheckWritableFolder(const std::string& path) {
 
 void CheckNotSameFile(const std::string& input, const std::string& output) {
     std::error_code error;
-    const bool same = fs::exists(output, error) ? fs::equivalent(input, output, error)
-                                               : fs::weakly_canonical(input, error) ==
-                                                     fs::weakly_canonical(output, error);
+    const bool same = fs::exists(output, error)
+                          ? fs::equivalent(input, output, error)
+                          : fs::weakly_canonical(input, error) == fs::weakly_canonical(output, error);
     if (same) throw std::runtime_error(output + ": the output would overwrite its input");
 }
 

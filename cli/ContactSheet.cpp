@@ -16,7 +16,8 @@ constexpr int kChecker = 8;
 
 // The mean of the source pixels under each thumbnail pixel, straight colour weighted by alpha.
 void DrawThumbnail(Picture& sheet, const Picture& picture, int left, int top, int width, int height) {
-    const double scale = std::min(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
+    const double scale =
+        std::min(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
     const int w = std::max(1, static_cast<int>(picture.width * scale + 0.5));
     const int h = std::max(1, static_cast<int>(picture.height * scale + 0.5));
     left += (width - w) / 2;

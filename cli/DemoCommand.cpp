@@ -35,16 +35,25 @@ const std::vector<DemoRender>& DemoRenders() {
         {"diamond", "Diamond", {{"Grid Geometry", "Diamond"}, {"Cell Size", "21"}}},
         {"triangle", "Triangle", {{"Grid Geometry", "Triangle"}, {"Cell Size", "22"}}},
         {"hex", "Hex", {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}}},
-        {"hex-rotated", "Hex rotated 30", {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}, {"Grid Rotation", "30"}}},
-        {"square-stretched", "U 250% V 60%",
+        {"hex-rotated",
+         "Hex rotated 30",
+         {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}, {"Grid Rotation", "30"}}},
+        {"square-stretched",
+         "U 250% V 60%",
          {{"Grid Geometry", "Square"}, {"Cell Size", "18"}, {"Cell Scale U", "250"}, {"Cell Scale V", "60"}}},
         {"hex-gap", "Hex gap 2", {{"Grid Geometry", "Hex"}, {"Cell Size", "20"}, {"Gap Width", "2"}}},
-        {"triangle-center", "Center sample",
+        {"triangle-center",
+         "Center sample",
          {{"Grid Geometry", "Triangle"}, {"Cell Size", "22"}, {"Sample", "Center"}}},
-        {"diamond-face", "Face anchor",
+        {"diamond-face",
+         "Face anchor",
          {{"Grid Geometry", "Diamond"}, {"Cell Size", "21"}, {"Grid Anchor", "Face"}}},
-        {"square-no-antialiasing", "No antialias",
-         {{"Grid Geometry", "Square"}, {"Cell Size", "18"}, {"Grid Rotation", "15"}, {"Antialiasing", "Off"}}},
+        {"square-no-antialiasing",
+         "No antialias",
+         {{"Grid Geometry", "Square"},
+          {"Cell Size", "18"},
+          {"Grid Rotation", "15"},
+          {"Antialiasing", "Off"}}},
         {"hex-half-resolution", "Half resolution", {{"Grid Geometry", "Hex"}, {"Cell Size", "16"}}, 2},
     };
     return renders;
@@ -80,7 +89,8 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
         RenderOptions options;
         options.downsample = demo.downsample;
         const FrameRender render = effect.RenderFrame(*layer, options);
-        if (!render.ok() || !render.output) throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
+        if (!render.ok() || !render.output)
+            throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
         results.push_back(FromWorld(*render.output, picture));
         const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "-";
         Save((fs::path(folder) / (number + demo.file + ".png")).string(), results.back(), out);
@@ -88,7 +98,8 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
 
     std::vector<SheetEntry> entries{{"Picture", &picture}};
     for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, &results[i]});
-    Save((fs::path(folder) / "contact-sheet.png").string(), ContactSheet(entries, 4, kThumbWidth, kThumbHeight), out);
+    Save((fs::path(folder) / "contact-sheet.png").string(),
+         ContactSheet(entries, 4, kThumbWidth, kThumbHeight), out);
 }
 
 }  // namespace zm::cli

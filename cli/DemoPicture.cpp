@@ -38,7 +38,8 @@ Picture DemoPicture(int width, int height) {
             // Hard shapes: a white disc with a dark ring, a black bar, a yellow triangle.
             const double dx = px - 0.22 * width, dy = py - 0.35 * height, r = std::hypot(dx, dy);
             if (r < 0.17 * s) std::fill(p, p + 3, r > 0.14 * s ? 0.05f : 0.97f);
-            if (px > 0.05 * width && px < 0.45 * width && py > 0.72 * height && py < 0.8 * height) std::fill(p, p + 3, 0.02f);
+            if (px > 0.05 * width && px < 0.45 * width && py > 0.72 * height && py < 0.8 * height)
+                std::fill(p, p + 3, 0.02f);
             const double tx = (px - 0.5 * width) / s, ty = (py - 0.18 * height) / s;
             if (ty > 0 && ty < 0.28 && std::fabs(tx) < ty * 0.6) {
                 p[0] = 1.0f;

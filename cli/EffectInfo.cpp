@@ -18,7 +18,8 @@ PF_OutData Command(Host& host, PF_Cmd cmd, const char* name, const std::function
     PF_OutData out{};
     const CommandOutcome outcome = host.Send(cmd, out);
     if (outcome.err != PF_Err_NONE) {
-        throw std::runtime_error("its " + std::string(name) + " failed with host error " + std::to_string(outcome.err));
+        throw std::runtime_error("its " + std::string(name) + " failed with host error " +
+                                 std::to_string(outcome.err));
     }
     return out;
 }
@@ -31,7 +32,8 @@ void CheckRegistration(const Registration& r) {
         throw std::runtime_error("its registration returned host error " + std::to_string(r.result));
     }
     if (r.calls != 1) {
-        throw std::runtime_error("it registered " + std::to_string(r.calls) + " times; a host takes exactly one");
+        throw std::runtime_error("it registered " + std::to_string(r.calls) +
+                                 " times; a host takes exactly one");
     }
     if (r.name.empty() || r.matchName.empty() || r.entryPointName.empty()) {
         throw std::runtime_error("it registered without a name, match name or entry point");
@@ -114,8 +116,8 @@ void CheckModuleInChild(const std::string& modulePath) {
     if (!WIFSIGNALED(status)) return;
     std::string last = steps.empty() ? "loading" : steps.substr(0, steps.size() - 1);
     last = last.substr(last.rfind('\n') + 1);
-    throw std::runtime_error(modulePath + ": the module crashed (" + strsignal(WTERMSIG(status)) + ") in its " + last +
-                             "; it is refused");
+    throw std::runtime_error(modulePath + ": the module crashed (" + strsignal(WTERMSIG(status)) +
+                             ") in its " + last + "; it is refused");
 }
 
 std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags) {

@@ -44,7 +44,8 @@ KeyList ParseKeyList(const std::string& text) {
             throw std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
         }
         double frame = 0;
-        if (!ParseNumber(match[2].str(), frame)) throw std::invalid_argument("--key \"" + text + "\": expected value@frame");
+        if (!ParseNumber(match[2].str(), frame))
+            throw std::invalid_argument("--key \"" + text + "\": expected value@frame");
         parsed.keys.emplace_back(frame, match[1].str());
         at = match[0].second;
     }
@@ -60,7 +61,8 @@ std::string InLayerPixels(const std::string& text, int width, int height) {
     const auto axis = [](std::string part, int size) {
         part = Trim(part);
         double percent = 0;
-        if (part.empty() || part.back() != '%' || !ParseNumber(part.substr(0, part.size() - 1), percent)) return part;
+        if (part.empty() || part.back() != '%' || !ParseNumber(part.substr(0, part.size() - 1), percent))
+            return part;
         return NumberText(percent / 100.0 * size);
     };
     return axis(text.substr(0, comma), width) + "," + axis(text.substr(comma + 1), height);
@@ -72,20 +74,22 @@ void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params,
     const std::string group = "Effect parameters (as the module publishes them)";
     for (const EffectParam& param : params) {
         if (!Settable(param)) continue;
-        const std::string help = param.definition.name + ": " + AllowedText(param) + "; default " + DefaultText(param);
-        command.add_option_function<std::string>(
-                   "--" + param.flag, [&options, index = param.index](const std::string& value) {
-                       options.byFlag[index] = value;
-                   },
-                   help)
+        const std::string help =
+            param.definition.name + ": " + AllowedText(param) + "; default " + DefaultText(param);
+        command
+            .add_option_function<std::string>(
+                "--" + param.flag,
+                [&options, index = param.index](const std::string& value) { options.byFlag[index] = value; },
+                help)
             ->group(group)
             ->type_name(param.definition.def.param_type == PF_Param_POINT ? "X,Y" : "VALUE");
     }
     command.add_option("--set", options.sets, "Set a parameter by the host's name: --set \"Cell Size=40\"")
         ->group(group)
         ->type_name("NAME=VALUE");
-    command.add_option("--key", options.keys,
-                       "Keyframes at frame numbers: --key \"Grid Rotation=0@1001,90@1100\"")
+    command
+        .add_option("--key", options.keys,
+                    "Keyframes at frame numbers: --key \"Grid Rotation=0@1001,90@1100\"")
         ->group(group)
         ->type_name("NAME=V@F,...");
 }

@@ -31,10 +31,8 @@ bool Settable(const EffectParam& param) {
         case PF_Param_POINT:
         case PF_Param_ANGLE:
         case PF_Param_FLOAT_SLIDER:
-        case PF_Param_CHECKBOX:
-            return !param.flag.empty();
-        default:
-            return false;
+        case PF_Param_CHECKBOX: return !param.flag.empty();
+        default: return false;
     }
 }
 

@@ -11,9 +11,9 @@
 namespace zm::cli {
 
 struct EffectParam {
-    int index = 0;         // host index: 1 for the first published parameter
+    int index = 0;  // host index: 1 for the first published parameter
     ParamDefinition definition;
-    std::string flag;      // "cell-size" for "Cell Size"; empty for groups and nameless entries
+    std::string flag;                  // "cell-size" for "Cell Size"; empty for groups and nameless entries
     std::vector<std::string> choices;  // popup choices in order
 };
 

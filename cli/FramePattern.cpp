@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -43,7 +43,8 @@ std::string FramePattern::Path(int frame) const {
 std::vector<int> FramePattern::FindFrames() const {
     namespace fs = std::filesystem;
     const fs::path prefixPath(prefix);
-    const std::string namePrefix = prefix.empty() || prefix.back() == '/' ? "" : prefixPath.filename().string();
+    const std::string namePrefix =
+        prefix.empty() || prefix.back() == '/' ? "" : prefixPath.filename().string();
     fs::path folder = prefix.empty() || prefix.back() == '/' ? fs::path(prefix) : prefixPath.parent_path();
     if (folder.empty()) folder = ".";
     std::vector<int> frames;
@@ -53,7 +54,8 @@ std::vector<int> FramePattern::FindFrames() const {
         if (name.size() <= namePrefix.size() + suffix.size()) continue;
         if (name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
         if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        const std::string number = name.substr(namePrefix.size(), name.size() - namePrefix.size() - suffix.size());
+        const std::string number =
+            name.substr(namePrefix.size(), name.size() - namePrefix.size() - suffix.size());
         long long frame = 0;
         if (number.size() < static_cast<size_t>(digits) ||
             !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
@@ -81,10 +83,12 @@ std::vector<FrameRange> ParseFrameList(const std::string& text) {
         if (!std::regex_match(part, match, item)) throw refuse("expected frame numbers such as 1001-1100");
         if (!ParseInteger(match[1].str(), INT_MIN, INT_MAX, first) ||
             !ParseInteger(match[2].matched ? match[2].str() : match[1].str(), INT_MIN, INT_MAX, last)) {
-            throw refuse("frame numbers run from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
+            throw refuse("frame numbers run from " + std::to_string(INT_MIN) + " to " +
+                         std::to_string(INT_MAX));
         }
         if (last < first) throw refuse("range " + Trim(part) + " runs backwards");
-        if (!ranges.empty() && first <= ranges.back().last) throw refuse("frames must be given in increasing order, each once");
+        if (!ranges.empty() && first <= ranges.back().last)
+            throw refuse("frames must be given in increasing order, each once");
         ranges.push_back({static_cast<int>(first), static_cast<int>(last)});
         start = comma + 1;
     }

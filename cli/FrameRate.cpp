@@ -11,8 +11,11 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text) {
     static constexpr struct {
         const char* decimal;
         FrameRate rate;
-    } kNtsc[] = {{"23.976", {24000, 1001}}, {"23.98", {24000, 1001}}, {"29.97", {30000, 1001}},
-                 {"59.94", {60000, 1001}}, {"119.88", {120000, 1001}}};
+    } kNtsc[] = {{"23.976", {24000, 1001}},
+                 {"23.98", {24000, 1001}},
+                 {"29.97", {30000, 1001}},
+                 {"59.94", {60000, 1001}},
+                 {"119.88", {120000, 1001}}};
     const std::string t = Trim(text);
     for (const auto& [decimal, rate] : kNtsc) {
         if (t == decimal) return rate;
@@ -20,12 +23,14 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text) {
     long long num = 0, den = 1;
     const size_t slash = t.find('/'), point = t.find('.');
     if (slash != std::string::npos) {
-        if (!ParseInteger(t.substr(0, slash), 1, INT_MAX, num) || !ParseInteger(t.substr(slash + 1), 1, INT_MAX, den)) {
+        if (!ParseInteger(t.substr(0, slash), 1, INT_MAX, num) ||
+            !ParseInteger(t.substr(slash + 1), 1, INT_MAX, den)) {
             return std::nullopt;
         }
     } else if (point != std::string::npos) {
         const std::string whole = t.substr(0, point), fraction = t.substr(point + 1);
-        if (fraction.empty() || fraction.size() > 6 || fraction.find_first_not_of("0123456789") != std::string::npos ||
+        if (fraction.empty() || fraction.size() > 6 ||
+            fraction.find_first_not_of("0123456789") != std::string::npos ||
             !ParseInteger(whole.empty() ? "0" : whole, 0, 1000000, num)) {
             return std::nullopt;
         }

@@ -27,11 +27,11 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
         << "  entry point  " << r.entryPointName << ", kind '" << FourCC(r.kind) << "', host API "
         << r.apiVersion << "." << r.apiSubVersion << ", reserved info " << r.reservedInfo
         << ", support URL \"" << r.supportUrl << "\"\n"
-        << "  version      " << VersionText(info.version) << " " << StageName(info.version.stage)
-        << " build " << info.version.build << "  (my_version " << HexText(info.version.packed) << ")\n"
+        << "  version      " << VersionText(info.version) << " " << StageName(info.version.stage) << " build "
+        << info.version.build << "  (my_version " << HexText(info.version.packed) << ")\n"
         << "  out_flags    " << HexText(info.outFlags) << "\n"
-        << "  out_flags2   " << HexText(info.outFlags2) << "  "
-        << Joined(OutFlag2Names(info.outFlags2), " ") << "\n\n";
+        << "  out_flags2   " << HexText(info.outFlags2) << "  " << Joined(OutFlag2Names(info.outFlags2), " ")
+        << "\n\n";
 
     out << "About\n  ";
     for (char c : info.about) {
@@ -50,12 +50,24 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
         text.erase(text.find_last_not_of(' ') + 1);
         out << text << "\n";
     };
-    row({{5, "index"}, {7, "disk id"}, {13, "type"}, {15, "name"}, {6, "flags"}, {17, "option"}, {9, "default"}, {0, "values"}});
+    row({{5, "index"},
+         {7, "disk id"},
+         {13, "type"},
+         {15, "name"},
+         {6, "flags"},
+         {17, "option"},
+         {9, "default"},
+         {0, "values"}});
     for (const EffectParam& p : DescribeParams(info.params)) {
         const PF_ParamDef& def = p.definition.def;
-        row({{5, std::to_string(p.index)}, {7, std::to_string(def.uu.id)}, {13, TypeName(def.param_type)},
-             {15, p.definition.name}, {6, HexText(def.flags)}, {17, Settable(p) ? "--" + p.flag : ""},
-             {9, DefaultText(p)}, {0, AllowedText(p)}});
+        row({{5, std::to_string(p.index)},
+             {7, std::to_string(def.uu.id)},
+             {13, TypeName(def.param_type)},
+             {15, p.definition.name},
+             {6, HexText(def.flags)},
+             {17, Settable(p) ? "--" + p.flag : ""},
+             {9, DefaultText(p)},
+             {0, AllowedText(p)}});
     }
 }
 
@@ -90,7 +102,8 @@ void PrintInfoJson(const EffectInfo& info, std::ostream& out) {
           {"reservedInfo", r.reservedInfo},
           {"supportUrl", r.supportUrl}}},
         {"about", info.about},
-        {"version", {{"packed", v.packed}, {"text", VersionText(v)}, {"stage", StageName(v.stage)}, {"build", v.build}}},
+        {"version",
+         {{"packed", v.packed}, {"text", VersionText(v)}, {"stage", StageName(v.stage)}, {"build", v.build}}},
         {"outFlags", info.outFlags},
         {"outFlags2", info.outFlags2},
         {"outFlags2Names", OutFlag2Names(info.outFlags2)},

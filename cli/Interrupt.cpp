@@ -25,7 +25,8 @@ std::vector<CrashMessage>* crashMessages = nullptr;
 
 extern "C" void ReportCrash(int signal) {
     for (const CrashMessage& message : *crashMessages) {
-        if (message.signal == signal && write(STDERR_FILENO, message.text.data(), message.text.size()) < 0) break;
+        if (message.signal == signal && write(STDERR_FILENO, message.text.data(), message.text.size()) < 0)
+            break;
     }
     _exit(1);
 }
@@ -33,7 +34,8 @@ extern "C" void ReportCrash(int signal) {
 }  // namespace
 
 Interruption::Interruption(int signal)
-    : std::runtime_error(signal == SIGTERM ? "terminated; nothing was written" : "interrupted; nothing was written"),
+    : std::runtime_error(signal == SIGTERM ? "terminated; nothing was written"
+                                           : "interrupted; nothing was written"),
       signal(signal) {}
 
 void CatchInterrupts() {

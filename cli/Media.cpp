@@ -27,7 +27,8 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
     : kind_(KindOfName(path)), path_(path) {
     switch (kind_) {
         case MediaKind::Still: {
-            if (!frames.empty()) throw Failure(path, "--frames needs a numbered sequence such as plate.####.exr or a video");
+            if (!frames.empty())
+                throw Failure(path, "--frames needs a numbered sequence such as plate.####.exr or a video");
             const PictureHeader header = ReadPictureHeader(path);
             width_ = header.width;
             height_ = header.height;
@@ -43,7 +44,8 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             } else {
                 const std::vector<FrameRange> ranges = ParseFrameList(frames);
                 if (const std::optional<int> missing = FirstMissing(ranges, found)) {
-                    throw Failure(path, "frame " + std::to_string(*missing) + " is missing (" + pattern_->Path(*missing) + ")");
+                    throw Failure(path, "frame " + std::to_string(*missing) + " is missing (" +
+                                            pattern_->Path(*missing) + ")");
                 }
                 frames_ = Expand(ranges);
             }
@@ -61,12 +63,14 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             naturalDepth_ = video_->deep ? 16 : 8;
             if (video_->frames <= 0) throw Failure(path, "holds no video frames");
             const std::vector<FrameRange> ranges =
-                frames.empty() ? std::vector<FrameRange>{{0, static_cast<int>(std::min<long>(video_->frames, INT_MAX) - 1)}}
-                               : ParseFrameList(frames);
+                frames.empty()
+                    ? std::vector<FrameRange>{{0,
+                                               static_cast<int>(std::min<long>(video_->frames, INT_MAX) - 1)}}
+                    : ParseFrameList(frames);
             if (ranges.front().first < 0) throw Failure(path, "video frames count from 0");
             if (ranges.back().last >= video_->frames) {
-                throw Failure(path, "frame " + std::to_string(ranges.back().last) + " is past the last frame " +
-                                        std::to_string(video_->frames - 1));
+                throw Failure(path, "frame " + std::to_string(ranges.back().last) +
+                                        " is past the last frame " + std::to_string(video_->frames - 1));
             }
             frames_ = Expand(ranges);
             break;
@@ -81,25 +85,27 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     if (kind_ != MediaKind::Video) {
         Picture picture = ReadPicture(PathOf(frame));
         if (picture.width != width_ || picture.height != height_) {
-            throw Failure(PathOf(frame), "is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-                                             ", not the sequence's " + std::to_string(width_) + "x" +
-                                             std::to_string(height_));
+            throw Failure(PathOf(frame), "is " + std::to_string(picture.width) + "x" +
+                                             std::to_string(picture.height) + ", not the sequence's " +
+                                             std::to_string(width_) + "x" + std::to_string(height_));
         }
         Frame read{ToWorld(picture, depth), std::move(picture)};
         read.like.rgba = {};
         return read;
     }
     if (!reader_) reader_ = std::make_unique<VideoReader>(path_, *video_, depth == 8);
-    Frame read{std::make_unique<World>(width_, height_, depth == 8    ? PF_PixelFormat_ARGB32
-                                                         : depth == 16 ? PF_PixelFormat_ARGB64
-                                                                       : PF_PixelFormat_ARGB128),
+    Frame read{std::make_unique<World>(width_, height_,
+                                       depth == 8    ? PF_PixelFormat_ARGB32
+                                       : depth == 16 ? PF_PixelFormat_ARGB64
+                                                     : PF_PixelFormat_ARGB128),
                Picture{}};
     read.like.width = width_;
     read.like.height = height_;
     read.like.format = video_->deep ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
     read.like.hasAlpha = video_->hasAlpha;
     for (;;) {
-        if (!reader_->Next(*read.world)) throw Failure(path_, "the video ends before frame " + std::to_string(frame));
+        if (!reader_->Next(*read.world))
+            throw Failure(path_, "the video ends before frame " + std::to_string(frame));
         if (nextVideoFrame_++ == frame) return read;
     }
 }
@@ -115,7 +121,8 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     if (kind_ != MediaKind::Video && !IsPictureFileName(pattern_ ? pattern_->Path(0) : path)) {
         throw Failure(path, "no picture format is known for this name");
     }
-    const std::string first = pattern_ && kind_ == MediaKind::Sequence ? pattern_->Path(input.frames().back()) : path;
+    const std::string first =
+        pattern_ && kind_ == MediaKind::Sequence ? pattern_->Path(input.frames().back()) : path;
     CheckWritableFolder(first);
     staleRemoved_ = RemoveStaleTemporaries(first);
     if (kind_ == MediaKind::Sequence) {
@@ -151,7 +158,8 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like) {
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));
-        const std::string warning = WritePicture(pending_.back()->temporaryPath(), name, FromWorld(world, like));
+        const std::string warning =
+            WritePicture(pending_.back()->temporaryPath(), name, FromWorld(world, like));
         if (warning_.empty()) warning_ = warning;
     }
     written_.push_back(frame);

@@ -25,9 +25,7 @@ struct Picture {
     std::vector<std::string> notes;
 
     float* Pixel(int x, int y) { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
-    const float* Pixel(int x, int y) const {
-        return rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-    }
+    const float* Pixel(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 
 // A picture of the size, every channel zero, with the file description of like.

@@ -87,9 +87,11 @@ std::vector<std::string> Unrendered(ImageInput& in, const std::string& path, con
     std::string extra;
     const ImageSpec& spec = in.spec();
     for (int c = 0; c < spec.nchannels; ++c) {
-        if (std::find(used.begin(), used.end(), c) == used.end()) extra += (extra.empty() ? "" : ", ") + std::string(spec.channel_name(c));
+        if (std::find(used.begin(), used.end(), c) == used.end())
+            extra += (extra.empty() ? "" : ", ") + std::string(spec.channel_name(c));
     }
-    if (!extra.empty()) notes.push_back(path + ": the channels " + extra + " are not rendered and not written");
+    if (!extra.empty())
+        notes.push_back(path + ": the channels " + extra + " are not rendered and not written");
     return notes;
 }
 
@@ -114,7 +116,8 @@ Picture ReadPicture(const std::string& path) {
     picture.width = imageSpec.width;
     picture.height = imageSpec.height;
     picture.format = imageSpec.format;
-    const int alpha = imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
+    const int alpha =
+        imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
     picture.hasAlpha = alpha >= 0;
     std::vector<int> used;
     for (int c = 0; c < channels && used.size() < 3; ++c) {
@@ -146,21 +149,22 @@ Picture ReadPicture(const std::string& path) {
     return picture;
 }
 
-bool IsPictureFileName(const std::string& path) {
-    return ImageOutput::create(path) != nullptr;
-}
+bool IsPictureFileName(const std::string& path) { return ImageOutput::create(path) != nullptr; }
 
 std::string WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
     const bool premultiply = std::string(out->format_name()) == "openexr";
-    ImageBuf rgba(ImageSpec(picture.width, picture.height, 4, TypeDesc::FLOAT), const_cast<float*>(picture.rgba.data()));
+    ImageBuf rgba(ImageSpec(picture.width, picture.height, 4, TypeDesc::FLOAT),
+                  const_cast<float*>(picture.rgba.data()));
     // A picture without alpha gains it where the render left transparent pixels (gap, edges).
     const bool transparent = !picture.hasAlpha && OIIO::ImageBufAlgo::computePixelStats(rgba).min[3] < 1.0f;
     const bool alpha = (picture.hasAlpha || transparent) && out->supports("alpha");
     std::string warning;
     if (transparent && !alpha) {
-        warning = formatPath + ": the format holds no alpha, so the transparent pixels of the gap or the edges come out black";
+        warning =
+            formatPath +
+            ": the format holds no alpha, so the transparent pixels of the gap or the edges come out black";
     }
     const int colours = picture.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);
@@ -179,13 +183,15 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     imageSpec.nchannels = channels;
     imageSpec.set_format(picture.format);
     imageSpec.channelformats.clear();
-    imageSpec.channelnames = picture.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
+    imageSpec.channelnames =
+        picture.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
     imageSpec.alpha_channel = -1;
     imageSpec.z_channel = -1;
     imageSpec.tile_width = imageSpec.tile_height = 0;
-    for (const char* stale : {"oiio:UnassociatedAlpha", "oiio:BitsPerSample", "oiio:subimages", "tiff:PhotometricInterpretation",
-                              "tiff:PlanarConfiguration", "tiff:RowsPerStrip", "tiff:Compression", "compression",
-                              "openexr:chunkCount", "openexr:lineOrder", "jpeg:subsampling"}) {
+    for (const char* stale :
+         {"oiio:UnassociatedAlpha", "oiio:BitsPerSample", "oiio:subimages", "tiff:PhotometricInterpretation",
+          "tiff:PlanarConfiguration", "tiff:RowsPerStrip", "tiff:Compression", "compression",
+          "openexr:chunkCount", "openexr:lineOrder", "jpeg:subsampling"}) {
         imageSpec.erase_attribute(stale);
     }
     if (alpha) {
@@ -204,8 +210,8 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     // report a failed write.
     std::vector<unsigned char> encoded;
     OIIO::Filesystem::IOVecOutput memory(encoded);
-    const bool inMemory = std::string(out->format_name()) != "tiff" && out->supports("ioproxy") &&
-                          out->set_ioproxy(&memory);
+    const bool inMemory =
+        std::string(out->format_name()) != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
     if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
     // The values are clamped to the file's range and rounded by the library.
     const bool written = out->write_image(TypeDesc::FLOAT, file.localpixels());

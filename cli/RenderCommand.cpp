@@ -13,9 +13,9 @@
 #include <regex>
 #include <stdexcept>
 
+#include "cli/FrameRate.h"
 #include "cli/Interrupt.h"
 #include "cli/Media.h"
-#include "cli/FrameRate.h"
 #include "cli/Progress.h"
 #include "emulator/ValueText.h"
 
@@ -74,8 +74,9 @@ void CheckFrameTimes(const std::vector<int>& frames, double fps) {
 DownsampleFactors ParseDownsample(const std::string& text) {
     static const std::regex whole("[0-9]{1,2}");
     static const std::regex factors("([0-9]{1,2})/([0-9]{1,2})(?:x([0-9]{1,2})/([0-9]{1,2}))?");
-    const std::string expected = "--downsample " + text +
-                                 ": expected N from 1 to 64, or factors num/den from 1/64 to 1 such as 1/2 or 1/2x1/3";
+    const std::string expected =
+        "--downsample " + text +
+        ": expected N from 1 to 64, or factors num/den from 1/64 to 1 such as 1/2 or 1/2x1/3";
     std::smatch m;
     DownsampleFactors f;
     if (std::regex_match(text, m, whole)) {
@@ -84,13 +85,15 @@ DownsampleFactors ParseDownsample(const std::string& text) {
         const A_long num = std::stoi(m[1].str());
         const A_u_long den = static_cast<A_u_long>(std::stoi(m[2].str()));
         f.x = {num, den};
-        f.y = m[3].matched ? PF_RationalScale{std::stoi(m[3].str()), static_cast<A_u_long>(std::stoi(m[4].str()))}
-                           : f.x;
+        f.y = m[3].matched
+                  ? PF_RationalScale{std::stoi(m[3].str()), static_cast<A_u_long>(std::stoi(m[4].str()))}
+                  : f.x;
     } else {
         throw std::invalid_argument(expected);
     }
     for (const PF_RationalScale& r : {f.x, f.y}) {
-        if (r.num < 1 || r.den > 64 || static_cast<A_u_long>(r.num) > r.den) throw std::invalid_argument(expected);
+        if (r.num < 1 || r.den > 64 || static_cast<A_u_long>(r.num) > r.den)
+            throw std::invalid_argument(expected);
     }
     return f;
 }
@@ -101,16 +104,21 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
     command.add_option("IN", s.input, "Picture, numbered sequence (plate.####.exr) or video")->required();
     command.add_option("OUT", s.output, "Where the result goes, of the same kind")->required();
     const std::string host = "Host";
-    command.add_option("--frames", s.frames, "Frames to render: 1001-1100 (sequences; video frames count from 0)")
+    command
+        .add_option("--frames", s.frames,
+                    "Frames to render: 1001-1100 (sequences; video frames count from 0)")
         ->group(host);
     command.add_option("--frame", s.stillFrame, "The frame number a single picture is rendered at")
         ->group(host)
         ->capture_default_str();
-    command.add_option("--depth", s.depth, "Bits per channel of the host's worlds (default: the input's own)")
+    command
+        .add_option("--depth", s.depth, "Bits per channel of the host's worlds (default: the input's own)")
         ->check(CLI::IsMember({8, 16, 32}))
         ->group(host);
-    command.add_option("--downsample", s.downsample,
-                       "Render at 1/N resolution, or at factors num/den: 1/2 on both axes, 1/2x1/3 across and down")
+    command
+        .add_option(
+            "--downsample", s.downsample,
+            "Render at 1/N resolution, or at factors num/den: 1/2 on both axes, 1/2x1/3 across and down")
         ->type_name("N|A/B[xC/D]")
         ->group(host)
         ->capture_default_str();
@@ -121,12 +129,18 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->check(CLI::Range(0, 1024))
         ->group(host)
         ->capture_default_str();
-    command.add_option("--fps", s.fps, "Frame rate from 1/1000 to 1000: 25, 29.97, 24000/1001 (default: the video's own, else 24)")
+    command
+        .add_option(
+            "--fps", s.fps,
+            "Frame rate from 1/1000 to 1000: 25, 29.97, 24000/1001 (default: the video's own, else 24)")
         ->type_name("RATE")
         ->group(host);
     command
         .add_option_function<std::string>(
-            "--path", [&s](const std::string& name) { s.path = name == "classic" ? RenderPath::Classic : RenderPath::Smart; },
+            "--path",
+            [&s](const std::string& name) {
+                s.path = name == "classic" ? RenderPath::Classic : RenderPath::Smart;
+            },
             "smart: SmartFX (the default); classic: the classic Render")
         ->check(CLI::IsMember({"smart", "classic"}))
         ->type_name("smart|classic")
@@ -153,7 +167,8 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     options.path = s.path;
     options.downsample = ParseDownsample(s.downsample);
     if (!s.tiles.empty()) {
-        if (s.path == RenderPath::Classic) throw std::invalid_argument("--tiles renders the SmartFX path, not --path classic");
+        if (s.path == RenderPath::Classic)
+            throw std::invalid_argument("--tiles renders the SmartFX path, not --path classic");
         ParseTiles(s.tiles, options);
     }
 
@@ -161,7 +176,8 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (!s.fps.empty()) {
         rate = ParseFrameRate(s.fps);
         if (!rate) {
-            throw std::invalid_argument("--fps " + s.fps + ": expected a frame rate from 1/1000 to 1000 such as 25, "
+            throw std::invalid_argument("--fps " + s.fps +
+                                        ": expected a frame rate from 1/1000 to 1000 such as 25, "
                                         "29.97 or 24000/1001");
         }
     }
@@ -217,7 +233,8 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         StopIfInterrupted();
         const FrameRender& result = job->result;
         if (!result.ok() || !result.output) {
-            const std::string which = input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
+            const std::string which =
+                input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
             job->failure = input.PathOf(frame) + which + ": " + DescribeFailure(result);
         }
         return job;
@@ -226,7 +243,8 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     const auto write = [&](JobPtr job) {
         if (!job->failure.empty()) throw std::runtime_error(job->failure);
         if (job->index == 0) {
-            for (const std::string& note : job->frame.like.notes) std::cerr << "zmosaic: note: " << note << "\n";
+            for (const std::string& note : job->frame.like.notes)
+                std::cerr << "zmosaic: note: " << note << "\n";
         }
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like);
         {
@@ -241,10 +259,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     const int workers = effect.host().threads().size();
     try {
         arena.execute([&] {
-            tbb::parallel_pipeline(static_cast<size_t>(std::min(workers, 4)),
-                                   tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, read) &
-                                       tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, render) &
-                                       tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, write));
+            tbb::parallel_pipeline(
+                static_cast<size_t>(std::min(workers, 4)),
+                tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, read) &
+                    tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, render) &
+                    tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, write));
         });
     } catch (...) {
         StopIfInterrupted();  // what a signal broke is reported as the interruption

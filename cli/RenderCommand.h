@@ -14,13 +14,13 @@ namespace zm::cli {
 struct RenderSettings {
     std::string input;
     std::string output;
-    std::string frames;    // "1001-1100"; empty for all
-    int stillFrame = 0;    // the frame a single picture is rendered at
-    int depth = 0;         // 8, 16 or 32; 0 for the input's own
+    std::string frames;            // "1001-1100"; empty for all
+    int stillFrame = 0;            // the frame a single picture is rendered at
+    int depth = 0;                 // 8, 16 or 32; 0 for the input's own
     std::string downsample = "1";  // "N", "1/2" or "1/2x1/3"
-    std::string tiles;     // "WxH"
+    std::string tiles;             // "WxH"
     int threads = 0;
-    std::string fps;       // empty: the video's own rate, else 24
+    std::string fps;  // empty: the video's own rate, else 24
     RenderPath path = RenderPath::Smart;
     bool quiet = false;
     EffectOptions effect;
@@ -31,7 +31,8 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
 
 // Renders every frame and writes the output; throws std::runtime_error or
 // std::invalid_argument with a one-line message, leaving no output behind.
-void RunRender(const RenderSettings& settings, const std::string& plugin, const std::vector<EffectParam>& params);
+void RunRender(const RenderSettings& settings, const std::string& plugin,
+               const std::vector<EffectParam>& params);
 
 // A message for a frame whose render failed: the command, its host error code and what it
 // left checked out.

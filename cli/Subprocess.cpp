@@ -20,7 +20,8 @@ namespace zm::cli {
 Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
     char errorTemplate[] = "/tmp/zmosaic-stderr-XXXXXX";
     const int errorFd = mkstemp(errorTemplate);
-    if (errorFd < 0) throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
+    if (errorFd < 0)
+        throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
     errorPath_ = errorTemplate;
 
     int fds[2];

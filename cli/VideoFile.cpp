@@ -1,10 +1,10 @@
 #include "cli/VideoFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <climits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +28,9 @@ long Integer(const nlohmann::json& object, const char* key) {
     if (found == object.end()) return 0;
     if (found->is_number_integer()) return found->get<long>();
     long long value = 0;
-    return found->is_string() && ParseInteger(found->get<std::string>(), 0, LONG_MAX, value) ? static_cast<long>(value) : 0;
+    return found->is_string() && ParseInteger(found->get<std::string>(), 0, LONG_MAX, value)
+               ? static_cast<long>(value)
+               : 0;
 }
 
 // The display rotation in degrees, from the display matrix or the older "rotate" tag.
@@ -38,7 +40,8 @@ int Rotation(const nlohmann::json& stream) {
             if (const auto r = item.find("rotation"); r != item.end() && r->is_number()) return r->get<int>();
         }
     }
-    if (const auto tags = stream.find("tags"); tags != stream.end()) return static_cast<int>(Integer(*tags, "rotate"));
+    if (const auto tags = stream.find("tags"); tags != stream.end())
+        return static_cast<int>(Integer(*tags, "rotate"));
     return 0;
 }
 
@@ -74,7 +77,8 @@ bool FormatIsDeep(const std::string& format, long bitsPerSample) {
 bool IsVideoFileName(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* video : {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".mxf", ".mpg", ".mpeg", ".ts", ".nut"}) {
+    for (const char* video :
+         {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".mxf", ".mpg", ".mpeg", ".ts", ".nut"}) {
         if (ext == video) return true;
     }
     return false;
@@ -82,8 +86,9 @@ bool IsVideoFileName(const std::string& path) {
 
 long CountVideoPackets(const std::string& path) {
     try {
-        const nlohmann::json probe = Probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                                            "-show_entries", "stream=nb_read_packets", "-of", "json", FileUrl(path)});
+        const nlohmann::json probe =
+            Probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                   "stream=nb_read_packets", "-of", "json", FileUrl(path)});
         return probe.at("streams").empty() ? 0 : Integer(probe["streams"][0], "nb_read_packets");
     } catch (const std::exception&) {
         return 0;
@@ -92,7 +97,8 @@ long CountVideoPackets(const std::string& path) {
 
 VideoInfo ProbeVideo(const std::string& path) {
     if (!OnPath("ffprobe") || !OnPath("ffmpeg")) {
-        throw std::runtime_error(path + ": video needs the ffmpeg and ffprobe programs, which are not installed");
+        throw std::runtime_error(path +
+                                 ": video needs the ffmpeg and ffprobe programs, which are not installed");
     }
     if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + ": no such file");
     nlohmann::json probe;
@@ -104,10 +110,12 @@ VideoInfo ProbeVideo(const std::string& path) {
     VideoInfo info;
     info.path = path;
     const nlohmann::json* video = nullptr;
-    if (!probe.contains("streams") || !probe["streams"].is_array()) throw std::runtime_error(path + ": holds no video stream");
+    if (!probe.contains("streams") || !probe["streams"].is_array())
+        throw std::runtime_error(path + ": holds no video stream");
     for (const nlohmann::json& stream : probe["streams"]) {
         const std::string type = Text(stream, "codec_type");
-        const bool cover = stream.contains("disposition") && Integer(stream["disposition"], "attached_pic") != 0;
+        const bool cover =
+            stream.contains("disposition") && Integer(stream["disposition"], "attached_pic") != 0;
         if (type == "video" && !video && !cover) {
             video = &stream;
         }
@@ -150,8 +158,12 @@ Pixel* PixelsOf(const World& world, A_long y) {
 
 // The host's 16-bit channels run 0..32768; ffmpeg's 0..65535. Both ways round to nearest.
 uint16_t HostFrom16(uint32_t v) { return static_cast<uint16_t>((v * 32768u + 32767u) / 65535u); }
-uint16_t HostTo16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(65535u, (v * 65535u + 16384u) / 32768u)); }
-uint16_t FloatTo16(float v) { return static_cast<uint16_t>(std::lround(std::isnan(v) ? 0.0 : std::clamp(v, 0.0f, 1.0f) * 65535.0)); }
+uint16_t HostTo16(uint32_t v) {
+    return static_cast<uint16_t>(std::min<uint32_t>(65535u, (v * 65535u + 16384u) / 32768u));
+}
+uint16_t FloatTo16(float v) {
+    return static_cast<uint16_t>(std::lround(std::isnan(v) ? 0.0 : std::clamp(v, 0.0f, 1.0f) * 65535.0));
+}
 
 // ffmpeg's name of the raw frames for a world: 8-bit worlds go as they are (argb), deeper
 // ones through 16-bit RGBA.
@@ -186,8 +198,16 @@ const Container& ContainerOf(const std::string& formatPath) {
     static const std::vector<Container> kContainers = {
         {"mp4", "mp4", "", "", {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
         {"m4v", "mp4", "", "", {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
-        {"mov", "mov", "prores_ks", "yuva444p10le", {"aac", "mp3", "alac", "ac3", "pcm_s16le", "pcm_s24le", "pcm_f32le"}},
-        {"mkv", "matroska", "ffv1", "yuva444p", {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
+        {"mov",
+         "mov",
+         "prores_ks",
+         "yuva444p10le",
+         {"aac", "mp3", "alac", "ac3", "pcm_s16le", "pcm_s24le", "pcm_f32le"}},
+        {"mkv",
+         "matroska",
+         "ffv1",
+         "yuva444p",
+         {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
         {"webm", "webm", "libvpx-vp9", "yuva420p", {"opus", "vorbis"}},
         {"avi", "avi", "", "", {"mp3", "ac3", "pcm_s16le"}},
         {"mxf", "mxf", "", "", {}, {"-c:a", "pcm_s16le", "-ar", "48000"}},
@@ -198,14 +218,17 @@ const Container& ContainerOf(const std::string& formatPath) {
     };
     std::string extension = std::filesystem::path(formatPath).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     for (const Container& container : kContainers) {
         if (extension == container.extension) return container;
     }
     return kContainers.front();
 }
 
-bool Tagged(const std::string& value) { return !value.empty() && value != "unknown" && value != "unspecified"; }
+bool Tagged(const std::string& value) {
+    return !value.empty() && value != "unknown" && value != "unspecified";
+}
 
 // The scale filter's name of a colour matrix as ffprobe names it.
 std::string MatrixName(const std::string& colorSpace) {
@@ -231,14 +254,16 @@ bool VideoReader::Fill(void* bytes, size_t size) {
     const int status = decoder_->Finish();
     if (status != 0 || got != 0) {
         const std::string error = decoder_->LastError();
-        throw std::runtime_error(path_ + ": the video cannot be decoded" + (error.empty() ? "" : " (" + error + ")"));
+        throw std::runtime_error(path_ + ": the video cannot be decoded" +
+                                 (error.empty() ? "" : " (" + error + ")"));
     }
     return false;
 }
 
 bool VideoReader::Next(World& world) {
     const A_long width = world.width(), height = world.height();
-    if (width != info_.width || height != info_.height) throw std::logic_error("a video frame into a world of another size");
+    if (width != info_.width || height != info_.height)
+        throw std::logic_error("a video frame into a world of another size");
     if (world.format() == PF_PixelFormat_ARGB32) {
         if (!eightBit_) throw std::logic_error("an 8-bit world from a deep decoder");
         for (A_long y = 0; y < height; ++y) {
@@ -265,12 +290,24 @@ bool VideoReader::Next(World& world) {
 
 VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target)
     : path_(path), formatPath_(formatPath), target_(target) {
-    if (!OnPath("ffmpeg")) throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
+    if (!OnPath("ffmpeg"))
+        throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
     const Container& container = ContainerOf(formatPath);
-    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo",
-                                  "-pix_fmt", RawFormat(target.eightBit), "-s",
+    std::vector<std::string> args{"ffmpeg",
+                                  "-v",
+                                  "error",
+                                  "-nostdin",
+                                  "-y",
+                                  "-f",
+                                  "rawvideo",
+                                  "-pix_fmt",
+                                  RawFormat(target.eightBit),
+                                  "-s",
                                   std::to_string(target.width) + "x" + std::to_string(target.height),
-                                  "-framerate", target.rate.Text(), "-i", "-"};
+                                  "-framerate",
+                                  target.rate.Text(),
+                                  "-i",
+                                  "-"};
     const VideoInfo* source = target.source;
     if (source && source->hasAudio) {
         // The audio of the frames rendered: from the first one's time for as long as they last.
@@ -300,7 +337,8 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     std::string filters;
     if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty()) {
         filters = "scale=out_color_matrix=" + MatrixName(source->colorSpace);
-        if (Tagged(source->colorRange)) filters += std::string(":out_range=") + (source->colorRange == "pc" ? "pc" : "tv");
+        if (Tagged(source->colorRange))
+            filters += std::string(":out_range=") + (source->colorRange == "pc" ? "pc" : "tv");
     }
     if (source && Tagged(source->sampleAspect) && source->sampleAspect != "0:1") {
         std::string sar = source->sampleAspect;
@@ -309,10 +347,11 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     }
     if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
     if (source) {
-        const std::pair<const char*, const std::string*> tags[] = {{"-color_primaries", &source->colorPrimaries},
-                                                                   {"-color_trc", &source->colorTransfer},
-                                                                   {"-colorspace", &source->colorSpace},
-                                                                   {"-color_range", &source->colorRange}};
+        const std::pair<const char*, const std::string*> tags[] = {
+            {"-color_primaries", &source->colorPrimaries},
+            {"-color_trc", &source->colorTransfer},
+            {"-colorspace", &source->colorSpace},
+            {"-color_range", &source->colorRange}};
         for (const auto& [option, value] : tags) {
             if (Tagged(*value)) args.insert(args.end(), {option, *value});
         }
@@ -325,14 +364,16 @@ VideoWriter::~VideoWriter() = default;
 
 std::string VideoWriter::Complaint() const {
     std::string text = encoder_->LastError();
-    for (size_t at; (at = text.find(path_)) != std::string::npos;) text.replace(at, path_.size(), formatPath_);
+    for (size_t at; (at = text.find(path_)) != std::string::npos;)
+        text.replace(at, path_.size(), formatPath_);
     return text;
 }
 
 void VideoWriter::Send(const void* bytes, size_t size) {
     if (fwrite(bytes, 1, size, encoder_->stream()) != size) {
         const std::string error = (encoder_->Finish(), Complaint());
-        throw std::runtime_error(formatPath_ + ": the video cannot be encoded" + (error.empty() ? "" : " (" + error + ")"));
+        throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
+                                 (error.empty() ? "" : " (" + error + ")"));
     }
 }
 
@@ -350,10 +391,12 @@ void VideoWriter::Write(const World& world) {
                 uint16_t* rgba = row.data() + static_cast<size_t>(x) * 4;
                 if (world.format() == PF_PixelFormat_ARGB64) {
                     const PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
-                    rgba[0] = HostTo16(p.red), rgba[1] = HostTo16(p.green), rgba[2] = HostTo16(p.blue), rgba[3] = HostTo16(p.alpha);
+                    rgba[0] = HostTo16(p.red), rgba[1] = HostTo16(p.green), rgba[2] = HostTo16(p.blue),
+                    rgba[3] = HostTo16(p.alpha);
                 } else {
                     const PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
-                    rgba[0] = FloatTo16(p.red), rgba[1] = FloatTo16(p.green), rgba[2] = FloatTo16(p.blue), rgba[3] = FloatTo16(p.alpha);
+                    rgba[0] = FloatTo16(p.red), rgba[1] = FloatTo16(p.green), rgba[2] = FloatTo16(p.blue),
+                    rgba[3] = FloatTo16(p.alpha);
                 }
             }
             Send(row.data(), row.size() * 2);
@@ -368,12 +411,13 @@ void VideoWriter::Finish() {
     const int status = encoder_->Finish();
     const std::string error = Complaint();
     if (status != 0 || !error.empty()) {
-        throw std::runtime_error(formatPath_ + ": the video cannot be encoded" + (error.empty() ? "" : " (" + error + ")"));
+        throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
+                                 (error.empty() ? "" : " (" + error + ")"));
     }
     const long stored = CountVideoPackets(path_);
     if (stored != frames_) {
-        throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " + std::to_string(stored) +
-                                 " of the " + std::to_string(frames_) + " frames");
+        throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " +
+                                 std::to_string(stored) + " of the " + std::to_string(frames_) + " frames");
     }
 }
 

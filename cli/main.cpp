@@ -24,7 +24,8 @@ std::string PluginArgument(int argc, char** argv) {
         std::string path;
         if (arg == "--plugin" && i + 1 < argc) path = argv[i + 1];
         if (arg.rfind("--plugin=", 0) == 0) path = arg.substr(9);
-        if (!path.empty()) return std::filesystem::exists(path) ? std::filesystem::absolute(path).string() : path;
+        if (!path.empty())
+            return std::filesystem::exists(path) ? std::filesystem::absolute(path).string() : path;
     }
     return zm::cli::DefaultPluginPath();
 }
@@ -40,8 +41,9 @@ std::string OneLine(std::string text) {
         size_t end = text.find(' ', start);
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(start, end - start);
-        out += word.size() > kLongest ? word.substr(0, kLongest / 2) + "..." + word.substr(word.size() - kLongest / 4)
-                                      : word;
+        out += word.size() > kLongest
+                   ? word.substr(0, kLongest / 2) + "..." + word.substr(word.size() - kLongest / 4)
+                   : word;
         if (end < text.size()) out += ' ';
         start = end + 1;
     }
@@ -74,14 +76,17 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         loadError = e.what();
     }
-    const std::vector<EffectParam> params = effect ? DescribeParams(effect->params) : std::vector<EffectParam>{};
+    const std::vector<EffectParam> params =
+        effect ? DescribeParams(effect->params) : std::vector<EffectParam>{};
 
     CLI::App app{"zmosaic: renders pictures, sequences and video through the Zirva Mosaic effect"};
     app.footer(kExitCodes);
     app.require_subcommand(1);
     app.fallthrough();  // --plugin also after the subcommand
     std::string version = "zmosaic " ZM_VERSION;
-    if (effect) version += "\nmodule " + effect->modulePath + ": " + effect->registration.name + " " + VersionText(effect->version);
+    if (effect)
+        version += "\nmodule " + effect->modulePath + ": " + effect->registration.name + " " +
+                   VersionText(effect->version);
     app.set_version_flag("--version", version, "Show zmosaic's version and the module's, and exit");
     std::string pluginOption = plugin;
     app.add_option("--plugin", pluginOption, "The effect module to load")->capture_default_str();
@@ -91,15 +96,18 @@ int main(int argc, char** argv) {
     info->add_flag("--json", json, "As JSON");
 
     RenderSettings render;
-    CLI::App* renderCommand = app.add_subcommand("render", "Render a picture, a sequence or a video through the effect");
+    CLI::App* renderCommand =
+        app.add_subcommand("render", "Render a picture, a sequence or a video through the effect");
     AddRenderOptions(*renderCommand, params, render);
     if (!effect) renderCommand->allow_extras();  // the effect's options are unknown without it
 
     std::string demoFolder = "zmosaic-demo";
     int demoThreads = 0;
-    CLI::App* demo = app.add_subcommand("demo", "Render a built-in picture in each geometry, with a contact sheet");
+    CLI::App* demo =
+        app.add_subcommand("demo", "Render a built-in picture in each geometry, with a contact sheet");
     demo->add_option("DIR", demoFolder, "Folder for the pictures")->capture_default_str();
-    demo->add_option("--threads", demoThreads, "Host render threads (0: one per core)")->check(CLI::Range(0, 1024));
+    demo->add_option("--threads", demoThreads, "Host render threads (0: one per core)")
+        ->check(CLI::Range(0, 1024));
 
     try {
         app.parse(argc, argv);

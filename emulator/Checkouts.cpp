@@ -10,12 +10,10 @@ namespace zm {
 
 namespace {
 
-Checkouts* Of(PF_ProgPtr ref) {
-    return ref == nullptr ? nullptr : CommandContext::FromRef(ref).checkouts;
-}
+Checkouts* Of(PF_ProgPtr ref) { return ref == nullptr ? nullptr : CommandContext::FromRef(ref).checkouts; }
 
-PF_Err CheckoutParamCb(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long step,
-                       A_u_long scale, PF_ParamDef* param) {
+PF_Err CheckoutParamCb(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
+                       PF_ParamDef* param) {
     Checkouts* c = Of(ref);
     return c ? c->CheckoutParam(index, time, step, scale, param) : PF_Err_BAD_CALLBACK_PARAM;
 }
@@ -49,8 +47,8 @@ PF_Err CheckoutOutputCb(PF_ProgPtr ref, PF_EffectWorld** output) {
 // The rectangle the grant fault leaves of the request clipped to the layer.
 PF_LRect Granted(const Faults& faults, PF_LRect r, A_long w, A_long h) {
     auto clip = [&](PF_LRect& g) {
-        g = {std::clamp<A_long>(g.left, 0, w), std::clamp<A_long>(g.top, 0, h), std::clamp<A_long>(g.right, 0, w),
-             std::clamp<A_long>(g.bottom, 0, h)};
+        g = {std::clamp<A_long>(g.left, 0, w), std::clamp<A_long>(g.top, 0, h),
+             std::clamp<A_long>(g.right, 0, w), std::clamp<A_long>(g.bottom, 0, h)};
         g.right = std::max(g.right, g.left);
         g.bottom = std::max(g.bottom, g.top);
     };
@@ -140,8 +138,8 @@ PF_Err Checkouts::CheckinParam(PF_ParamDef* param) {
     return call.result;
 }
 
-PF_Err Checkouts::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderRequest* req,
-                                A_long time, A_long step, A_u_long scale, PF_CheckoutResult* result) {
+PF_Err Checkouts::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderRequest* req, A_long time,
+                                A_long step, A_u_long scale, PF_CheckoutResult* result) {
     HostCall call{HostCallKind::CheckoutLayer, id, time, step, scale};
     if (req != nullptr) call.rect = req->rect;
     if (faults_.refuseCheckoutLayer) {

@@ -29,8 +29,8 @@ enum class HostCallKind {
 
 struct HostCall {
     HostCallKind kind;
-    A_long index = 0;        // parameter index, or the layer's checkout id
-    A_long time = 0;         // what_time, time_step and time_scale as passed
+    A_long index = 0;  // parameter index, or the layer's checkout id
+    A_long time = 0;   // what_time, time_step and time_scale as passed
     A_long timeStep = 0;
     A_u_long timeScale = 0;
     PF_LRect rect{0, 0, 0, 0};  // checkout_layer: the request's rectangle
@@ -41,8 +41,8 @@ class Checkouts {
 public:
     // Parameters are handed out at the time asked for, in frames of time, for a render at
     // these factors; layer is the layer at that resolution. Worlds handed out have layout.
-    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
-              const Faults& faults, DownsampleFactors factors = {}, WorldLayout layout = {});
+    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer, const Faults& faults,
+              DownsampleFactors factors = {}, WorldLayout layout = {});
 
     // Changes every parameter definition checkout_param hands out, by index.
     std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
@@ -81,9 +81,9 @@ private:
 
     std::vector<HostCall> calls_;
     std::vector<std::pair<const PF_ParamDef*, PF_ParamIndex>> paramsOut_;  // not yet checked in
-    std::vector<std::string> unmatched_;                  // check-ins of nothing checked out
-    std::map<A_long, PF_LRect> granted_;                  // layer checkouts of pre-render, by id
-    std::map<A_long, std::unique_ptr<World>> pixelsOut_;  // layer pixels not yet checked in
+    std::vector<std::string> unmatched_;                                   // check-ins of nothing checked out
+    std::map<A_long, PF_LRect> granted_;                      // layer checkouts of pre-render, by id
+    std::map<A_long, std::unique_ptr<World>> pixelsOut_;      // layer pixels not yet checked in
     std::map<A_long, std::unique_ptr<World>> pixelsAsGiven_;  // to tell whether they were written
     std::unique_ptr<World> output_;
 };

@@ -6,9 +6,10 @@ namespace zm {
 
 void RenderClassic(const FrameJob& job, FrameRender& render) {
     const RenderOptions& options = job.options;
-    const PF_LRect buffer = (options.buffer.right > options.buffer.left && options.buffer.bottom > options.buffer.top)
-                                ? options.buffer
-                                : PF_LRect{0, 0, job.layer.width(), job.layer.height()};
+    const PF_LRect buffer =
+        (options.buffer.right > options.buffer.left && options.buffer.bottom > options.buffer.top)
+            ? options.buffer
+            : PF_LRect{0, 0, job.layer.width(), job.layer.height()};
     render.outputRect = buffer;
     render.output = std::make_unique<World>(buffer.right - buffer.left, buffer.bottom - buffer.top,
                                             job.layer.format(), options.layout);
@@ -34,12 +35,12 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
     CommandRecord record;
     record.cmd = PF_Cmd_RENDER;
     PF_OutData out{};
-    record.outcome = job.host.Send(PF_Cmd_RENDER, out, params.data(), render.output->def(), nullptr,
-                                   [&](PF_InData& in) {
-                                       in.output_origin_x = buffer.left;
-                                       in.output_origin_y = buffer.top;
-                                       PrepareInData(job, checkouts, in);
-                                   });
+    record.outcome =
+        job.host.Send(PF_Cmd_RENDER, out, params.data(), render.output->def(), nullptr, [&](PF_InData& in) {
+            in.output_origin_x = buffer.left;
+            in.output_origin_y = buffer.top;
+            PrepareInData(job, checkouts, in);
+        });
     record.calls = checkouts.calls();
     if (!render.output->PaddingIntact()) {
         record.outcome.leftovers.push_back("the output buffer was written outside its rows");

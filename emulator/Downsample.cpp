@@ -55,8 +55,9 @@ void BoxFilter(const World& from, World& to, const DownsampleFactors& factors) {
                     ++count;
                 }
             }
-            to.At<Pixel>(x, y) = count == 0 ? Pixel{} : Pixel{Mean<Channel>(a, count), Mean<Channel>(r, count),
-                                                               Mean<Channel>(g, count), Mean<Channel>(b, count)};
+            to.At<Pixel>(x, y) = count == 0 ? Pixel{}
+                                            : Pixel{Mean<Channel>(a, count), Mean<Channel>(r, count),
+                                                    Mean<Channel>(g, count), Mean<Channel>(b, count)};
         }
     }
 }
@@ -83,7 +84,8 @@ std::string FactorsText(const DownsampleFactors& factors) {
 
 A_long ReducedSize(A_long size, PF_RationalScale factor) {
     const double scaled = static_cast<double>(factor.num) * static_cast<double>(size) /
-                              static_cast<double>(std::max<A_u_long>(factor.den, 1)) + 0.5;
+                              static_cast<double>(std::max<A_u_long>(factor.den, 1)) +
+                          0.5;
     const A_long reduced = static_cast<A_long>(scaled);
     return reduced < 1 ? 1 : reduced;
 }

@@ -71,8 +71,8 @@ Registration Host::Register(PF_Err callbackResult) {
     return RegisterModule(module(), BasicSuite(), callbackResult);
 }
 
-CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_LayerDef* output,
-                          void* extra, const std::function<void(PF_InData&)>& adjust) {
+CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_LayerDef* output, void* extra,
+                          const std::function<void(PF_InData&)>& adjust) {
     const PF_EffectMainPtr main = module().main();
     CommandContext command(*this);
     PF_InData in = InDataFor(command);
@@ -85,7 +85,8 @@ CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_
         outcome.err = main(cmd, &in, &out, params, output, extra);
     }
     if (cmd == PF_Cmd_PARAMS_SETUP && outcome.err == PF_Err_NONE) {
-        for (std::string& line : params_.Unfinished(out.num_params)) command.Violation("Params Setup: " + line);
+        for (std::string& line : params_.Unfinished(out.num_params))
+            command.Violation("Params Setup: " + line);
     }
     outcome.leftovers = command.Leftovers();
     outcome.fired = command.FiredFaults();

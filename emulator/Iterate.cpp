@@ -21,7 +21,7 @@ int RowsPerPiece(int rows, int threads) { return std::max(1, rows / (threads * 8
 // here, and it stays a function of its own, so nothing is reloaded around the calls.
 template <class Pixel, class PixelFunc>
 [[gnu::noinline]] PF_Err CallSpan(PixelFunc pix_fn, void* refcon, A_long y, A_long from, A_long to, Pixel* in,
-                ptrdiff_t inStep, Pixel* out) {
+                                  ptrdiff_t inStep, Pixel* out) {
     for (A_long x = from; x < to; ++x, in += inStep) {
         const PF_Err err = pix_fn(refcon, x, y, in, out + x);
         if (err != PF_Err_NONE) return err;

@@ -38,10 +38,9 @@ struct Recorder {
 
 std::string Copy(const PF_CHAR* text) { return text ? std::string(text) : std::string(); }
 
-PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const PF_CHAR* inNameZ,
-                          const PF_CHAR* inMatchNameZ, const PF_CHAR* inCategoryZ,
-                          const PF_CHAR* inEntryPointNameZ, A_long inType, A_long inAEVersion,
-                          A_long inAESubVersion, A_long inReservedInfo,
+PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const PF_CHAR* inNameZ, const PF_CHAR* inMatchNameZ,
+                          const PF_CHAR* inCategoryZ, const PF_CHAR* inEntryPointNameZ, A_long inType,
+                          A_long inAEVersion, A_long inAESubVersion, A_long inReservedInfo,
                           const PF_CHAR* inSupportURL) {
     auto* recorder = reinterpret_cast<Recorder*>(inPtr);
     Registration& r = recorder->registration;

@@ -33,12 +33,11 @@ struct Registration {
     bool supportUrlWasNull = false;
     std::string name, matchName, category, entryPointName, supportUrl;
     A_long kind = 0, apiVersion = 0, apiSubVersion = 0, reservedInfo = 0;
-    PF_Err result = 0;                       // what PluginDataEntryFunction2 returned
+    PF_Err result = 0;  // what PluginDataEntryFunction2 returned
 };
 
 // Calls the module's registration function with a recording callback that returns
 // callbackResult, and an opaque data pointer through which the callback records.
-Registration RegisterModule(const Module& module, SPBasicSuite* basic,
-                            PF_Err callbackResult = PF_Err_NONE);
+Registration RegisterModule(const Module& module, SPBasicSuite* basic, PF_Err callbackResult = PF_Err_NONE);
 
 }  // namespace zm

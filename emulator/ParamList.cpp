@@ -8,7 +8,9 @@
 
 namespace zm {
 
-std::vector<std::string> ChoiceNames(const ParamDefinition& definition) { return SplitChoices(definition.choices); }
+std::vector<std::string> ChoiceNames(const ParamDefinition& definition) {
+    return SplitChoices(definition.choices);
+}
 
 namespace {
 
@@ -31,20 +33,23 @@ std::string PopupDefect(const PF_PopupDef& pd) {
                "\", for num_choices " + std::to_string(pd.num_choices);
     }
     const std::string range = " is not a choice from 1 to " + std::to_string(pd.num_choices);
-    if (pd.dephault < 1 || pd.dephault > pd.num_choices) return "default " + std::to_string(pd.dephault) + range;
+    if (pd.dephault < 1 || pd.dephault > pd.num_choices)
+        return "default " + std::to_string(pd.dephault) + range;
     if (pd.value < 1 || pd.value > pd.num_choices) return "value " + std::to_string(pd.value) + range;
     return "";
 }
 
 std::string SliderDefect(const PF_FloatSliderDef& fs) {
-    const double numbers[] = {fs.value, fs.valid_min, fs.valid_max, fs.slider_min, fs.slider_max, fs.dephault};
+    const double numbers[] = {fs.value,      fs.valid_min,  fs.valid_max,
+                              fs.slider_min, fs.slider_max, fs.dephault};
     for (double v : numbers) {
         if (!std::isfinite(v)) return "a slider bound, default or value is not a finite number";
     }
     const std::string valid = " " + NumberText(fs.valid_min) + " to " + NumberText(fs.valid_max);
     if (fs.valid_min > fs.valid_max) return "valid range" + valid + " runs backwards";
     if (fs.slider_min > fs.slider_max) {
-        return "slider range " + NumberText(fs.slider_min) + " to " + NumberText(fs.slider_max) + " runs backwards";
+        return "slider range " + NumberText(fs.slider_min) + " to " + NumberText(fs.slider_max) +
+               " runs backwards";
     }
     if (fs.slider_min < fs.valid_min || fs.slider_max > fs.valid_max) {
         return "slider range " + NumberText(fs.slider_min) + " to " + NumberText(fs.slider_max) +
@@ -70,7 +75,8 @@ std::string Defect(const PF_ParamDef& def, const std::vector<ParamDefinition>& d
     }
     if (def.uu.id < 1) return "disk id " + std::to_string(def.uu.id) + " is not positive";
     for (const ParamDefinition& d : defs) {
-        if (d.def.uu.id == def.uu.id) return "disk id " + std::to_string(def.uu.id) + " is taken by \"" + d.name + "\"";
+        if (d.def.uu.id == def.uu.id)
+            return "disk id " + std::to_string(def.uu.id) + " is taken by \"" + d.name + "\"";
     }
     switch (def.param_type) {
         case PF_Param_POPUP: return PopupDefect(def.u.pd);
@@ -125,8 +131,8 @@ std::vector<std::string> ParamList::Unfinished(A_long numParams) const {
     }
     const A_long expected = static_cast<A_long>(defs_.size()) + 1;
     if (numParams != expected) {
-        lines.push_back("num_params is " + std::to_string(numParams) + " for " + std::to_string(defs_.size()) +
-                        " parameters added and the input layer");
+        lines.push_back("num_params is " + std::to_string(numParams) + " for " +
+                        std::to_string(defs_.size()) + " parameters added and the input layer");
     }
     return lines;
 }

@@ -11,7 +11,7 @@
 namespace zm {
 
 struct ParamDefinition {
-    PF_ParamDef def;      // as the effect handed it over; its string pointers are not kept
+    PF_ParamDef def;  // as the effect handed it over; its string pointers are not kept
     std::string name;
     std::string choices;  // popup: "A|B|C"
     std::string label;    // checkbox: the text beside the box

@@ -98,8 +98,8 @@ void ParamValues::Check(const Param& param, ParamValue v) const {
         case PF_Param_POPUP:
             if (v.x != std::floor(v.x) || v.x < 1 || v.x > def.u.pd.num_choices) {
                 throw std::invalid_argument(what + NumberText(v.x) + " is not one of its choices " +
-                                            ChoiceList(d) + " (1 to " +
-                                            std::to_string(def.u.pd.num_choices) + ")");
+                                            ChoiceList(d) + " (1 to " + std::to_string(def.u.pd.num_choices) +
+                                            ")");
             }
             return;
         case PF_Param_CHECKBOX:
@@ -116,7 +116,8 @@ void ParamValues::Check(const Param& param, ParamValue v) const {
             return;
         case PF_Param_ANGLE:
             if (!FitsFixed(v.x)) {
-                throw std::invalid_argument(what + NumberText(v.x) + " degrees is outside the range -32768 to 32767");
+                throw std::invalid_argument(what + NumberText(v.x) +
+                                            " degrees is outside the range -32768 to 32767");
             }
             return;
         case PF_Param_POINT:
@@ -140,8 +141,8 @@ ParamValue ParamValues::Parse(const Param& param, const std::string& text) const
             if (Lower(choices[i]) == t) return {static_cast<double>(i + 1), 0};
         }
         if (ParseNumber(t, v.x)) return v;
-        throw std::invalid_argument(d.name + ": \"" + text + "\" is not one of its choices " +
-                                    ChoiceList(d) + " (1 to " + std::to_string(choices.size()) + ")");
+        throw std::invalid_argument(d.name + ": \"" + text + "\" is not one of its choices " + ChoiceList(d) +
+                                    " (1 to " + std::to_string(choices.size()) + ")");
     }
     if (type == PF_Param_CHECKBOX) {
         if (t == "on" || t == "true" || t == "yes") return {1, 0};
@@ -194,9 +195,7 @@ void ParamValues::SetKey(const std::string& name, double frame, ParamValue value
     }
 }
 
-ParamValue ParamValues::ValueAt(const std::string& name, double frame) const {
-    return At(Find(name), frame);
-}
+ParamValue ParamValues::ValueAt(const std::string& name, double frame) const { return At(Find(name), frame); }
 
 ParamValue ParamValues::At(const Param& p, double frame) {
     if (p.keys.empty()) return p.fixed;
@@ -209,7 +208,8 @@ ParamValue ParamValues::At(const Param& p, double frame) {
     return Between(p.definition.def.param_type, prev->value, next->value, t);
 }
 
-PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame, const DownsampleFactors& factors) const {
+PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame,
+                                      const DownsampleFactors& factors) const {
     if (index < 1 || index > size()) {
         throw std::out_of_range("no parameter at index " + std::to_string(index));
     }

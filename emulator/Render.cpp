@@ -57,7 +57,8 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
                                     std::to_string(width_) + "x" + std::to_string(height_));
     }
     CheckFactors(options.downsample);
-    std::unique_ptr<World> reduced = options.downsample.full() ? nullptr : Downsample(layer, options.downsample);
+    std::unique_ptr<World> reduced =
+        options.downsample.full() ? nullptr : Downsample(layer, options.downsample);
     const FrameJob job{host_, values_, time_, width_, height_, reduced ? *reduced : layer, options};
     FrameRender render;
     if (options.path == RenderPath::Classic) {

@@ -70,16 +70,16 @@ struct RenderOptions {
 struct CommandRecord {
     PF_Cmd cmd = 0;
     CommandOutcome outcome;
-    std::vector<HostCall> calls;      // the checkout callbacks the command made, in order
-    PF_PreRenderOutput preRender{};   // Smart Pre-Render: the output as the effect left it
-    int deleterCalls = 0;             // Smart Pre-Render: times the host called its deleter
+    std::vector<HostCall> calls;     // the checkout callbacks the command made, in order
+    PF_PreRenderOutput preRender{};  // Smart Pre-Render: the output as the effect left it
+    int deleterCalls = 0;            // Smart Pre-Render: times the host called its deleter
 };
 
 struct FrameRender {
     std::unique_ptr<World> output;
     PF_LRect outputRect{0, 0, 0, 0};  // where the output lies in downsampled layer pixels
     std::vector<CommandRecord> commands;
-    PF_Err err = PF_Err_NONE;         // the first error a command returned
+    PF_Err err = PF_Err_NONE;  // the first error a command returned
 
     std::vector<std::string> Leftovers() const;  // of every command, each line once per command
     bool ok() const { return err == PF_Err_NONE && Leftovers().empty(); }

@@ -11,7 +11,7 @@ struct FrameJob {
     Host& host;
     const ParamValues& values;
     TimeBase time;
-    A_long width;        // the layer at full resolution
+    A_long width;  // the layer at full resolution
     A_long height;
     const World& layer;  // the layer at the render's resolution
     const RenderOptions& options;

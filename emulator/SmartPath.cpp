@@ -22,7 +22,8 @@ PF_LRect Intersect(const PF_LRect& a, const PF_LRect& b) {
 }
 
 A_short BitDepth(PF_PixelFormat format) {
-    return WithPixel(format, []<class Pixel>(Pixel) { return static_cast<A_short>(PixelTraits<Pixel>::bits); });
+    return WithPixel(format,
+                     []<class Pixel>(Pixel) { return static_cast<A_short>(PixelTraits<Pixel>::bits); });
 }
 
 // Copies the tile, which lies at tileRect of the layer, into the frame at frameRect.
@@ -38,7 +39,8 @@ void Paste(const World& tile, const PF_LRect& tileRect, World& frame, const PF_L
 
 // One pre-render and render of the request; false when a command failed.
 bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& render) {
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample, job.options.layout);
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample,
+                        job.options.layout);
     checkouts.adjustParam = job.options.adjustParam;
     auto prepare = [&](PF_InData& in) { PrepareInData(job, checkouts, in); };
 
@@ -100,9 +102,9 @@ void RenderSmart(const FrameJob& job, FrameRender& render) {
     const PF_LRect layer = {0, 0, job.layer.width(), job.layer.height()};
     const bool whole = Empty(options.request);
     render.outputRect = whole ? layer : Intersect(options.request, layer);
-    render.output = std::make_unique<World>(render.outputRect.right - render.outputRect.left,
-                                            render.outputRect.bottom - render.outputRect.top,
-                                            job.layer.format());
+    render.output =
+        std::make_unique<World>(render.outputRect.right - render.outputRect.left,
+                                render.outputRect.bottom - render.outputRect.top, job.layer.format());
     if (options.tileWidth <= 0 || options.tileHeight <= 0) {
         RenderTile(job, whole ? layer : options.request, render);
         return;
@@ -110,7 +112,8 @@ void RenderSmart(const FrameJob& job, FrameRender& render) {
     const PF_LRect& frame = render.outputRect;
     for (A_long top = frame.top; top < frame.bottom; top += options.tileHeight) {
         for (A_long left = frame.left; left < frame.right; left += options.tileWidth) {
-            const PF_LRect tile = Intersect({left, top, left + options.tileWidth, top + options.tileHeight}, frame);
+            const PF_LRect tile =
+                Intersect({left, top, left + options.tileWidth, top + options.tileHeight}, frame);
             if (!RenderTile(job, tile, render)) return;
         }
     }

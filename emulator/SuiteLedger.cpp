@@ -31,8 +31,8 @@ std::vector<std::string> SuiteLedger::Leftovers() const {
     std::vector<std::string> lines = unmatched_;
     for (const auto& [key, count] : held_) {
         if (count != 0) {
-            lines.push_back("\"" + key.first + "\" version " + std::to_string(key.second) +
-                            " still held " + std::to_string(count) + " time(s)");
+            lines.push_back("\"" + key.first + "\" version " + std::to_string(key.second) + " still held " +
+                            std::to_string(count) + " time(s)");
         }
     }
     return lines;

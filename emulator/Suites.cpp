@@ -64,7 +64,7 @@ SPErr ReallocateBlock(void* block, size_t newSize, void** newblock) {
 
 SPErr Undefined() { return kSPSuiteNotFoundError; }
 
-SPBasicSuite kBasicSuite = {AcquireSuite, ReleaseSuite, IsEqual, AllocateBlock,
+SPBasicSuite kBasicSuite = {AcquireSuite, ReleaseSuite,    IsEqual,  AllocateBlock,
                             FreeBlock,    ReallocateBlock, Undefined};
 
 // The only buffer an effect hands these is its message, return_msg; a real host writes on
@@ -110,9 +110,9 @@ double Tan(double v) { return std::tan(v); }
 double Asin(double v) { return std::asin(v); }
 double Acos(double v) { return std::acos(v); }
 
-const PF_ANSICallbacksSuite1 kAnsiSuite = {Atan, Atan2, Ceil, Cos, Exp, Fabs, Floor, Fmod,
-                                           Hypot, Log, Log10, Pow, Sin, Sqrt, Tan, AnsiSprintf,
-                                           AnsiStrcpy, Asin, Acos};
+const PF_ANSICallbacksSuite1 kAnsiSuite = {Atan, Atan2,       Ceil,       Cos,   Exp, Fabs, Floor,
+                                           Fmod, Hypot,       Log,        Log10, Pow, Sin,  Sqrt,
+                                           Tan,  AnsiSprintf, AnsiStrcpy, Asin,  Acos};
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 namespace zm {
 
 struct TimeBase {
-    A_long time_step = 100;     // host time units per frame
-    A_u_long time_scale = 2400; // host time units per second
+    A_long time_step = 100;      // host time units per frame
+    A_u_long time_scale = 2400;  // host time units per second
 };
 
 // Whole rates give (rate x 100, 100); the NTSC rates such as 29.97 give (rate' x 1000, 1001);

@@ -34,7 +34,8 @@ bool ParseInteger(const std::string& text, long long min, long long max, long lo
     const char* first = t.c_str() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
     long long parsed = 0;
     const std::from_chars_result end = std::from_chars(first, t.c_str() + t.size(), parsed);
-    if (t.empty() || end.ec != std::errc() || end.ptr != t.c_str() + t.size() || parsed < min || parsed > max) {
+    if (t.empty() || end.ec != std::errc() || end.ptr != t.c_str() + t.size() || parsed < min ||
+        parsed > max) {
         return false;
     }
     value = parsed;

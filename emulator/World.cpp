@@ -33,7 +33,8 @@ size_t PixelSize(PF_PixelFormat format) {
 World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout) : format_(format) {
     const size_t pixelSize = PixelSize(format);
     const size_t pixelBytes = width > 0 ? static_cast<size_t>(width) * pixelSize : 0;
-    const size_t stride = pixelBytes + RowPadding(pixelSize) + static_cast<size_t>(std::max(layout.extraRowBytes, 0));
+    const size_t stride =
+        pixelBytes + RowPadding(pixelSize) + static_cast<size_t>(std::max(layout.extraRowBytes, 0));
     const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
     bufferBytes_ = kGuard + stride * rows + kGuard;
     // One pass over the buffer: each row's pixels cleared, its padding and the guards patterned.

@@ -54,7 +54,8 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     const zm::frei0r::Catalog& catalog = TheCatalog();
     if (!catalog.error.empty()) return nullptr;
     if (width == 0 || height == 0 || width > zm::frei0r::kLargestSide || height > zm::frei0r::kLargestSide) {
-        std::fprintf(stderr, "zirva_mosaic: a frame of %ux%u is not one the effect can render (1 to %u a side)\n",
+        std::fprintf(stderr,
+                     "zirva_mosaic: a frame of %ux%u is not one the effect can render (1 to %u a side)\n",
                      width, height, zm::frei0r::kLargestSide);
         return nullptr;
     }
@@ -83,7 +84,8 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
     if (!instance || !param) return;
     auto& self = *static_cast<Instance*>(instance);
     std::lock_guard lock(self.mutex);
-    if (index >= 0 && index < static_cast<int>(self.values.size())) *static_cast<double*>(param) = self.values[index];
+    if (index >= 0 && index < static_cast<int>(self.values.size()))
+        *static_cast<double*>(param) = self.values[index];
 }
 
 void f0r_update(f0r_instance_t instance, double, const uint32_t* inframe, uint32_t* outframe) {

@@ -34,8 +34,8 @@ FreiParam Made(const std::string& name, const std::string& effectName, int type,
     return p;
 }
 
-FreiParam Linear(const std::string& name, const std::string& effectName, double low, double high,
-                 double min, double max) {
+FreiParam Linear(const std::string& name, const std::string& effectName, double low, double high, double min,
+                 double max) {
     FreiParam p = Made(name, effectName, F0R_PARAM_DOUBLE, Mapping::Linear);
     if (!(high > low)) {  // a slider without a span: its valid range instead
         low = min;
@@ -52,8 +52,8 @@ FreiParam Linear(const std::string& name, const std::string& effectName, double 
 std::string LinearText(const FreiParam& p, const std::string& unit) {
     const std::string span = Number(p.high - p.low);
     return "0 to 1 is " + Number(p.low) + " to " + Number(p.high) + " " + unit + " (" +
-           (p.low != 0 ? Number(p.low) + " + " : "") + span + " x); beyond, " + Number(p.min) +
-           " to " + Number(p.max);
+           (p.low != 0 ? Number(p.low) + " + " : "") + span + " x); beyond, " + Number(p.min) + " to " +
+           Number(p.max);
 }
 
 }  // namespace
@@ -126,10 +126,8 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
 
 double EffectValue(const FreiParam& p, double x, double extent) {
     switch (p.mapping) {
-        case Mapping::Choice:
-            return 1 + std::round(std::clamp(x, 0.0, 1.0) * (p.choices - 1));
-        case Mapping::Checkbox:
-            return x >= 0.5 ? 1 : 0;
+        case Mapping::Choice: return 1 + std::round(std::clamp(x, 0.0, 1.0) * (p.choices - 1));
+        case Mapping::Checkbox: return x >= 0.5 ? 1 : 0;
         case Mapping::Linear: {
             const double low = p.axis < 0 ? p.low : p.low * extent;
             const double high = p.axis < 0 ? p.high : p.high * extent;
@@ -145,10 +143,8 @@ double EffectValue(const FreiParam& p, double x, double extent) {
 
 double FreiValue(const FreiParam& p, double value, double extent) {
     switch (p.mapping) {
-        case Mapping::Choice:
-            return p.choices == 1 ? 0.0 : (value - 1) / (p.choices - 1);
-        case Mapping::Checkbox:
-            return value != 0 ? 1.0 : 0.0;
+        case Mapping::Choice: return p.choices == 1 ? 0.0 : (value - 1) / (p.choices - 1);
+        case Mapping::Checkbox: return value != 0 ? 1.0 : 0.0;
         case Mapping::Linear: {
             const double low = p.axis < 0 ? p.low : p.low * extent;
             const double high = p.axis < 0 ? p.high : p.high * extent;

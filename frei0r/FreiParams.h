@@ -22,10 +22,10 @@ struct FreiParam {
     int type = 0;             // F0R_PARAM_BOOL or F0R_PARAM_DOUBLE
     std::string effectName;   // the module's parameter
     Mapping mapping = Mapping::Linear;
-    int choices = 0;          // Choice
-    int axis = -1;            // points: 0 for x (frame widths), 1 for y (frame heights)
+    int choices = 0;                             // Choice
+    int axis = -1;                               // points: 0 for x (frame widths), 1 for y (frame heights)
     double low = 0, high = 1, min = 0, max = 1;  // Linear; points per frame width or height
-    double dephault = 0;      // the double of the module's default
+    double dephault = 0;                         // the double of the module's default
 };
 
 // The frei0r parameters of the module's published definitions, in their order; groups and

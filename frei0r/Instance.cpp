@@ -58,8 +58,10 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const FrameRender render = instance.effect.RenderFrame(instance.layer, RenderOptions{});
     if (!render.ok() || !render.output) {
         if (!instance.failureTold) {
-            std::fprintf(stderr, "zirva_mosaic: the effect failed to render a frame (host error %d); "
-                                 "frames that fail are passed through\n", static_cast<int>(render.err));
+            std::fprintf(stderr,
+                         "zirva_mosaic: the effect failed to render a frame (host error %d); "
+                         "frames that fail are passed through\n",
+                         static_cast<int>(render.err));
             instance.failureTold = true;
         }
         std::memmove(out, in, rowBytes * instance.height);

@@ -20,10 +20,10 @@ struct Instance {
 
     const Catalog& catalog;
     unsigned width, height;
-    std::mutex mutex;              // a host may set values from one thread while another renders
-    Effect effect;                 // on every core
-    std::vector<double> values;    // the double of each frei0r parameter, as the module has it
-    World layer;                   // the frame, straight 8-bit, in the host's channel order
+    std::mutex mutex;            // a host may set values from one thread while another renders
+    Effect effect;               // on every core
+    std::vector<double> values;  // the double of each frei0r parameter, as the module has it
+    World layer;                 // the frame, straight 8-bit, in the host's channel order
     bool failureTold = false;
 };
 

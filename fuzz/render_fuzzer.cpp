@@ -58,13 +58,34 @@ constexpr double kSpecial[] = {std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::min(),
                                std::numeric_limits<double>::max(),
                                -std::numeric_limits<double>::max(),
-                               0.0, -0.0, 1e-300, 1e300, -1e300, 1e-9, 2147483648.0, -2147483649.0,
-                               4294967296.0, 1e8, 1e9, 8000.0, 8000.5, 2.0, 1.999, 10.0, 1000.0, -1.0, 0.5};
+                               0.0,
+                               -0.0,
+                               1e-300,
+                               1e300,
+                               -1e300,
+                               1e-9,
+                               2147483648.0,
+                               -2147483649.0,
+                               4294967296.0,
+                               1e8,
+                               1e9,
+                               8000.0,
+                               8000.5,
+                               2.0,
+                               1.999,
+                               10.0,
+                               1000.0,
+                               -1.0,
+                               0.5};
 
-constexpr float kSpecialPixels[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
-                                    -std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
-                                    -1.0f, 1e30f};
+constexpr float kSpecialPixels[] = {std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::max(),
+                                    -std::numeric_limits<float>::max(),
+                                    std::numeric_limits<float>::denorm_min(),
+                                    -1.0f,
+                                    1e30f};
 
 // A raw value for one parameter definition as the host hands it over.
 struct RawValue {
@@ -208,7 +229,8 @@ Scene ReadScene(Reader& in) {
         // At most 4 x 4 tiles of uneven sizes, so that an input renders fast.
         const uint8_t tiles = in.U8();
         if (tiles & 0x80) {
-            const A_long w = zm::ReducedSize(s.width, fx), h = zm::ReducedSize(s.height, s.options.downsample.y);
+            const A_long w = zm::ReducedSize(s.width, fx),
+                         h = zm::ReducedSize(s.height, s.options.downsample.y);
             s.options.tileWidth = (w + (tiles & 3)) / (1 + (tiles >> 2 & 3)) + (tiles >> 4 & 3);
             s.options.tileHeight = (h + (tiles & 3)) / (1 + (tiles >> 2 & 3)) + (tiles >> 5 & 3);
         }
@@ -237,15 +259,18 @@ Scene ReadScene(Reader& in) {
     s.faults.checkoutLayerError = PF_Err_INVALID_CALLBACK;
 
     char text[200];
-    std::snprintf(text, sizeof text, "%s %dx%d depth %d layout %d%s at %s request %d,%d,%d,%d tiles %dx%d "
+    std::snprintf(text, sizeof text,
+                  "%s %dx%d depth %d layout %d%s at %s request %d,%d,%d,%d tiles %dx%d "
                   "buffer %d,%d,%d,%d frame %d raw %04x",
                   s.options.path == zm::RenderPath::Smart ? "smart" : "classic", s.width, s.height,
-                  s.format == PF_PixelFormat_ARGB64 ? 16 : s.format == PF_PixelFormat_ARGB128 ? 32 : 8,
+                  s.format == PF_PixelFormat_ARGB64    ? 16
+                  : s.format == PF_PixelFormat_ARGB128 ? 32
+                                                       : 8,
                   s.options.layout.extraRowBytes, s.options.layout.bottomUp ? " bottom up" : "",
-                  zm::FactorsText(s.options.downsample).c_str(), s.options.request.left, s.options.request.top,
-                  s.options.request.right, s.options.request.bottom, s.options.tileWidth, s.options.tileHeight,
-                  s.options.buffer.left, s.options.buffer.top, s.options.buffer.right, s.options.buffer.bottom,
-                  s.options.frame, rawMask);
+                  zm::FactorsText(s.options.downsample).c_str(), s.options.request.left,
+                  s.options.request.top, s.options.request.right, s.options.request.bottom,
+                  s.options.tileWidth, s.options.tileHeight, s.options.buffer.left, s.options.buffer.top,
+                  s.options.buffer.right, s.options.buffer.bottom, s.options.frame, rawMask);
     s.text = text + s.text;
     return s;
 }
@@ -281,7 +306,8 @@ void FillLayer(zm::World& layer, uint8_t seed) {
             } else {
                 p = {(h & 0xFF) / 200.0f, (h >> 8 & 0xFF) / 100.0f - 0.5f, (h >> 16 & 0xFF) / 255.0f,
                      (h >> 24) / 128.0f};
-                if ((seed & 1) && (h & 0x1F0) == 0) p.red = kSpecialPixels[(h >> 9) % std::size(kSpecialPixels)];
+                if ((seed & 1) && (h & 0x1F0) == 0)
+                    p.red = kSpecialPixels[(h >> 9) % std::size(kSpecialPixels)];
             }
         }
     }
@@ -299,9 +325,16 @@ std::unique_ptr<zm::World> Layer(const Scene& s, uint8_t seed) {
 
 bool Needed(PF_ParamIndex index) {
     switch (index) {
-        case PARAM_GRID_GEOMETRY: case PARAM_GRID_CENTER: case PARAM_GRID_ANCHOR: case PARAM_GRID_ROTATION:
-        case PARAM_CELL_SIZE: case PARAM_CELL_SCALE_U: case PARAM_CELL_SCALE_V: case PARAM_SAMPLE:
-        case PARAM_GAP_WIDTH: case PARAM_ANTIALIASING: return true;
+        case PARAM_GRID_GEOMETRY:
+        case PARAM_GRID_CENTER:
+        case PARAM_GRID_ANCHOR:
+        case PARAM_GRID_ROTATION:
+        case PARAM_CELL_SIZE:
+        case PARAM_CELL_SCALE_U:
+        case PARAM_CELL_SCALE_V:
+        case PARAM_SAMPLE:
+        case PARAM_GAP_WIDTH:
+        case PARAM_ANTIALIASING: return true;
         default: return false;
     }
 }
@@ -331,17 +364,19 @@ void CheckRender(const Scene& s, const zm::FrameRender& render, const char* whic
     for (const zm::CommandRecord& record : render.commands) {
         const std::vector<PF_Err> codes = PassedOn(record);
         const PF_Err err = record.outcome.err;
-        const bool expected = codes.empty() ? err == PF_Err_NONE
-                                            : std::find(codes.begin(), codes.end(), err) != codes.end();
+        const bool expected =
+            codes.empty() ? err == PF_Err_NONE : std::find(codes.begin(), codes.end(), err) != codes.end();
         if (!expected) {
-            Broken(s.text, what + "command " + std::to_string(record.cmd) + " returned " + std::to_string(err) +
+            Broken(s.text, what + "command " + std::to_string(record.cmd) + " returned " +
+                               std::to_string(err) +
                                (codes.empty() ? " with no fault to pass on" : " for the faults it met"));
         }
     }
 }
 
 // The output of part equals whole where both lie on the layer; each is placed by its rectangle.
-void CheckSamePart(const Scene& s, const zm::FrameRender& part, const zm::FrameRender& whole, const char* which) {
+void CheckSamePart(const Scene& s, const zm::FrameRender& part, const zm::FrameRender& whole,
+                   const char* which) {
     const PF_LRect a = part.outputRect, b = whole.outputRect;
     const A_long left = std::max(a.left, b.left), top = std::max(a.top, b.top);
     const A_long right = std::min(a.right, b.right), bottom = std::min(a.bottom, b.bottom);
@@ -355,8 +390,8 @@ void CheckSamePart(const Scene& s, const zm::FrameRender& part, const zm::FrameR
                 for (size_t i = 0; i < pixel; ++i) bytes += " " + std::to_string(static_cast<int>(p[i]));
                 bytes += " against";
                 for (size_t i = 0; i < pixel; ++i) bytes += " " + std::to_string(static_cast<int>(w[i]));
-                Broken(s.text, std::string(which) + " differs from the whole frame at " + std::to_string(x) + "," +
-                                   std::to_string(y) + ":" + bytes);
+                Broken(s.text, std::string(which) + " differs from the whole frame at " + std::to_string(x) +
+                                   "," + std::to_string(y) + ":" + bytes);
             }
         }
     }
@@ -384,7 +419,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PF_OutData out{};
     const zm::CommandOutcome about = host.Send(PF_Cmd_ABOUT, out);
-    const PF_Err aboutErr = s.faults.missingSuites.count(kPFANSISuite) ? PF_Err_BAD_CALLBACK_PARAM : PF_Err_NONE;
+    const PF_Err aboutErr =
+        s.faults.missingSuites.count(kPFANSISuite) ? PF_Err_BAD_CALLBACK_PARAM : PF_Err_NONE;
     if (about.err != aboutErr) Broken(s.text, "About returned " + std::to_string(about.err));
     for (const std::string& line : about.leftovers) Broken(s.text, "About: " + line);
     if (s.refuseAddParamAt != 0) {
@@ -405,7 +441,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRender(s, render, "render");
     // A classic buffer reaching past the layer is a bigger frame, not a cut of this one.
     const PF_LRect& cut = render.outputRect;
-    const bool inside = cut.left >= 0 && cut.top >= 0 && cut.right <= zm::ReducedSize(s.width, s.options.downsample.x) &&
+    const bool inside = cut.left >= 0 && cut.top >= 0 &&
+                        cut.right <= zm::ReducedSize(s.width, s.options.downsample.x) &&
                         cut.bottom <= zm::ReducedSize(s.height, s.options.downsample.y);
     if (s.faulty || (s.options.path == zm::RenderPath::Classic && !inside)) return 0;
 
@@ -417,6 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     whole.adjustParam = s.options.adjustParam;
     const zm::FrameRender reference = effect.RenderFrame(*layer, whole);
     CheckRender(s, reference, "whole frame");
-    CheckSamePart(s, render, reference, s.options.path == zm::RenderPath::Smart ? "the tiled request" : "the buffer");
+    CheckSamePart(s, render, reference,
+                  s.options.path == zm::RenderPath::Smart ? "the tiled request" : "the buffer");
     return 0;
 }

@@ -18,26 +18,19 @@ struct Shift {
 };
 
 // Where the grid origin sits, in cells of the unrotated grid, relative to Grid Center.
-Shift AnchorShift(int32_t geometry, int32_t anchor)
-{
+Shift AnchorShift(int32_t geometry, int32_t anchor) {
     const bool face = anchor == ANCHOR_FACE;
     switch (geometry) {
-    case GEOMETRY_SQUARE:
-        return face ? Shift{0.5, 0.5} : Shift{0.0, 0.0};
-    case GEOMETRY_DIAMOND:
-        return face ? Shift{0.0, 0.5} : Shift{0.0, 0.0};
-    case GEOMETRY_TRIANGLE:
-        return face ? Shift{1.0, LATTICE_SKEW} : Shift{0.0, 0.0};
-    case GEOMETRY_HEX:
-        return face ? Shift{0.0, 0.0} : Shift{1.0, LATTICE_SKEW};
-    default:
-        return Shift{0.0, 0.0};
+        case GEOMETRY_SQUARE: return face ? Shift{0.5, 0.5} : Shift{0.0, 0.0};
+        case GEOMETRY_DIAMOND: return face ? Shift{0.0, 0.5} : Shift{0.0, 0.0};
+        case GEOMETRY_TRIANGLE: return face ? Shift{1.0, LATTICE_SKEW} : Shift{0.0, 0.0};
+        case GEOMETRY_HEX: return face ? Shift{0.0, 0.0} : Shift{1.0, LATTICE_SKEW};
+        default: return Shift{0.0, 0.0};
     }
 }
 
 // Pixels per lattice unit across the edges whose lattice coordinate is p u + q v.
-double EdgeNorm(double p, double q, double cellW, double cellH)
-{
+double EdgeNorm(double p, double q, double cellW, double cellH) {
     const double pu = p / cellW;
     const double qv = q / cellH;
     const double t = std::sqrt(pu * pu + qv * qv);
@@ -46,24 +39,15 @@ double EdgeNorm(double p, double q, double cellW, double cellH)
 
 }  // namespace
 
-double DownsampleFactor(const PF_InData* in_data)
-{
-    return static_cast<double>(in_data->downsample_x.num) /
-           static_cast<double>(in_data->downsample_x.den);
+double DownsampleFactor(const PF_InData* in_data) {
+    return static_cast<double>(in_data->downsample_x.num) / static_cast<double>(in_data->downsample_x.den);
 }
 
-double CellSide(double s, double scale)
-{
-    return s * scale / 100.0;
-}
+double CellSide(double s, double scale) { return s * scale / 100.0; }
 
-double TileMargin(double cellW, double cellH)
-{
-    return std::sqrt(cellW * cellW + cellH * cellH) * 1.2 + 2.0;
-}
+double TileMargin(double cellW, double cellH) { return std::sqrt(cellW * cellW + cellH * cellH) * 1.2 + 2.0; }
 
-CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV)
-{
+CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV) {
     double s = cellSize * f;
     if (s < MIN_CELL) {
         s = MIN_CELL;
@@ -78,25 +62,21 @@ CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV)
     return cell;
 }
 
-void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info)
-{
+void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info) {
     const double f = DownsampleFactor(in_data);
 
     info.geometry = params[PARAM_GRID_GEOMETRY]->u.pd.value;
 
-    const double cx = params[PARAM_GRID_CENTER]->u.td.x_value * FIXED_TO_DOUBLE -
-                      in_data->output_origin_x;
-    const double cy = params[PARAM_GRID_CENTER]->u.td.y_value * FIXED_TO_DOUBLE -
-                      in_data->output_origin_y;
+    const double cx = params[PARAM_GRID_CENTER]->u.td.x_value * FIXED_TO_DOUBLE - in_data->output_origin_x;
+    const double cy = params[PARAM_GRID_CENTER]->u.td.y_value * FIXED_TO_DOUBLE - in_data->output_origin_y;
 
-    const double theta =
-        params[PARAM_GRID_ROTATION]->u.ad.value * FIXED_TO_DOUBLE * DEGREES_TO_RADIANS;
+    const double theta = params[PARAM_GRID_ROTATION]->u.ad.value * FIXED_TO_DOUBLE * DEGREES_TO_RADIANS;
     info.cosRot = std::cos(theta);
     info.sinRot = std::sin(theta);
 
-    const CellExtent cell = CellExtentOf(f, params[PARAM_CELL_SIZE]->u.fs_d.value,
-                                         params[PARAM_CELL_SCALE_U]->u.fs_d.value,
-                                         params[PARAM_CELL_SCALE_V]->u.fs_d.value);
+    const CellExtent cell =
+        CellExtentOf(f, params[PARAM_CELL_SIZE]->u.fs_d.value, params[PARAM_CELL_SCALE_U]->u.fs_d.value,
+                     params[PARAM_CELL_SCALE_V]->u.fs_d.value);
     info.cellW = cell.width;
     info.cellH = cell.height;
 

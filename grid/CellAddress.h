@@ -19,31 +19,26 @@ struct CellAddress {
     int32_t sub;  // 0; 1 for the upper triangle of a Triangle site
 };
 
-inline bool SameCell(const CellAddress& a, const CellAddress& b)
-{
+inline bool SameCell(const CellAddress& a, const CellAddress& b) {
     return a.column == b.column && a.row == b.row && a.sub == b.sub;
 }
 
 struct CellHit {
-    CellAddress own;      // the tile that holds the pixel centre
-    double edgeDist;      // pixels from the centre to the own tile's nearest edge
-    double distCol;       // Square and Diamond: pixels to the nearer column edge
-    double distRow;       // Square and Diamond: pixels to the nearer row edge
-    int32_t stepCol;      // Square and Diamond: -1 or +1, the side of that column edge
-    int32_t stepRow;      // Square and Diamond: -1 or +1, the side of that row edge
-    CellAddress across;   // Triangle and Hex: the tile beyond the nearest edge
+    CellAddress own;     // the tile that holds the pixel centre
+    double edgeDist;     // pixels from the centre to the own tile's nearest edge
+    double distCol;      // Square and Diamond: pixels to the nearer column edge
+    double distRow;      // Square and Diamond: pixels to the nearer row edge
+    int32_t stepCol;     // Square and Diamond: -1 or +1, the side of that column edge
+    int32_t stepRow;     // Square and Diamond: -1 or +1, the side of that row edge
+    CellAddress across;  // Triangle and Hex: the tile beyond the nearest edge
 };
 
 // A Triangle site's rhombus is cut along a + b = i + j + 1; a centre exactly on that diagonal
 // belongs to the upper triangle.
-inline bool TriangleIsUpper(const LatticePoint& p)
-{
-    return p.fa + p.fb >= 1.0;
-}
+inline bool TriangleIsUpper(const LatticePoint& p) { return p.fa + p.fb >= 1.0; }
 
 template <int32_t Geometry>
-ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32_t y)
-{
+ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32_t y) {
     const LatticePoint p = LatticeAtIn<Geometry>(grid, x, y);
     if constexpr (Geometry == GEOMETRY_TRIANGLE) {
         return CellAddress{p.i, p.j, TriangleIsUpper(p) ? 1 : 0};
@@ -55,25 +50,21 @@ ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32
     }
 }
 
-inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y)
-{
-    return WithGeometry(grid.geometry,
-                        [&](auto g) { return OwningCellIn<decltype(g)::value>(grid, x, y); });
+inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y) {
+    return WithGeometry(grid.geometry, [&](auto g) { return OwningCellIn<decltype(g)::value>(grid, x, y); });
 }
 
 // One axis of a Square tile: f is the fraction of the lattice coordinate along it and size
 // the cell's size along it in pixels. A centre midway between two edges steps to the higher
 // side.
-inline SquareSide SquareSideOf(double f, double size)
-{
+inline SquareSide SquareSideOf(double f, double size) {
     const double low = f * size;
     const double high = size - low;
     return SquareSide{std::min(low, high), low < high ? -1 : 1};
 }
 
 // The two axes put together. Each depends on its own fraction alone.
-inline void SetSquareHit(const SquareAxis& column, const SquareAxis& row, CellHit& hit)
-{
+inline void SetSquareHit(const SquareAxis& column, const SquareAxis& row, CellHit& hit) {
     hit.own = CellAddress{column.cell, row.cell, 0};
     hit.distCol = column.side.dist;
     hit.distRow = row.side.dist;
@@ -83,26 +74,22 @@ inline void SetSquareHit(const SquareAxis& column, const SquareAxis& row, CellHi
 }
 
 // A Square table index is dr * latCols + dc, one site per entry (as FindCell forms it).
-inline SquareAxis SquareColumnOf(const GridInfo& grid, const LatticePoint& p)
-{
+inline SquareAxis SquareColumnOf(const GridInfo& grid, const LatticePoint& p) {
     const int64_t dc = static_cast<int64_t>(p.i) - grid.latMinU;
     return SquareAxis{p.i, SquareSideOf(p.fa, grid.cellW), dc >= 0 && dc < grid.latCols ? dc : -1};
 }
 
-inline SquareAxis SquareRowOf(const GridInfo& grid, const LatticePoint& p)
-{
+inline SquareAxis SquareRowOf(const GridInfo& grid, const LatticePoint& p) {
     const int64_t dr = static_cast<int64_t>(p.j) - grid.latMinV;
     return SquareAxis{p.j, SquareSideOf(p.fb, grid.cellH),
                       dr >= 0 && dr < grid.latRows ? dr * grid.latCols : -1};
 }
 
-inline void LocateSquare(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
-{
+inline void LocateSquare(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
     SetSquareHit(SquareColumnOf(grid, p), SquareRowOf(grid, p), hit);
 }
 
-inline void LocateDiamond(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
-{
+inline void LocateDiamond(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
     hit.distCol = grid.edgeNorm[0] * std::min(p.fa, 1.0 - p.fa);
     hit.distRow = grid.edgeNorm[1] * std::min(p.fb, 1.0 - p.fb);
     hit.stepCol = p.fa < 1.0 - p.fa ? -1 : 1;
@@ -110,8 +97,7 @@ inline void LocateDiamond(const GridInfo& grid, const LatticePoint& p, CellHit& 
     hit.edgeDist = std::min(hit.distCol, hit.distRow);
 }
 
-inline void LocateTriangle(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
-{
+inline void LocateTriangle(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
     const double s = p.fa + p.fb;
     const bool upper = TriangleIsUpper(p);
     const int32_t t = upper ? 1 : 0;
@@ -137,9 +123,8 @@ inline void LocateTriangle(const GridInfo& grid, const LatticePoint& p, CellHit&
 
 // The edge the own hexagon shares with the hexagon of (column, row), when nearer than the
 // nearest found so far.
-inline void MeasureHexEdge(const GridInfo& grid, const LatticePoint& p, int32_t column,
-                           int32_t row, CellHit& hit)
-{
+inline void MeasureHexEdge(const GridInfo& grid, const LatticePoint& p, int32_t column, int32_t row,
+                           CellHit& hit) {
     const double dist = HexEdgeDistance(grid, p, hit.own.column, hit.own.row, column, row);
     if (dist < hit.edgeDist) {
         hit.edgeDist = dist;
@@ -147,8 +132,7 @@ inline void MeasureHexEdge(const GridInfo& grid, const LatticePoint& p, int32_t 
     }
 }
 
-inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
-{
+inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
     const HexCandidates hex = NearestHexSite(p);
     const int32_t c = hex.column[hex.owner];
     const int32_t r = hex.row[hex.owner];
@@ -167,18 +151,18 @@ inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
         }
     };
     switch (hex.owner) {
-    case 0:
-        measure(0, 1);
-        measure(0, 2);
-        break;
-    case 1:
-        measure(1, 0);
-        measure(1, 2);
-        break;
-    default:
-        measure(2, 0);
-        measure(2, 1);
-        break;
+        case 0:
+            measure(0, 1);
+            measure(0, 2);
+            break;
+        case 1:
+            measure(1, 0);
+            measure(1, 2);
+            break;
+        default:
+            measure(2, 0);
+            measure(2, 1);
+            break;
     }
     // The two edges facing the other corners of the lattice triangle are the nearest while
     // cells are no taller than wide; on cells stretched along V another side of the same
@@ -196,8 +180,7 @@ inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
 }
 
 template <int32_t Geometry>
-CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y)
-{
+CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y) {
     const LatticePoint p = LatticeAtIn<Geometry>(grid, x, y);
     CellHit hit{};
     hit.own = CellAddress{p.i, p.j, 0};
@@ -219,17 +202,13 @@ struct SquareAxes {
     const SquareAxis* row;
 };
 
-inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y)
-{
-    if (grid.squareColumns == nullptr || x < 0 || x >= grid.squareWidth || y < 0 ||
-        y >= grid.squareHeight) {
+inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y) {
+    if (grid.squareColumns == nullptr || x < 0 || x >= grid.squareWidth || y < 0 || y >= grid.squareHeight) {
         return SquareAxes{nullptr, nullptr};
     }
     return SquareAxes{grid.squareColumns + x, grid.squareRows + y};
 }
 
-inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y)
-{
-    return WithGeometry(grid.geometry,
-                        [&](auto g) { return LocateCellIn<decltype(g)::value>(grid, x, y); });
+inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y) {
+    return WithGeometry(grid.geometry, [&](auto g) { return LocateCellIn<decltype(g)::value>(grid, x, y); });
 }

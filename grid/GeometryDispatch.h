@@ -13,16 +13,11 @@ struct GeometryTag {
 
 // Calls f with the tag of the grid's geometry; a value that names none is taken as Square.
 template <class F>
-decltype(auto) WithGeometry(int32_t geometry, F&& f)
-{
+decltype(auto) WithGeometry(int32_t geometry, F&& f) {
     switch (geometry) {
-    case GEOMETRY_DIAMOND:
-        return f(GeometryTag<GEOMETRY_DIAMOND>{});
-    case GEOMETRY_TRIANGLE:
-        return f(GeometryTag<GEOMETRY_TRIANGLE>{});
-    case GEOMETRY_HEX:
-        return f(GeometryTag<GEOMETRY_HEX>{});
-    default:
-        return f(GeometryTag<GEOMETRY_SQUARE>{});
+        case GEOMETRY_DIAMOND: return f(GeometryTag<GEOMETRY_DIAMOND>{});
+        case GEOMETRY_TRIANGLE: return f(GeometryTag<GEOMETRY_TRIANGLE>{});
+        case GEOMETRY_HEX: return f(GeometryTag<GEOMETRY_HEX>{});
+        default: return f(GeometryTag<GEOMETRY_SQUARE>{});
     }
 }

@@ -13,37 +13,37 @@
 struct MosaicColor;
 
 struct GridInfo {
-    int32_t geometry;      // Grid Geometry: 1 Square, 2 Diamond, 3 Triangle, 4 Hex
-    double originX;        // grid origin in the render's reference frame, anchor shift included
+    int32_t geometry;  // Grid Geometry: 1 Square, 2 Diamond, 3 Triangle, 4 Hex
+    double originX;    // grid origin in the render's reference frame, anchor shift included
     double originY;
-    double cosRot;         // rotation of the grid
+    double cosRot;  // rotation of the grid
     double sinRot;
-    double cellW;          // cell size along U and V in downsampled pixels, at least 0.001
+    double cellW;  // cell size along U and V in downsampled pixels, at least 0.001
     double cellH;
-    int32_t antialias;     // 1 when tile edges are antialiased
-    double invCellW;       // 1 / cellW
-    double invCellH;       // 1 / cellH
-    double edgeNorm[3];    // per edge family, pixels per lattice unit across its edges
-    int32_t sampleMode;    // Sample: 1 Average, 2 Center
-    double halfGap;        // half the gap width in downsampled pixels
+    int32_t antialias;   // 1 when tile edges are antialiased
+    double invCellW;     // 1 / cellW
+    double invCellH;     // 1 / cellH
+    double edgeNorm[3];  // per edge family, pixels per lattice unit across its edges
+    int32_t sampleMode;  // Sample: 1 Average, 2 Center
+    double halfGap;      // half the gap width in downsampled pixels
 
-    MosaicColor* cells;    // entry 0 of the tile colour table; null when none was built
-    int32_t latMinU;       // first lattice column and row held by the table
+    MosaicColor* cells;  // entry 0 of the tile colour table; null when none was built
+    int32_t latMinU;     // first lattice column and row held by the table
     int32_t latMinV;
-    int32_t latCols;       // lattice columns and rows in the table
+    int32_t latCols;  // lattice columns and rows in the table
     int32_t latRows;
     int32_t cellsPerSite;  // 2 for Triangle, else 1
 
-    int32_t bufferLeft;    // the reference-frame position of the output buffer's pixel (0, 0):
-    int32_t bufferTop;     // added to every buffer position before it meets the grid
-    int32_t layerLeft;     // the layer in output-buffer coordinates, right and bottom exclusive
+    int32_t bufferLeft;  // the reference-frame position of the output buffer's pixel (0, 0):
+    int32_t bufferTop;   // added to every buffer position before it meets the grid
+    int32_t layerLeft;   // the layer in output-buffer coordinates, right and bottom exclusive
     int32_t layerTop;
     int32_t layerRight;
     int32_t layerBottom;
-    PF_LayerDef* source;   // the world whose pixels are sampled
-    int32_t sourceOffsetX; // subtracted from an output-buffer x or y to give the source x or y
+    PF_LayerDef* source;    // the world whose pixels are sampled
+    int32_t sourceOffsetX;  // subtracted from an output-buffer x or y to give the source x or y
     int32_t sourceOffsetY;
-    int32_t sourceWidth;   // the readable part of source from its pixel (0, 0)
+    int32_t sourceWidth;  // the readable part of source from its pixel (0, 0)
     int32_t sourceHeight;
 
     // Shortcuts for the per-pixel and the band code, each giving the same bits as the way

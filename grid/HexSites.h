@@ -14,8 +14,7 @@ struct HexCentre {
     double y;
 };
 
-inline HexCentre HexCentreOf(int32_t column, int32_t row)
-{
+inline HexCentre HexCentreOf(int32_t column, int32_t row) {
     return HexCentre{0.5 * static_cast<double>(row) + static_cast<double>(column),
                      LATTICE_ROW_HEIGHT * static_cast<double>(row)};
 }
@@ -31,8 +30,7 @@ struct HexCandidates {
     int owner;
 };
 
-inline HexCandidates NearestHexSite(const LatticePoint& p)
-{
+inline HexCandidates NearestHexSite(const LatticePoint& p) {
     HexCandidates hex;
     if (p.fa + p.fb >= 1.0) {
         hex = HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, {}, {0, 1, 2}, 0};
@@ -58,8 +56,7 @@ inline HexCandidates NearestHexSite(const LatticePoint& p)
 // neighbouring site, the edge their hexagons share. The offset between neighbours has unit
 // length in (u, v); edgeNorm turns a distance along it into pixels for its edge family.
 inline double HexBisectorDistance(const GridInfo& grid, const LatticePoint& p, const HexCentre& own,
-                                  const HexCentre& other, int family)
-{
+                                  const HexCentre& other, int family) {
     const double ex = other.x - own.x;
     const double ey = other.y - own.y;
     const double mx = own.x + 0.5 * ex;
@@ -68,10 +65,8 @@ inline double HexBisectorDistance(const GridInfo& grid, const LatticePoint& p, c
 }
 
 // The same for any neighbour named by its column and row.
-inline double HexEdgeDistance(const GridInfo& grid, const LatticePoint& p, int32_t ownColumn,
-                              int32_t ownRow, int32_t column, int32_t row)
-{
+inline double HexEdgeDistance(const GridInfo& grid, const LatticePoint& p, int32_t ownColumn, int32_t ownRow,
+                              int32_t column, int32_t row) {
     const int family = row == ownRow ? 0 : (column != ownColumn ? 2 : 1);
-    return HexBisectorDistance(grid, p, HexCentreOf(ownColumn, ownRow), HexCentreOf(column, row),
-                               family);
+    return HexBisectorDistance(grid, p, HexCentreOf(ownColumn, ownRow), HexCentreOf(column, row), family);
 }

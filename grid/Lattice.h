@@ -37,9 +37,7 @@ struct LatticePair {
 // A point of the reference frame on the grid: (u, v) along the grid's axes in cells, and the
 // geometry's lattice pair, for one geometry fixed when compiled.
 template <int32_t Geometry>
-ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, double py, double& u,
-                                           double& v)
-{
+ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, double py, double& u, double& v) {
     const double dx = px - grid.originX;
     const double dy = py - grid.originY;
     const double rx = dx * grid.cosRot + dy * grid.sinRot;
@@ -57,8 +55,7 @@ ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, doub
 
 // The lattice pair of a point of the reference frame, taken at the point itself rather than
 // at a pixel centre.
-inline LatticePair LatticePairAt(const GridInfo& grid, double px, double py)
-{
+inline LatticePair LatticePairAt(const GridInfo& grid, double px, double py) {
     return WithGeometry(grid.geometry, [&](auto g) {
         double u;
         double v;
@@ -68,8 +65,7 @@ inline LatticePair LatticePairAt(const GridInfo& grid, double px, double py)
 
 // The pixel (x, y) of the output buffer, at its centre, for one geometry fixed when compiled.
 template <int32_t Geometry>
-LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y)
-{
+LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y) {
     // Moved into the reference frame in integers first, so that a pixel gets the same lattice
     // position wherever the host's buffer for it starts.
     const double px = static_cast<double>(static_cast<int64_t>(x) + grid.bufferLeft) + 0.5;
@@ -85,8 +81,6 @@ LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y)
     return p;
 }
 
-inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y)
-{
-    return WithGeometry(grid.geometry,
-                        [&](auto g) { return LatticeAtIn<decltype(g)::value>(grid, x, y); });
+inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y) {
+    return WithGeometry(grid.geometry, [&](auto g) { return LatticeAtIn<decltype(g)::value>(grid, x, y); });
 }

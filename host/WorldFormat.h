@@ -16,8 +16,7 @@ struct PixelTag {
 // Calls f with the tag of the pixel type of the format: 16 bits and float as such, any other
 // format, one the host did not tell included, as 8 bits.
 template <class F>
-decltype(auto) WithPixelType(PF_PixelFormat format, F&& f)
-{
+decltype(auto) WithPixelType(PF_PixelFormat format, F&& f) {
     if (format == PF_PixelFormat_ARGB64) {
         return f(PixelTag<PF_Pixel16>{});
     }

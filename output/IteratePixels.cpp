@@ -9,16 +9,13 @@
 namespace {
 
 // The iteration suite and the per-pixel function of each depth.
-const PF_Iterate8Suite2* SuiteFor(AEGP_SuiteHandler& suites, PixelTag<PF_Pixel>)
-{
+const PF_Iterate8Suite2* SuiteFor(AEGP_SuiteHandler& suites, PixelTag<PF_Pixel>) {
     return suites.Iterate8Suite2();
 }
-const PF_iterate16Suite2* SuiteFor(AEGP_SuiteHandler& suites, PixelTag<PF_Pixel16>)
-{
+const PF_iterate16Suite2* SuiteFor(AEGP_SuiteHandler& suites, PixelTag<PF_Pixel16>) {
     return suites.Iterate16Suite2();
 }
-const PF_iterateFloatSuite1* SuiteFor(AEGP_SuiteHandler& suites, PixelTag<PF_PixelFloat>)
-{
+const PF_iterateFloatSuite1* SuiteFor(AEGP_SuiteHandler& suites, PixelTag<PF_PixelFloat>) {
     return suites.IterateFloatSuite1();
 }
 constexpr auto FuncFor(PixelTag<PF_Pixel>) { return MosaicFunc8; }
@@ -30,14 +27,13 @@ constexpr auto FuncFor(PixelTag<PF_PixelFloat>) { return MosaicFunc32; }
 // The output's depth picks the iteration suite and the per-pixel function. The handler
 // releases the suite on every way out, a missing suite's 516 included.
 PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PixelTables& tables, PF_LayerDef* src,
-                     PF_LayerDef* dst)
-{
+                     PF_LayerDef* dst) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, dst);
     PreparePixelTables(info, tables, format, dst->width, dst->height);
     void* refcon = &info;
     return WithPixelType(format, [&](auto pixel) {
-        return SuiteFor(suites, pixel)->iterate(in_data, 0, dst->height, src, nullptr, refcon,
-                                                FuncFor(pixel), dst);
+        return SuiteFor(suites, pixel)
+            ->iterate(in_data, 0, dst->height, src, nullptr, refcon, FuncFor(pixel), dst);
     });
 }

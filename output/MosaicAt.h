@@ -26,8 +26,7 @@ struct PixelResult {
 // The table entry of a cell, or null when the cell lies outside the lattice window the table
 // holds. The offsets are formed in 64 bits so that a cell far outside the window can never
 // wrap around into it.
-inline const MosaicColor* FindCell(const GridInfo& grid, const CellAddress& address)
-{
+inline const MosaicColor* FindCell(const GridInfo& grid, const CellAddress& address) {
     const int64_t dc = static_cast<int64_t>(address.column) - grid.latMinU;
     const int64_t dr = static_cast<int64_t>(address.row) - grid.latMinV;
     if (dc < 0 || dc >= grid.latCols || dr < 0 || dr >= grid.latRows) {
@@ -48,21 +47,18 @@ struct WorkingColor {
     double alpha;
 };
 
-inline WorkingColor Widen(const MosaicColor& c)
-{
-    return WorkingColor{static_cast<double>(c.red), static_cast<double>(c.green),
-                        static_cast<double>(c.blue), static_cast<double>(c.alpha)};
+inline WorkingColor Widen(const MosaicColor& c) {
+    return WorkingColor{static_cast<double>(c.red), static_cast<double>(c.green), static_cast<double>(c.blue),
+                        static_cast<double>(c.alpha)};
 }
 
-inline WorkingColor Scale(const WorkingColor& c, double w)
-{
+inline WorkingColor Scale(const WorkingColor& c, double w) {
     return WorkingColor{c.red * w, c.green * w, c.blue * w, c.alpha * w};
 }
 
 // A neighbour outside the table takes the current colour.
 inline WorkingColor NeighbourOr(const GridInfo& grid, const CellAddress& address,
-                                const WorkingColor& current)
-{
+                                const WorkingColor& current) {
     const MosaicColor* entry = FindCell(grid, address);
     return entry != nullptr ? Widen(*entry) : current;
 }
@@ -70,8 +66,7 @@ inline WorkingColor NeighbourOr(const GridInfo& grid, const CellAddress& address
 // Square and Diamond: the own tile's share along each direction runs from 0.5 with the pixel
 // centre on the edge up to 1 half a pixel inside; the rest goes to the tiles across the nearer
 // column edge, the nearer row edge and the corner between them.
-inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
-{
+inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c) {
     const double wCol = hit.distCol < 0.5 ? hit.distCol + 0.5 : 1.0;
     const double wRow = hit.distRow < 0.5 ? hit.distRow + 0.5 : 1.0;
     if (!(wCol < 1.0) && !(wRow < 1.0)) {
@@ -81,23 +76,20 @@ inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, con
     const int32_t row = hit.own.row;
     const WorkingColor nCol = NeighbourOr(grid, CellAddress{column + hit.stepCol, row, 0}, c);
     const WorkingColor nRow = NeighbourOr(grid, CellAddress{column, row + hit.stepRow, 0}, c);
-    const WorkingColor nDiag =
-        NeighbourOr(grid, CellAddress{column + hit.stepCol, row + hit.stepRow, 0}, c);
+    const WorkingColor nDiag = NeighbourOr(grid, CellAddress{column + hit.stepCol, row + hit.stepRow, 0}, c);
     const double wOwn = wCol * wRow;
     const double wNCol = wRow * (1.0 - wCol);
     const double wNRow = wCol * (1.0 - wRow);
     const double wNDiag = (1.0 - wRow) * (1.0 - wCol);
-    return WorkingColor{
-        c.red * wOwn + nCol.red * wNCol + nRow.red * wNRow + nDiag.red * wNDiag,
-        c.green * wOwn + nCol.green * wNCol + nRow.green * wNRow + nDiag.green * wNDiag,
-        c.blue * wOwn + nCol.blue * wNCol + nRow.blue * wNRow + nDiag.blue * wNDiag,
-        c.alpha * wOwn + nCol.alpha * wNCol + nRow.alpha * wNRow + nDiag.alpha * wNDiag};
+    return WorkingColor{c.red * wOwn + nCol.red * wNCol + nRow.red * wNRow + nDiag.red * wNDiag,
+                        c.green * wOwn + nCol.green * wNCol + nRow.green * wNRow + nDiag.green * wNDiag,
+                        c.blue * wOwn + nCol.blue * wNCol + nRow.blue * wNRow + nDiag.blue * wNDiag,
+                        c.alpha * wOwn + nCol.alpha * wNCol + nRow.alpha * wNRow + nDiag.alpha * wNDiag};
 }
 
 // Triangle and Hex: within half a pixel of the nearest edge, the tile across it takes a share
 // that reaches one half on the edge itself.
-inline WorkingColor BlendTwoTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
-{
+inline WorkingColor BlendTwoTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c) {
     if (!(hit.edgeDist < 0.5)) {
         return c;
     }
@@ -108,8 +100,7 @@ inline WorkingColor BlendTwoTiles(const GridInfo& grid, const CellHit& hit, cons
 }
 
 template <int32_t Geometry>
-WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
-{
+WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c) {
     if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
         return BlendTwoTiles(grid, hit, c);
     } else {
@@ -119,8 +110,7 @@ WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingCo
 
 // With antialiasing the gap fades over one pixel centred on the line halfGap inside the tile
 // edge; without, everything up to and including that line is cut out.
-inline WorkingColor ApplyGap(const GridInfo& grid, const CellHit& hit, const WorkingColor& c)
-{
+inline WorkingColor ApplyGap(const GridInfo& grid, const CellHit& hit, const WorkingColor& c) {
     if (grid.antialias != 0) {
         double g = (grid.halfGap + 0.5) - hit.edgeDist;
         if (g > 1.0) {
@@ -139,8 +129,7 @@ inline WorkingColor ApplyGap(const GridInfo& grid, const CellHit& hit, const Wor
 
 // A colour whose alpha has all but vanished is transparent black, so no division by it occurs.
 // A division by an alpha of exactly 1 leaves every channel as it is, so none is made.
-inline PixelResult Unpremultiply(const WorkingColor& c)
-{
+inline PixelResult Unpremultiply(const WorkingColor& c) {
     if (c.alpha <= 1e-12) {
         return PixelResult{0.0, 0.0, 0.0, 0.0};
     }
@@ -153,8 +142,7 @@ inline PixelResult Unpremultiply(const WorkingColor& c)
 // The colour of a pixel with its hit and the own tile's entry, null for a tile outside the
 // table, which starts from transparent black.
 template <int32_t Geometry>
-PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor* own)
-{
+PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor* own) {
     WorkingColor c = own != nullptr ? Widen(*own) : WorkingColor{0.0, 0.0, 0.0, 0.0};
     if (grid.antialias != 0) {
         c = Antialias<Geometry>(grid, hit, c);
@@ -166,16 +154,13 @@ PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor
 }
 
 template <int32_t Geometry>
-PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y)
-{
+PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y) {
     const CellHit hit = LocateCellIn<Geometry>(grid, x, y);
     return ShadeHit<Geometry>(grid, hit, FindCell(grid, hit.own));
 }
 
-inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y)
-{
-    return WithGeometry(grid.geometry,
-                        [&](auto g) { return ShadeTileIn<decltype(g)::value>(grid, x, y); });
+inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y) {
+    return WithGeometry(grid.geometry, [&](auto g) { return ShadeTileIn<decltype(g)::value>(grid, x, y); });
 }
 
 // The colour of an output pixel when the frame has no tile colour table: the layer pixel
@@ -183,8 +168,7 @@ inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y)
 // source, or where the layer is fully transparent, the result is transparent black whatever
 // the colour channels hold.
 template <class Pixel>
-PixelResult PassThrough(const GridInfo& grid, int32_t x, int32_t y)
-{
+PixelResult PassThrough(const GridInfo& grid, int32_t x, int32_t y) {
     const SourceSample s = ReadSource<Pixel>(grid, x, y);
     if (!(s.alpha > 0.0)) {
         return PixelResult{0.0, 0.0, 0.0, 0.0};
@@ -194,8 +178,7 @@ PixelResult PassThrough(const GridInfo& grid, int32_t x, int32_t y)
 
 // The pixel type only says how a layer pixel is read.
 template <class Pixel>
-PixelResult MosaicAt(const GridInfo& grid, int32_t x, int32_t y)
-{
+PixelResult MosaicAt(const GridInfo& grid, int32_t x, int32_t y) {
     if (grid.cells == nullptr) {
         return PassThrough<Pixel>(grid, x, y);
     }

@@ -13,8 +13,7 @@ namespace {
 // A pixel deep inside its own tile has nothing blended in and no gap faded over it, so it is
 // the own entry's finished pixel; every other pixel is shaded in full.
 template <class Pixel, int32_t Geometry>
-ZM_ALWAYS_INLINE void TilePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
-{
+ZM_ALWAYS_INLINE void TilePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out) {
     CellHit hit{};
     const SquareAxes axes = Geometry == GEOMETRY_SQUARE ? SquareAxesAt(grid, x, y) : SquareAxes{};
     if (axes.column != nullptr) {
@@ -33,13 +32,11 @@ ZM_ALWAYS_INLINE void TilePixel(const GridInfo& grid, int32_t x, int32_t y, Pixe
 
 // Every pixel's full path, out of line so that the short one below stays short.
 template <class Pixel>
-ZM_NOINLINE ZM_FLATTEN PF_Err ShadePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
-{
+ZM_NOINLINE ZM_FLATTEN PF_Err ShadePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out) {
     if (grid.cells == nullptr) {
         StorePixel(PassThrough<Pixel>(grid, x, y), out);
     } else {
-        WithGeometry(grid.geometry,
-                     [&](auto g) { TilePixel<Pixel, decltype(g)::value>(grid, x, y, out); });
+        WithGeometry(grid.geometry, [&](auto g) { TilePixel<Pixel, decltype(g)::value>(grid, x, y, out); });
     }
     return PF_Err_NONE;
 }
@@ -48,8 +45,7 @@ ZM_NOINLINE ZM_FLATTEN PF_Err ShadePixel(const GridInfo& grid, int32_t x, int32_
 // smaller of the two axes' distances, so it reaches deepEdge when both do, and the axes'
 // offsets add up to the index FindCell finds.
 template <class Pixel>
-ZM_NOINLINE PF_Err SquarePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out)
-{
+ZM_NOINLINE PF_Err SquarePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out) {
     const Pixel* finished = FinishedPixels<Pixel>(grid);
     const SquareAxes axes = SquareAxesAt(grid, x, y);
     if (finished == nullptr || axes.column == nullptr) {
@@ -67,8 +63,7 @@ ZM_NOINLINE PF_Err SquarePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel
 
 // The Square tables exist only while the frame has a table.
 template <class Pixel>
-PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
-{
+PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out) {
     if (refcon == nullptr) {
         return PF_Err_NONE;
     }
@@ -81,17 +76,14 @@ PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out)
 
 }  // namespace
 
-ZM_FLATTEN PF_Err MosaicFunc8(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel* out)
-{
+ZM_FLATTEN PF_Err MosaicFunc8(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel* out) {
     return MosaicPixel(refcon, x, y, out);
 }
 
-ZM_FLATTEN PF_Err MosaicFunc16(void* refcon, A_long x, A_long y, PF_Pixel16*, PF_Pixel16* out)
-{
+ZM_FLATTEN PF_Err MosaicFunc16(void* refcon, A_long x, A_long y, PF_Pixel16*, PF_Pixel16* out) {
     return MosaicPixel(refcon, x, y, out);
 }
 
-ZM_FLATTEN PF_Err MosaicFunc32(void* refcon, A_long x, A_long y, PF_PixelFloat*, PF_PixelFloat* out)
-{
+ZM_FLATTEN PF_Err MosaicFunc32(void* refcon, A_long x, A_long y, PF_PixelFloat*, PF_PixelFloat* out) {
     return MosaicPixel(refcon, x, y, out);
 }

@@ -20,8 +20,7 @@ namespace {
 // above 0 exactly when the first is not above the second, so from edgeDist >= halfGap + 0.5
 // on g is 0 and the scale is by exactly 1. The hard gap cuts edgeDist <= halfGap, so the next
 // double above halfGap is the first it spares; a gap that is not finite spares nothing here.
-double DeepEdge(const GridInfo& grid)
-{
+double DeepEdge(const GridInfo& grid) {
     const bool gap = grid.halfGap > 0.0;
     if (grid.antialias != 0) {
         return gap ? grid.halfGap + 0.5 : 0.5;
@@ -29,16 +28,14 @@ double DeepEdge(const GridInfo& grid)
     if (!gap) {
         return -std::numeric_limits<double>::infinity();
     }
-    return std::isfinite(grid.halfGap)
-               ? std::nextafter(grid.halfGap, std::numeric_limits<double>::infinity())
-               : std::numeric_limits<double>::quiet_NaN();
+    return std::isfinite(grid.halfGap) ? std::nextafter(grid.halfGap, std::numeric_limits<double>::infinity())
+                                       : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Each entry made straight and stored at the output's depth, by the same two steps as every
 // pixel's colour.
 template <class Pixel>
-const Pixel* Finish(const GridInfo& grid, size_t count, std::vector<Pixel>& finished)
-{
+const Pixel* Finish(const GridInfo& grid, size_t count, std::vector<Pixel>& finished) {
     finished.resize(count);
     for (size_t k = 0; k < count; ++k) {
         StorePixel(Unpremultiply(Widen(grid.cells[k])), finished[k]);
@@ -50,8 +47,7 @@ const Pixel* Finish(const GridInfo& grid, size_t count, std::vector<Pixel>& fini
 // with it a pixel's column and distCol, depend on its x alone, v and its row on y alone (a
 // zero's sign can differ, which no floor, fraction or distance tells). Each column and row is
 // worked out by the same lattice code as any pixel of it.
-void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height)
-{
+void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height) {
     tables.squareColumns.resize(static_cast<size_t>(width));
     tables.squareRows.resize(static_cast<size_t>(height));
     for (int32_t x = 0; x < width; ++x) {
@@ -71,8 +67,7 @@ void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t 
 }  // namespace
 
 void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat format, int32_t width,
-                        int32_t height)
-{
+                        int32_t height) {
     grid.finished8 = nullptr;
     grid.finished16 = nullptr;
     grid.finished32 = nullptr;

@@ -23,8 +23,7 @@ struct PixelTables {
 
 // The finished pixels at one depth, of a grid or of the tables, which name them alike.
 template <class Pixel, class Holder>
-auto& FinishedPixels(Holder& holder)
-{
+auto& FinishedPixels(Holder& holder) {
     if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
         return holder.finished16;
     } else if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {

@@ -24,8 +24,7 @@ struct PixelSpan {
 // rowLo and rowHi widen the band by one lattice row on either side and the span is widened
 // by one pixel at each end; they only limit what is looked at, never what is counted. The
 // ends are clamped on the true doubles, however far outside the 32-bit range they lie.
-inline PixelSpan BandSpan(const MosaicJob& job, double base, double rowLo, double rowHi)
-{
+inline PixelSpan BandSpan(const MosaicJob& job, double base, double rowLo, double rowHi) {
     const PixelSpan none{0, 0};
     if (std::fabs(job.rowStepX) < 1e-12) {
         return rowLo <= base && base < rowHi ? PixelSpan{job.left, job.right} : none;
@@ -43,8 +42,7 @@ inline PixelSpan BandSpan(const MosaicJob& job, double base, double rowLo, doubl
 // The first x of (low, high] where pred holds, when it fails at low and holds at high (or high
 // is past the end) and holds from some x on.
 template <class Pred>
-int64_t Bisect(int64_t low, int64_t high, Pred pred)
-{
+int64_t Bisect(int64_t low, int64_t high, Pred pred) {
     while (high - low > 1) {
         const int64_t mid = low + (high - low) / 2;
         if (pred(mid)) {
@@ -58,8 +56,7 @@ int64_t Bisect(int64_t low, int64_t high, Pred pred)
 
 // The first x of [low, high) where pred holds, or high; pred must hold from some x on.
 template <class Pred>
-int64_t FirstWhere(int64_t low, int64_t high, Pred pred)
-{
+int64_t FirstWhere(int64_t low, int64_t high, Pred pred) {
     if (low >= high || pred(low)) {
         return low;
     }
@@ -72,8 +69,7 @@ int64_t FirstWhere(int64_t low, int64_t high, Pred pred)
 // rounded operation, monotone in its operand. For Diamond b = v - u, with v moving against
 // sinRot and u with cosRot, so b is monotone when the two have the same sign (or one is 0).
 template <int32_t Geometry>
-bool RowIndexMonotone(const GridInfo& info)
-{
+bool RowIndexMonotone(const GridInfo& info) {
     if constexpr (Geometry == GEOMETRY_DIAMOND) {
         return (info.sinRot >= 0.0 && info.cosRot >= 0.0) || (info.sinRot <= 0.0 && info.cosRot <= 0.0);
     } else {
@@ -86,8 +82,7 @@ bool RowIndexMonotone(const GridInfo& info)
 // corners of its lattice triangle), so the pixels it keeps are the only ones the skip test
 // could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection.
 template <int32_t Geometry>
-PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high)
-{
+PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high) {
     if (span.end <= span.start) {
         return span;
     }
@@ -113,8 +108,7 @@ PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t 
 // Diamond's a = v + u and b = v - u are too, and so are Triangle's column and row, and within
 // one site its fractions' sum, which picks the half.
 template <int32_t Geometry>
-bool OwnerRunsHold(const GridInfo& info)
-{
+bool OwnerRunsHold(const GridInfo& info) {
     if constexpr (Geometry == GEOMETRY_SQUARE) {
         return true;
     } else if constexpr (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_TRIANGLE) {
@@ -128,8 +122,7 @@ bool OwnerRunsHold(const GridInfo& info)
 // runs: tried first at x + guess, the last run's length, then by doubling and bisection.
 template <int32_t Geometry>
 int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const CellAddress& cell,
-               int64_t guess)
-{
+               int64_t guess) {
     auto same = [&](int64_t at) {
         return SameCell(OwningCellIn<Geometry>(info, static_cast<int32_t>(at), y), cell);
     };
@@ -155,8 +148,7 @@ int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const Ce
     return Bisect(low, high, [&](int64_t at) { return !same(at); });
 }
 
-inline void AddSample(MosaicSum& sum, const SourceSample& s)
-{
+inline void AddSample(MosaicSum& sum, const SourceSample& s) {
     sum.sumRed += s.alpha * s.red;
     sum.sumGreen += s.alpha * s.green;
     sum.sumBlue += s.alpha * s.blue;
@@ -168,8 +160,7 @@ inline void AddSample(MosaicSum& sum, const SourceSample& s)
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
 template <class Pixel, int32_t Geometry>
-void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
-{
+void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
     const int64_t rowCount = rows.end - rows.start;
     std::vector<MosaicSum> sums(static_cast<size_t>(rowCount * rows.stride),
@@ -225,17 +216,14 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows)
         const MosaicSum& sum = sums[k];
         if (sum.count != 0) {
             const double f = 1.0 / sum.count;
-            run[k] = MosaicColor{static_cast<float>(sum.sumRed * f),
-                                 static_cast<float>(sum.sumGreen * f),
-                                 static_cast<float>(sum.sumBlue * f),
-                                 static_cast<float>(sum.sumAlpha * f)};
+            run[k] = MosaicColor{static_cast<float>(sum.sumRed * f), static_cast<float>(sum.sumGreen * f),
+                                 static_cast<float>(sum.sumBlue * f), static_cast<float>(sum.sumAlpha * f)};
         }
     }
 }
 
 template <class Pixel>
-void AverageSampling(const MosaicJob& job, const BandRows& rows)
-{
+void AverageSampling(const MosaicJob& job, const BandRows& rows) {
     WithGeometry(job.info->geometry,
                  [&](auto g) { AverageSamplingIn<Pixel, decltype(g)::value>(job, rows); });
 }

@@ -16,8 +16,7 @@ struct TileCentre {
     double v;
 };
 
-inline TileCentre TileCentreOf(int32_t geometry, int32_t column, int32_t row, int32_t sub)
-{
+inline TileCentre TileCentreOf(int32_t geometry, int32_t column, int32_t row, int32_t sub) {
     const double i = static_cast<double>(column);
     const double j = static_cast<double>(row);
     if (geometry == GEOMETRY_DIAMOND) {
@@ -41,21 +40,18 @@ inline TileCentre TileCentreOf(int32_t geometry, int32_t column, int32_t row, in
 // reference frame and the result in the output buffer, offset being where the buffer's pixel 0
 // lies in the reference frame: the floor is taken where the grid lies, so that a centre on a
 // pixel boundary picks the same pixel wherever the host's buffer starts.
-inline int32_t ClampedFloor(double v, int32_t low, int32_t high, int32_t offset)
-{
+inline int32_t ClampedFloor(double v, int32_t low, int32_t high, int32_t offset) {
     const double f = std::floor(v);
     const int64_t lowRef = static_cast<int64_t>(low) + offset;
     const int64_t highRef = static_cast<int64_t>(high) + offset;
     if (!(f > static_cast<double>(lowRef))) {
         return low;
     }
-    return f < static_cast<double>(highRef) ? static_cast<int32_t>(static_cast<int64_t>(f) - offset)
-                                            : high;
+    return f < static_cast<double>(highRef) ? static_cast<int32_t>(static_cast<int64_t>(f) - offset) : high;
 }
 
 template <class Pixel>
-void CenterSampling(const MosaicJob& job, const BandRows& rows)
-{
+void CenterSampling(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
     if (info.layerRight <= info.layerLeft || info.layerBottom <= info.layerTop) {
         return;
@@ -74,10 +70,9 @@ void CenterSampling(const MosaicJob& job, const BandRows& rows)
                 const int32_t x = ClampedFloor(px, info.layerLeft, info.layerRight - 1, info.bufferLeft);
                 const int32_t y = ClampedFloor(py, info.layerTop, info.layerBottom - 1, info.bufferTop);
                 const SourceSample s = ReadSource<Pixel>(info, x, y);
-                *entry++ = MosaicColor{static_cast<float>(s.red * s.alpha),
-                                       static_cast<float>(s.green * s.alpha),
-                                       static_cast<float>(s.blue * s.alpha),
-                                       static_cast<float>(s.alpha)};
+                *entry++ =
+                    MosaicColor{static_cast<float>(s.red * s.alpha), static_cast<float>(s.green * s.alpha),
+                                static_cast<float>(s.blue * s.alpha), static_cast<float>(s.alpha)};
             }
         }
     }

@@ -13,8 +13,7 @@
 // Writes only the band's own run of entries, the same values every time it runs with the
 // same job. Throws std::bad_alloc when Average sampling cannot have its sums.
 template <class Pixel>
-void MosaicBand(const MosaicJob& job, int32_t band)
-{
+void MosaicBand(const MosaicJob& job, int32_t band) {
     const BandRows rows = BandRowsOf(job, band);
     if (rows.end <= rows.start) {
         return;
@@ -30,8 +29,7 @@ void MosaicBand(const MosaicJob& job, int32_t band)
 // thrown out of it: a band that cannot allocate its sums reports PF_Err_OUT_OF_MEMORY, and
 // the caller reruns every band on its own thread.
 template <class Pixel>
-PF_Err MosaicBandFn(void* refcon, A_long, A_long i, A_long)
-{
+PF_Err MosaicBandFn(void* refcon, A_long, A_long i, A_long) {
     try {
         MosaicBand<Pixel>(*static_cast<const MosaicJob*>(refcon), i);
     } catch (...) {

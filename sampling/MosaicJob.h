@@ -16,10 +16,10 @@ struct MosaicJob {
     int32_t top;         // exclusive, possibly empty
     int32_t right;
     int32_t bottom;
-    int32_t bandCount;   // min(latRows, 64), never below 5
-    double rowOrigin;    // row coordinate of the output-buffer point (0, 0)
-    double rowStepX;     // change of the row coordinate one pixel to the right
-    double rowStepY;     // change of the row coordinate one pixel down
+    int32_t bandCount;  // min(latRows, 64), never below 5
+    double rowOrigin;   // row coordinate of the output-buffer point (0, 0)
+    double rowStepX;    // change of the row coordinate one pixel to the right
+    double rowStepY;    // change of the row coordinate one pixel down
 };
 
 // The bands split the rows as evenly as 32-bit integer division allows, in order, each at least
@@ -30,8 +30,7 @@ struct BandRows {
     int32_t stride;  // table entries per row
 };
 
-inline BandRows BandRowsOf(const MosaicJob& job, int32_t band)
-{
+inline BandRows BandRowsOf(const MosaicJob& job, int32_t band) {
     const GridInfo& info = *job.info;
     return BandRows{info.latRows * band / job.bandCount, info.latRows * (band + 1) / job.bandCount,
                     info.latCols * info.cellsPerSite};
@@ -42,5 +41,5 @@ struct MosaicSum {
     double sumGreen;  // green x alpha
     double sumBlue;   // blue x alpha
     double sumAlpha;
-    int32_t count;    // samples, transparent ones included
+    int32_t count;  // samples, transparent ones included
 };

@@ -31,8 +31,7 @@ struct LatticeBox {
 
 // The table holds two spare columns and rows beyond the floors on either side; every index
 // it names must be a 32-bit integer.
-bool FitsLattice(double low, double high)
-{
+bool FitsLattice(double low, double high) {
     return std::floor(low) - 2.0 >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
            std::floor(high) + 2.0 <= static_cast<double>(std::numeric_limits<int32_t>::max());
 }
@@ -41,8 +40,7 @@ bool FitsLattice(double low, double high)
 // that a rectangle of the frame has one box whichever buffer it is seen from. False when a
 // corner is not a finite lattice position: a cell size or rotation that is not a number must
 // never reach an integer.
-bool BoxOf(const GridInfo& info, const PixelRect& r, double margin, LatticeBox& box)
-{
+bool BoxOf(const GridInfo& info, const PixelRect& r, double margin, LatticeBox& box) {
     const double left = static_cast<double>(r.left + info.bufferLeft) - margin;
     const double top = static_cast<double>(r.top + info.bufferTop) - margin;
     const double right = static_cast<double>(r.right + info.bufferLeft) + margin;
@@ -63,8 +61,7 @@ bool BoxOf(const GridInfo& info, const PixelRect& r, double margin, LatticeBox& 
 }
 
 // Table entries for the box: its floors with two spare columns and rows on either side.
-double EntriesOf(const GridInfo& info, const LatticeBox& box)
-{
+double EntriesOf(const GridInfo& info, const LatticeBox& box) {
     const double cols = std::floor(box.maxA) - std::floor(box.minA) + 5.0;
     const double rows = std::floor(box.maxB) - std::floor(box.minB) + 5.0;
     return static_cast<double>(info.cellsPerSite) * cols * rows;
@@ -72,38 +69,34 @@ double EntriesOf(const GridInfo& info, const LatticeBox& box)
 
 // The layer pixels within the margin of the rectangle. Clamped against the layer before
 // becoming integers, so a wide margin cannot overflow.
-PixelRect VisitOf(const GridInfo& info, const PixelRect& r, double margin)
-{
-    return PixelRect{
-        static_cast<int64_t>(std::max(static_cast<double>(info.layerLeft),
-                                      std::floor(static_cast<double>(r.left) - margin))),
-        static_cast<int64_t>(std::max(static_cast<double>(info.layerTop),
-                                      std::floor(static_cast<double>(r.top) - margin))),
-        static_cast<int64_t>(std::min(static_cast<double>(info.layerRight),
-                                      std::ceil(static_cast<double>(r.right) + margin))),
-        static_cast<int64_t>(std::min(static_cast<double>(info.layerBottom),
-                                      std::ceil(static_cast<double>(r.bottom) + margin)))};
+PixelRect VisitOf(const GridInfo& info, const PixelRect& r, double margin) {
+    return PixelRect{static_cast<int64_t>(std::max(static_cast<double>(info.layerLeft),
+                                                   std::floor(static_cast<double>(r.left) - margin))),
+                     static_cast<int64_t>(std::max(static_cast<double>(info.layerTop),
+                                                   std::floor(static_cast<double>(r.top) - margin))),
+                     static_cast<int64_t>(std::min(static_cast<double>(info.layerRight),
+                                                   std::ceil(static_cast<double>(r.right) + margin))),
+                     static_cast<int64_t>(std::min(static_cast<double>(info.layerBottom),
+                                                   std::ceil(static_cast<double>(r.bottom) + margin)))};
 }
 
-double AreaOf(const PixelRect& r)
-{
+double AreaOf(const PixelRect& r) {
     const double spanX = static_cast<double>(r.right) - static_cast<double>(r.left);
     const double spanY = static_cast<double>(r.bottom) - static_cast<double>(r.top);
     return spanX > 0.0 && spanY > 0.0 ? spanX * spanY : 0.0;
 }
 
 // The row coordinate of an output-buffer pixel corner, moved into the reference frame first.
-double RowAt(const GridInfo& info, int64_t x, int64_t y)
-{
+double RowAt(const GridInfo& info, int64_t x, int64_t y) {
     return LatticePairAt(info, static_cast<double>(x + info.bufferLeft),
-                         static_cast<double>(y + info.bufferTop)).b;
+                         static_cast<double>(y + info.bufferTop))
+        .b;
 }
 
 }  // namespace
 
-bool MosaicLayout(GridInfo& info, int32_t width, int32_t height,
-                  std::vector<MosaicColor>& table, MosaicJob& job)
-{
+bool MosaicLayout(GridInfo& info, int32_t width, int32_t height, std::vector<MosaicColor>& table,
+                  MosaicJob& job) {
     info.cells = nullptr;
 
     const double margin = TileMargin(info.cellW, info.cellH);

@@ -16,5 +16,5 @@
 // than 2 x visited pixels + 4096 entries. The window and the table are this output's; the
 // extent and the count are judged for the layer and this output together, so that every
 // tile of a frame gets the whole frame's answer. A refused frame passes the layer through.
-bool MosaicLayout(GridInfo& info, int32_t width, int32_t height,
-                  std::vector<MosaicColor>& table, MosaicJob& job);
+bool MosaicLayout(GridInfo& info, int32_t width, int32_t height, std::vector<MosaicColor>& table,
+                  MosaicJob& job);

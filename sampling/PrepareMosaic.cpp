@@ -12,8 +12,7 @@ namespace {
 // Has the host run every band; when it reports a failure, whether or not some bands ran,
 // all of them run again here, which gives the same table.
 template <class Pixel>
-void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job)
-{
+void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
     if (iterate.iterate_generic(job.bandCount, &job, MosaicBandFn<Pixel>) != PF_Err_NONE) {
         for (int32_t band = 0; band < job.bandCount; ++band) {
             MosaicBand<Pixel>(job, band);
@@ -23,9 +22,7 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job)
 
 }  // namespace
 
-void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output,
-                   std::vector<MosaicColor>& table)
-{
+void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table) {
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
     MosaicJob job{};
     if (!MosaicLayout(info, output->width, output->height, table, job)) {
@@ -34,8 +31,7 @@ void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output,
     // The 8-bit iteration suite serves every depth.
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_Iterate8Suite2& iterate = *suites.Iterate8Suite2();
-    WithPixelType(format,
-                  [&](auto pixel) { SampleBands<typename decltype(pixel)::type>(iterate, job); });
+    WithPixelType(format, [&](auto pixel) { SampleBands<typename decltype(pixel)::type>(iterate, job); });
     // Published only now that every band has returned.
     info.cells = table.data();
 }

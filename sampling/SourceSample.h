@@ -21,8 +21,7 @@ struct UnitTable8 {
     double value[256];
 };
 
-constexpr UnitTable8 MakeUnitTable8()
-{
+constexpr UnitTable8 MakeUnitTable8() {
     UnitTable8 table{};
     for (int v = 0; v < 256; ++v) {
         table.value[v] = static_cast<double>(v) / 255.0;
@@ -47,32 +46,27 @@ struct SourceRow {
 };
 
 template <class Pixel>
-SourceRow<Pixel> SourceRowAt(const GridInfo& grid, int32_t y)
-{
+SourceRow<Pixel> SourceRowAt(const GridInfo& grid, int32_t y) {
     const int64_t sy = static_cast<int64_t>(y) - grid.sourceOffsetY;
     if (grid.source == nullptr || sy < 0 || sy >= grid.sourceHeight) {
         return SourceRow<Pixel>{nullptr, 0, 0};
     }
-    const char* row = reinterpret_cast<const char*>(grid.source->data) +
-                      sy * static_cast<int64_t>(grid.source->rowbytes);
-    return SourceRow<Pixel>{reinterpret_cast<const Pixel*>(row), grid.sourceOffsetX,
-                            grid.sourceWidth};
+    const char* row =
+        reinterpret_cast<const char*>(grid.source->data) + sy * static_cast<int64_t>(grid.source->rowbytes);
+    return SourceRow<Pixel>{reinterpret_cast<const Pixel*>(row), grid.sourceOffsetX, grid.sourceWidth};
 }
 
 template <class Pixel>
-ZM_ALWAYS_INLINE SourceSample ReadRow(const SourceRow<Pixel>& row, int32_t x)
-{
+ZM_ALWAYS_INLINE SourceSample ReadRow(const SourceRow<Pixel>& row, int32_t x) {
     const int64_t sx = static_cast<int64_t>(x) - row.offsetX;
     if (sx < 0 || sx >= row.width) {
         return SourceSample{0.0, 0.0, 0.0, 0.0};
     }
     const Pixel& p = row.pixels[sx];
-    return SourceSample{UnitChannel(p.alpha), UnitChannel(p.red), UnitChannel(p.green),
-                        UnitChannel(p.blue)};
+    return SourceSample{UnitChannel(p.alpha), UnitChannel(p.red), UnitChannel(p.green), UnitChannel(p.blue)};
 }
 
 template <class Pixel>
-ZM_ALWAYS_INLINE SourceSample ReadSource(const GridInfo& grid, int32_t x, int32_t y)
-{
+ZM_ALWAYS_INLINE SourceSample ReadSource(const GridInfo& grid, int32_t x, int32_t y) {
     return ReadRow(SourceRowAt<Pixel>(grid, y), x);
 }

@@ -7,15 +7,13 @@
 
 extern "C" DllExport PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
                                                      PF_PluginDataCB2 inPluginDataCallBackPtr,
-                                                     SPBasicSuite* inSPBasicSuitePtr,
-                                                     const char* inHostName,
+                                                     SPBasicSuite* inSPBasicSuitePtr, const char* inHostName,
                                                      const char* inHostVersion) {
     (void)inSPBasicSuitePtr;
     (void)inHostName;
     (void)inHostVersion;
-    return inPluginDataCallBackPtr(inPtr, ZM_DISPLAY_NAME, ZM_MATCH_NAME, ZM_MAKER_LABEL,
-                                   "EffectMain", ZM_PLUGIN_KIND, ZM_API_VERSION,
-                                   ZM_API_SUBVERSION, ZM_RESERVED_INFO, "");
+    return inPluginDataCallBackPtr(inPtr, ZM_DISPLAY_NAME, ZM_MATCH_NAME, ZM_MAKER_LABEL, "EffectMain",
+                                   ZM_PLUGIN_KIND, ZM_API_VERSION, ZM_API_SUBVERSION, ZM_RESERVED_INFO, "");
 }
 
 namespace {
@@ -34,9 +32,7 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
     }
 }
 
-bool IsSmartCommand(PF_Cmd cmd) {
-    return cmd == PF_Cmd_SMART_PRE_RENDER || cmd == PF_Cmd_SMART_RENDER;
-}
+bool IsSmartCommand(PF_Cmd cmd) { return cmd == PF_Cmd_SMART_PRE_RENDER || cmd == PF_Cmd_SMART_RENDER; }
 
 }  // namespace
 
@@ -47,8 +43,7 @@ extern "C" DllExport PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutDat
     } catch (PF_Err err) {
         return err;
     } catch (const std::bad_alloc&) {
-        return IsSmartCommand(cmd) ? PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED)
-                                   : PF_Err(PF_Err_OUT_OF_MEMORY);
+        return IsSmartCommand(cmd) ? PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED) : PF_Err(PF_Err_OUT_OF_MEMORY);
     } catch (...) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

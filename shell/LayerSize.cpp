@@ -19,6 +19,4 @@ LayerSize DownsampledLayerSize(const PF_InData* in_data) {
     return {Scaled(in_data->width, in_data->downsample_x), Scaled(in_data->height, in_data->downsample_y)};
 }
 
-A_long CheckoutTimeStep(const PF_InData* in_data) {
-    return in_data->time_step < 1 ? 1 : in_data->time_step;
-}
+A_long CheckoutTimeStep(const PF_InData* in_data) { return in_data->time_step < 1 ? 1 : in_data->time_step; }

@@ -17,12 +17,12 @@ struct ParamRow {
     PF_ParamFlags flags;
     ParamFailureMode mode;
     // Type-specific settings; each type reads only its own.
-    double dephault;         // popup choice, checkbox state, slider value
-    short numChoices;        // popup
-    const char* text;        // popup choices "A|B|C", or the checkbox label
-    PF_Fixed pointX;         // point default, per cent of the layer in 16.16
+    double dephault;   // popup choice, checkbox state, slider value
+    short numChoices;  // popup
+    const char* text;  // popup choices "A|B|C", or the checkbox label
+    PF_Fixed pointX;   // point default, per cent of the layer in 16.16
     PF_Fixed pointY;
-    float validMin;          // float slider
+    float validMin;  // float slider
     float validMax;
     float sliderMin;
     float sliderMax;
@@ -36,9 +36,10 @@ constexpr ParamRow GroupStart(int index, A_long id, const char* name, PF_ParamFl
 constexpr ParamRow GroupEnd(int index, A_long id) {
     return {index, id, PF_Param_GROUP_END, "", 0, PARAM_CHAIN, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0};
 }
-constexpr ParamRow Popup(int index, A_long id, const char* name, PF_ParamFlags flags,
-                         short numChoices, const char* choices) {
-    return {index, id, PF_Param_POPUP, name, flags, PARAM_STOP, 1, numChoices, choices, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr ParamRow Popup(int index, A_long id, const char* name, PF_ParamFlags flags, short numChoices,
+                         const char* choices) {
+    return {index, id, PF_Param_POPUP, name, flags, PARAM_STOP, 1, numChoices, choices, 0, 0, 0, 0, 0, 0,
+            0,     0};
 }
 constexpr ParamRow Point(int index, A_long id, const char* name, PF_Fixed x, PF_Fixed y) {
     return {index, id, PF_Param_POINT, name, 0, PARAM_STOP, 0, 0, nullptr, x, y, 0, 0, 0, 0, 0, 0};
@@ -46,17 +47,46 @@ constexpr ParamRow Point(int index, A_long id, const char* name, PF_Fixed x, PF_
 constexpr ParamRow Angle(int index, A_long id, const char* name, PF_ParamFlags flags) {
     return {index, id, PF_Param_ANGLE, name, flags, PARAM_CHAIN, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0};
 }
-constexpr ParamRow FloatSlider(int index, A_long id, const char* name, PF_ParamFlags flags,
-                               float validMin, float validMax, float sliderMin, float sliderMax,
-                               float dephault, PF_ValueDisplayFlags displayFlags) {
-    return {index,     id,       PF_Param_FLOAT_SLIDER, name,      flags,
-            PARAM_STOP, dephault, 0,                     nullptr,   0,
-            0,         validMin, validMax,              sliderMin, sliderMax,
-            PF_Precision_TENTHS, displayFlags};
+constexpr ParamRow FloatSlider(int index, A_long id, const char* name, PF_ParamFlags flags, float validMin,
+                               float validMax, float sliderMin, float sliderMax, float dephault,
+                               PF_ValueDisplayFlags displayFlags) {
+    return {index,
+            id,
+            PF_Param_FLOAT_SLIDER,
+            name,
+            flags,
+            PARAM_STOP,
+            dephault,
+            0,
+            nullptr,
+            0,
+            0,
+            validMin,
+            validMax,
+            sliderMin,
+            sliderMax,
+            PF_Precision_TENTHS,
+            displayFlags};
 }
-constexpr ParamRow CheckBox(int index, A_long id, const char* name, PF_ParamFlags flags,
-                            bool dephault, const char* label) {
-    return {index, id, PF_Param_CHECKBOX, name, flags, PARAM_CHAIN, dephault ? 1.0 : 0.0, 0, label, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr ParamRow CheckBox(int index, A_long id, const char* name, PF_ParamFlags flags, bool dephault,
+                            const char* label) {
+    return {index,
+            id,
+            PF_Param_CHECKBOX,
+            name,
+            flags,
+            PARAM_CHAIN,
+            dephault ? 1.0 : 0.0,
+            0,
+            label,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0};
 }
 
 constexpr PF_ParamFlags COLLAPSED = PF_ParamFlag_START_COLLAPSED;
@@ -69,8 +99,10 @@ constexpr ParamRow kParamTable[] = {
     Popup(PARAM_GRID_ANCHOR, 4, "Grid Anchor", COLLAPSED, 2, "Vertex|Face"),
     Angle(PARAM_GRID_ROTATION, 5, "Grid Rotation", COLLAPSED),
     FloatSlider(PARAM_CELL_SIZE, 6, "Cell Size", COLLAPSED, 2, 8000, 4, 1000, 100, PF_ValueDisplayFlag_NONE),
-    FloatSlider(PARAM_CELL_SCALE_U, 7, "Cell Scale U", COLLAPSED, 10, 1000, 10, 400, 100, PF_ValueDisplayFlag_PERCENT),
-    FloatSlider(PARAM_CELL_SCALE_V, 8, "Cell Scale V", COLLAPSED, 10, 1000, 10, 400, 100, PF_ValueDisplayFlag_PERCENT),
+    FloatSlider(PARAM_CELL_SCALE_U, 7, "Cell Scale U", COLLAPSED, 10, 1000, 10, 400, 100,
+                PF_ValueDisplayFlag_PERCENT),
+    FloatSlider(PARAM_CELL_SCALE_V, 8, "Cell Scale V", COLLAPSED, 10, 1000, 10, 400, 100,
+                PF_ValueDisplayFlag_PERCENT),
     GroupEnd(PARAM_GRID_END, 9),
     GroupStart(PARAM_MOSAIC_TOPIC, 10, "Mosaic", 0),
     Popup(PARAM_SAMPLE, 29, "Sample", 0, 2, "Average|Center"),

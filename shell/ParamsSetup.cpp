@@ -24,9 +24,7 @@ PF_ParamDef MakeDefinition(const ParamRow& row) {
             def.u.td.y_value = def.u.td.y_dephault = row.pointY;
             def.u.td.restrict_bounds = 0;
             break;
-        case PF_Param_ANGLE:
-            def.u.ad.value = def.u.ad.dephault = static_cast<PF_Fixed>(row.dephault);
-            break;
+        case PF_Param_ANGLE: def.u.ad.value = def.u.ad.dephault = static_cast<PF_Fixed>(row.dephault); break;
         case PF_Param_FLOAT_SLIDER:
             def.u.fs_d.value = static_cast<float>(row.dephault);
             def.u.fs_d.dephault = static_cast<float>(row.dephault);
@@ -42,8 +40,7 @@ PF_ParamDef MakeDefinition(const ParamRow& row) {
             def.u.bd.dephault = static_cast<PF_Boolean>(row.dephault);
             def.u.bd.u.nameptr = row.text;
             break;
-        default:
-            break;
+        default: break;
     }
     return def;
 }

@@ -53,15 +53,15 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     PF_Err errs[3];
     for (int i = 0; i < 3; ++i) {
         std::memset(&defs[i], 0, sizeof defs[i]);
-        errs[i] = in_data->inter.checkout_param(in_data->effect_ref, sizes[i], in_data->current_time,
-                                                step, in_data->time_scale, &defs[i]);
+        errs[i] = in_data->inter.checkout_param(in_data->effect_ref, sizes[i], in_data->current_time, step,
+                                                in_data->time_scale, &defs[i]);
     }
     double margin = 1e9;
     if (errs[0] == PF_Err_NONE && errs[1] == PF_Err_NONE && errs[2] == PF_Err_NONE) {
         // The cell as the grid will have it, held to its least size, so that a tile is granted
         // all the input its cells cover.
-        const CellExtent cell = CellExtentOf(DownsampleFactor(in_data), defs[0].u.fs_d.value, defs[1].u.fs_d.value,
-                                             defs[2].u.fs_d.value);
+        const CellExtent cell = CellExtentOf(DownsampleFactor(in_data), defs[0].u.fs_d.value,
+                                             defs[1].u.fs_d.value, defs[2].u.fs_d.value);
         margin = TileMargin(cell.width, cell.height);
     }
     for (int i = 0; i < 3; ++i) {
@@ -76,9 +76,9 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
 
     PF_CheckoutResult result;
     std::memset(&result, 0, sizeof result);
-    const PF_Err checkout = extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request,
-                                                      in_data->current_time, step, in_data->time_scale,
-                                                      &result);
+    const PF_Err checkout =
+        extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request, in_data->current_time, step,
+                                  in_data->time_scale, &result);
     // Without the input, or without the record of where it lies, Smart Render could only
     // draw a blank frame that the host would keep as rendered: the failure goes back instead.
     if (checkout != PF_Err_NONE) return checkout;

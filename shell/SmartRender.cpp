@@ -45,8 +45,8 @@ struct ParamCheckouts {
     explicit ParamCheckouts(PF_InData* in) : in_data(in) {
         const A_long step = CheckoutTimeStep(in_data);
         for (PF_ParamIndex i = 1; i < PARAM_COUNT; ++i) {
-            errors[i] = in_data->inter.checkout_param(in_data->effect_ref, i, in_data->current_time,
-                                                      step, in_data->time_scale, &defs[i]);
+            errors[i] = in_data->inter.checkout_param(in_data->effect_ref, i, in_data->current_time, step,
+                                                      in_data->time_scale, &defs[i]);
             if (errors[i] == PF_Err_NONE) params[i] = &defs[i];
         }
     }

@@ -28,7 +28,9 @@ struct RawImage {
     int width = 0, height = 0, channels = 0;
     OIIO::TypeDesc format;
     std::vector<float> values;
-    float At(int x, int y, int c) const { return values[(static_cast<size_t>(y) * width + x) * channels + c]; }
+    float At(int x, int y, int c) const {
+        return values[(static_cast<size_t>(y) * width + x) * channels + c];
+    }
 };
 
 inline std::string Quote(const std::string& s) {
@@ -68,7 +70,8 @@ protected:
         for (const std::string& arg : args) command += " " + Quote(arg);
         command += " >" + Quote((dir / ".stdout").string()) + " 2>" + Quote((dir / ".stderr").string());
         const int status = std::system(command.c_str());
-        RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128, Slurp(dir / ".stdout"), Slurp(dir / ".stderr")};
+        RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128, Slurp(dir / ".stdout"),
+                         Slurp(dir / ".stderr")};
         fs::remove(dir / ".stdout");
         fs::remove(dir / ".stderr");
         return result;
@@ -124,7 +127,9 @@ protected:
 // quantized to the format so that they are stored exactly.
 inline RawImage TestPicture(int width, int height, int channels, OIIO::TypeDesc format) {
     RawImage image{width, height, channels, format, {}};
-    const double steps = format == OIIO::TypeDesc::UINT8 ? 255.0 : format == OIIO::TypeDesc::UINT16 ? 65535.0 : 0.0;
+    const double steps = format == OIIO::TypeDesc::UINT8    ? 255.0
+                         : format == OIIO::TypeDesc::UINT16 ? 65535.0
+                                                            : 0.0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double fx = (x + 0.5) / width, fy = (y + 0.5) / height;

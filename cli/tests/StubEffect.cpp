@@ -11,13 +11,16 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(
-    PF_PluginDataPtr data, PF_PluginDataCB2 callback, SPBasicSuite*, const char*, const char*) {
+__attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(PF_PluginDataPtr data,
+                                                                       PF_PluginDataCB2 callback,
+                                                                       SPBasicSuite*, const char*,
+                                                                       const char*) {
 #ifndef ZM_STUB_REGISTRATIONS
 #define ZM_STUB_REGISTRATIONS 1
 #endif
     for (int i = 0; i < ZM_STUB_REGISTRATIONS; ++i) {
-        if (PF_Err err = callback(data, "Stub Effect", "Stub_Effect", "Tests", "EffectMain", 0x65464B54, 13, 29, 8, "")) {
+        if (PF_Err err = callback(data, "Stub Effect", "Stub_Effect", "Tests", "EffectMain", 0x65464B54, 13,
+                                  29, 8, "")) {
             return err;
         }
     }
@@ -32,8 +35,7 @@ __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* 
 #endif
     switch (cmd) {
 #ifdef ZM_STUB_GLOBAL_SETUP_FAILS
-        case PF_Cmd_GLOBAL_SETUP:
-            return PF_Err_OUT_OF_MEMORY;
+        case PF_Cmd_GLOBAL_SETUP: return PF_Err_OUT_OF_MEMORY;
 #endif
         case PF_Cmd_PARAMS_SETUP: {
             PF_ParamDef def;
@@ -50,10 +52,8 @@ __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* 
         }
         case PF_Cmd_RENDER:
         case PF_Cmd_SMART_PRE_RENDER:
-        case PF_Cmd_SMART_RENDER:
-            return PF_Err_INTERNAL_STRUCT_DAMAGED;
-        default:
-            return PF_Err_NONE;
+        case PF_Cmd_SMART_RENDER: return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        default: return PF_Err_NONE;
     }
 }
 #endif

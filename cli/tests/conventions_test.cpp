@@ -20,9 +20,11 @@ protected:
     void SetUp() override {
         CliTest::SetUp();
         WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
-        for (int frame : {1, 2, 3}) WriteRaw("seq." + std::to_string(frame) + ".png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
-        const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=10",
-                                           "-frames:v", "5", "-pix_fmt", "yuv420p", "in.mp4"});
+        for (int frame : {1, 2, 3})
+            WriteRaw("seq." + std::to_string(frame) + ".png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+        const RunResult made =
+            RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=10",
+                        "-frames:v", "5", "-pix_fmt", "yuv420p", "in.mp4"});
         ASSERT_EQ(made.status, 0) << made.err;
     }
 };
@@ -57,34 +59,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{"fps_fraction", {"render", "in.mp4", "out.mp4", "--fps", "24000/1001", "-q"}, 0, {}},
         ArgumentCase{"fps_ntsc_decimal", {"render", "in.mp4", "out.mp4", "--fps", "29.97", "-q"}, 0, {}},
-        ArgumentCase{"grid_center_percent", {"render", "in.png", "out.png", "--grid-center", "50%,50%"}, 0, {}},
-        ArgumentCase{"grid_center_key_percent", {"render", "in.png", "out.png", "--key", "Grid Center=0%,0%@0,100%,100%@10"},
-                     0, {}},
+        ArgumentCase{
+            "grid_center_percent", {"render", "in.png", "out.png", "--grid-center", "50%,50%"}, 0, {}},
+        ArgumentCase{"grid_center_key_percent",
+                     {"render", "in.png", "out.png", "--key", "Grid Center=0%,0%@0,100%,100%@10"},
+                     0,
+                     {}},
         ArgumentCase{"fps_zero", {"render", "in.mp4", "out.mp4", "--fps", "0"}, 2, {"--fps 0", "24000/1001"}},
         ArgumentCase{"fps_negative", {"render", "in.mp4", "out.mp4", "--fps", "-25"}, 2, {"--fps -25"}},
         ArgumentCase{"fps_nan", {"render", "in.mp4", "out.mp4", "--fps", "NaN"}, 2, {"--fps NaN"}},
         ArgumentCase{"fps_infinite", {"render", "in.mp4", "out.mp4", "--fps", "inf"}, 2, {"--fps inf"}},
         ArgumentCase{"fps_too_fast", {"render", "in.mp4", "out.mp4", "--fps", "1e300"}, 2, {"1000"}},
-        ArgumentCase{"fps_zero_denominator", {"render", "in.mp4", "out.mp4", "--fps", "25/0"}, 2, {"--fps 25/0"}},
-        ArgumentCase{"frames_overflow", {"render", "seq.#.png", "out.#.png", "--frames", "1-99999999999"}, 2,
+        ArgumentCase{
+            "fps_zero_denominator", {"render", "in.mp4", "out.mp4", "--fps", "25/0"}, 2, {"--fps 25/0"}},
+        ArgumentCase{"frames_overflow",
+                     {"render", "seq.#.png", "out.#.png", "--frames", "1-99999999999"},
+                     2,
                      {"--frames", "2147483647"}},
-        ArgumentCase{"frames_absurd_range_sequence", {"render", "seq.#.png", "out.#.png", "--frames", "1-2000000000"}, 1,
+        ArgumentCase{"frames_absurd_range_sequence",
+                     {"render", "seq.#.png", "out.#.png", "--frames", "1-2000000000"},
+                     1,
                      {"frame 4 is missing"}},
-        ArgumentCase{"frames_absurd_range_video", {"render", "in.mp4", "out.mp4", "--frames", "2147483647"}, 1,
+        ArgumentCase{"frames_absurd_range_video",
+                     {"render", "in.mp4", "out.mp4", "--frames", "2147483647"},
+                     1,
                      {"past the last frame 4"}},
-        ArgumentCase{"frames_out_of_order", {"render", "seq.#.png", "out.#.png", "--frames", "3,1"}, 2,
+        ArgumentCase{"frames_out_of_order",
+                     {"render", "seq.#.png", "out.#.png", "--frames", "3,1"},
+                     2,
                      {"increasing order"}},
-        ArgumentCase{"still_frame_past_the_clock", {"render", "in.png", "out.png", "--frame", "2147483647"}, 2,
+        ArgumentCase{"still_frame_past_the_clock",
+                     {"render", "in.png", "out.png", "--frame", "2147483647"},
+                     2,
                      {"frame 2147483647", "clock"}},
-        ArgumentCase{"tiles_overflow", {"render", "in.png", "out.png", "--tiles", "99999999999x2"}, 2, {"--tiles"}},
-        ArgumentCase{"huge_argument_cut", {"render", "in.png", "out.png", "--grid-geometry", kHugeName}, 2,
+        ArgumentCase{
+            "tiles_overflow", {"render", "in.png", "out.png", "--tiles", "99999999999x2"}, 2, {"--tiles"}},
+        ArgumentCase{"huge_argument_cut",
+                     {"render", "in.png", "out.png", "--grid-geometry", kHugeName},
+                     2,
                      {"Grid Geometry", "..."}},
-        ArgumentCase{"huge_fps_cut", {"render", "in.png", "out.png", "--fps", kHugeNumber}, 2, {"--fps 777", "..."}},
-        ArgumentCase{"unknown_option", {"render", "in.png", "out.png", "--no-such-option"}, 2, {"--no-such-option"}},
+        ArgumentCase{
+            "huge_fps_cut", {"render", "in.png", "out.png", "--fps", kHugeNumber}, 2, {"--fps 777", "..."}},
+        ArgumentCase{
+            "unknown_option", {"render", "in.png", "out.png", "--no-such-option"}, 2, {"--no-such-option"}},
         ArgumentCase{"missing_arguments", {"render"}, 2, {"IN"}},
         ArgumentCase{"empty_input_name", {"render", "", "out.png"}, 1, {"no input file"}},
         ArgumentCase{"folder_as_input", {"render", ".", "out.png"}, 1, {"folder"}},
-        ArgumentCase{"frames_for_a_still", {"render", "in.png", "out.png", "--frames", "1"}, 1, {"--frames"}}),
+        ArgumentCase{
+            "frames_for_a_still", {"render", "in.png", "out.png", "--frames", "1"}, 1, {"--frames"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using ConventionsTest = CliTest;
@@ -103,8 +125,9 @@ TEST_F(ConventionsTest, VersionAndExitStatusInHelp) {
 
 // Names that ffmpeg would read as protocols are plain files.
 TEST_F(ConventionsTest, VideoNamesAreFilesNotProtocols) {
-    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=10",
-                                       "-frames:v", "3", "-pix_fmt", "yuv420p", "file:12:30:00.mp4"});
+    const RunResult made =
+        RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=10", "-frames:v",
+                    "3", "-pix_fmt", "yuv420p", "file:12:30:00.mp4"});
     ASSERT_EQ(made.status, 0) << made.err;
     const RunResult clock = Zmosaic({"render", "12:30:00.mp4", "13:00:00.mkv", "-q"});
     EXPECT_EQ(clock.status, 0) << clock.err;
@@ -130,13 +153,14 @@ TEST_P(SignalTest, EndsTheRenderWithinTheFrameAndLeavesNothing) {
     // The signal is sent once zmosaic catches SIGINT and SIGTERM (bits 0x4002 of SigCgt), and
     // a moment later, when it renders.
     // A watchdog kills it after a minute.
-    const std::string script = Quote(ZMOSAIC_PATH) +
-                               " render in.png out.png --tiles 1x1 & pid=$!; "
-                               "until [ $(( 0x$(awk '/SigCgt/ {print $2}' /proc/$pid/status) & 0x4002 )) -eq $((0x4002)) ]; "
-                               "do sleep 0.1; done; sleep 1; kill -" +
-                               std::string(GetParam().signal) +
-                               " $pid; (sleep 60; kill -KILL $pid) & watchdog=$!; wait $pid; status=$?; "
-                               "kill $watchdog; exit $status";
+    const std::string script =
+        Quote(ZMOSAIC_PATH) +
+        " render in.png out.png --tiles 1x1 & pid=$!; "
+        "until [ $(( 0x$(awk '/SigCgt/ {print $2}' /proc/$pid/status) & 0x4002 )) -eq $((0x4002)) ]; "
+        "do sleep 0.1; done; sleep 1; kill -" +
+        std::string(GetParam().signal) +
+        " $pid; (sleep 60; kill -KILL $pid) & watchdog=$!; wait $pid; status=$?; "
+        "kill $watchdog; exit $status";
     const auto start = std::chrono::steady_clock::now();
     const RunResult run = RunProgram({"sh", "-c", script});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -147,7 +171,8 @@ TEST_P(SignalTest, EndsTheRenderWithinTheFrameAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalTest,
-                         ::testing::Values(SignalCase{"sigint", "INT", 130}, SignalCase{"sigterm", "TERM", 143}),
+                         ::testing::Values(SignalCase{"sigint", "INT", 130},
+                                           SignalCase{"sigterm", "TERM", 143}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

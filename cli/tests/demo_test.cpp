@@ -10,7 +10,8 @@ TEST_F(DemoTest, WritesEveryPictureAndTheContactSheet) {
     const RunResult run = Zmosaic({"demo", "pictures"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir / "pictures")) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir / "pictures"))
+        names.insert(entry.path().filename().string());
     ASSERT_EQ(names.size(), 13u) << "the picture, eleven renders and the sheet, no temporary files";
     EXPECT_TRUE(names.count("contact-sheet.png"));
     const RawImage picture = ReadRaw("pictures/00-picture.png");

@@ -36,14 +36,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleRefusalTest,
     ::testing::Values(
         RefusalCase{"never_registers_info", "zm_stub_never_registers.so", {"info"}, {"registered 0 times"}},
-        RefusalCase{"never_registers_render", "zm_stub_never_registers.so", {"render", "in.png", "out.png"},
+        RefusalCase{"never_registers_render",
+                    "zm_stub_never_registers.so",
+                    {"render", "in.png", "out.png"},
                     {"registered 0 times"}},
-        RefusalCase{"registers_twice", "zm_stub_registers_twice.so", {"info", "--json"}, {"registered 2 times"}},
-        RefusalCase{"global_setup_fails", "zm_stub_setup_fails.so", {"render", "in.png", "out.png"},
+        RefusalCase{
+            "registers_twice", "zm_stub_registers_twice.so", {"info", "--json"}, {"registered 2 times"}},
+        RefusalCase{"global_setup_fails",
+                    "zm_stub_setup_fails.so",
+                    {"render", "in.png", "out.png"},
                     {"Global Setup", "host error 4"}},
-        RefusalCase{"crashes_in_params_setup", "zm_stub_crashes_in_params.so", {"info"},
-                    {"crashed", "Params Setup"}},
-        RefusalCase{"crashes_in_render", "zm_stub_crashes_in_render.so", {"render", "in.png", "out.png"},
+        RefusalCase{
+            "crashes_in_params_setup", "zm_stub_crashes_in_params.so", {"info"}, {"crashed", "Params Setup"}},
+        RefusalCase{"crashes_in_render",
+                    "zm_stub_crashes_in_render.so",
+                    {"render", "in.png", "out.png"},
                     {"crashed", "while rendering"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -21,9 +21,19 @@ TEST_P(BlockAverageTest, SquareCellsOnWholePixelsAreBlockAverages) {
     constexpr int kCell = 8;
     const RawImage input = TestPicture(48, 32, 4, OIIO::TypeDesc::UINT8);
     WriteRaw("in.png", input);
-    std::vector<std::string> args{"render", "in.png", "out.png", "--grid-geometry", "square",
-                                  "--grid-anchor", "vertex", "--grid-center", "0,0", "--cell-size",
-                                  std::to_string(kCell), "--antialiasing", "off"};
+    std::vector<std::string> args{"render",
+                                  "in.png",
+                                  "out.png",
+                                  "--grid-geometry",
+                                  "square",
+                                  "--grid-anchor",
+                                  "vertex",
+                                  "--grid-center",
+                                  "0,0",
+                                  "--cell-size",
+                                  std::to_string(kCell),
+                                  "--antialiasing",
+                                  "off"};
     args.insert(args.end(), GetParam().host.begin(), GetParam().host.end());
     const RunResult run = Zmosaic(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -77,8 +87,13 @@ TEST_F(SequenceTest, KeyframedRotationEqualsStillsAtTheInterpolatedAngle) {
         WriteRaw("in." + std::to_string(frame) + ".png", picture);
     }
     const std::vector<std::string> look{"--grid-geometry", "hex", "--cell-size", "9", "--gap-width", "1"};
-    std::vector<std::string> args{"render", "in.####.png", "out.####.png", "--frames", "1001-1005",
-                                  "--key", "Grid Rotation=0@1001,90@1005"};
+    std::vector<std::string> args{"render",
+                                  "in.####.png",
+                                  "out.####.png",
+                                  "--frames",
+                                  "1001-1005",
+                                  "--key",
+                                  "Grid Rotation=0@1001,90@1005"};
     args.insert(args.end(), look.begin(), look.end());
     const RunResult run = Zmosaic(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -105,7 +120,8 @@ TEST_F(DownsampleTest, FactorsAcrossAndDownGiveTheSizeTheyName) {
     } cases[] = {{"2", 19, 12}, {"1/2x1/3", 19, 8}, {"2/3", 25, 15}, {"1/1x1/4", 37, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factors);
-        const RunResult run = Zmosaic({"render", "in.png", "out.png", "--downsample", c.factors, "--cell-size", "6"});
+        const RunResult run =
+            Zmosaic({"render", "in.png", "out.png", "--downsample", c.factors, "--cell-size", "6"});
         ASSERT_EQ(run.status, 0) << run.err;
         const RawImage out = ReadRaw("out.png");
         EXPECT_EQ(out.width, c.width);
@@ -115,7 +131,8 @@ TEST_F(DownsampleTest, FactorsAcrossAndDownGiveTheSizeTheyName) {
 }
 
 TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
-    for (int frame : {7, 8, 9}) WriteRaw("plate_" + std::to_string(frame) + ".tif", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
+    for (int frame : {7, 8, 9})
+        WriteRaw("plate_" + std::to_string(frame) + ".tif", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
     const RunResult run = Zmosaic({"render", "plate_%d.tif", "out_%03d.tif", "--cell-size", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* name : {"out_007.tif", "out_008.tif", "out_009.tif"}) {
@@ -135,9 +152,12 @@ TEST_F(TilesTest, DemoPictureInTilesIsTheSameFileInEveryGeometry) {
     for (int frame = 1; frame <= 4; ++frame) {
         fs::copy_file(dir / "demo/00-picture.png", dir / ("in." + std::to_string(frame) + ".png"));
     }
-    const std::vector<std::string> look{"--frames", "1-4", "--key", "Grid Geometry=square@1,diamond@2,triangle@3,hex@4",
-                                        "--cell-size", "10", "--grid-rotation", "90", "--grid-center", "180,120",
-                                        "--sample", "center", "--gap-width", "1.2", "--antialiasing", "off", "--quiet"};
+    const std::vector<std::string> look{
+        "--frames",      "1-4",     "--key",           "Grid Geometry=square@1,diamond@2,triangle@3,hex@4",
+        "--cell-size",   "10",      "--grid-rotation", "90",
+        "--grid-center", "180,120", "--sample",        "center",
+        "--gap-width",   "1.2",     "--antialiasing",  "off",
+        "--quiet"};
     std::vector<std::string> whole{"render", "in.#.png", "whole.#.png"};
     whole.insert(whole.end(), look.begin(), look.end());
     const RunResult wholeRun = Zmosaic(whole);

@@ -13,9 +13,9 @@ struct PassCase {
     const char* file;
     OIIO::TypeDesc format;
     int channels;
-    const char* depth;  // "" for the input's own
-    double tolerance;   // in the file's 0..1 scale
-    bool lossy = false; // encoded again on writing: compare with the input encoded again
+    const char* depth;   // "" for the input's own
+    double tolerance;    // in the file's 0..1 scale
+    bool lossy = false;  // encoded again on writing: compare with the input encoded again
 };
 
 class PassThroughTest : public CliTest, public ::testing::WithParamInterface<PassCase> {};
@@ -31,8 +31,8 @@ TEST_P(PassThroughTest, OutputEqualsInput) {
     }
     WriteRaw(c.file, input);
     const std::string out = std::string("out.") + fs::path(c.file).extension().string().substr(1);
-    std::vector<std::string> args{"render", c.file, out, "--cell-size", "2", "--cell-scale-u", "10",
-                                  "--cell-scale-v", "10"};
+    std::vector<std::string> args{"render", c.file,           out, "--cell-size", "2", "--cell-scale-u",
+                                  "10",     "--cell-scale-v", "10"};
     if (*c.depth) args.insert(args.end(), {"--depth", c.depth});
     const RunResult run = Zmosaic(args);
     ASSERT_EQ(run.status, 0) << run.err;

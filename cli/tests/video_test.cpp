@@ -9,15 +9,32 @@ class VideoTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=12",
-                                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-frames:v",
-                                           "10", "-t", "0.8333", "-pix_fmt", "yuv420p", "-c:a", "aac", "in.mp4"});
+        const RunResult made = RunProgram({"ffmpeg",
+                                           "-v",
+                                           "error",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=64x48:rate=12",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=frequency=440:sample_rate=8000",
+                                           "-frames:v",
+                                           "10",
+                                           "-t",
+                                           "0.8333",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-c:a",
+                                           "aac",
+                                           "in.mp4"});
         ASSERT_EQ(made.status, 0) << made.err;
     }
 
     std::string Probe(const std::string& file, const std::string& streams, const std::string& entries) const {
-        const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", streams,
-                                            "-show_entries", entries, "-of", "csv=p=0", file});
+        const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                                            streams, "-show_entries", entries, "-of", "csv=p=0", file});
         EXPECT_EQ(probe.status, 0) << probe.err;
         std::string out = probe.out;
         while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
@@ -26,7 +43,8 @@ protected:
 };
 
 TEST_F(VideoTest, KeepsFrameCountSizeRateAndAudio) {
-    const RunResult run = Zmosaic({"render", "in.mp4", "out.mp4", "--grid-geometry", "triangle", "--cell-size", "8"});
+    const RunResult run =
+        Zmosaic({"render", "in.mp4", "out.mp4", "--grid-geometry", "triangle", "--cell-size", "8"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Probe("out.mp4", "v:0", "stream=width,height,r_frame_rate,nb_read_frames"), "64,48,12/1,10");
     EXPECT_EQ(Probe("out.mp4", "a", "stream=codec_name"), Probe("in.mp4", "a", "stream=codec_name"))
@@ -34,7 +52,8 @@ TEST_F(VideoTest, KeepsFrameCountSizeRateAndAudio) {
 }
 
 TEST_F(VideoTest, RendersIntoANumberedSequence) {
-    const RunResult run = Zmosaic({"render", "in.mp4", "frame.####.png", "--frames", "2-4", "--cell-size", "8"});
+    const RunResult run =
+        Zmosaic({"render", "in.mp4", "frame.####.png", "--frames", "2-4", "--cell-size", "8"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* name : {"frame.0002.png", "frame.0003.png", "frame.0004.png"}) {
         ASSERT_TRUE(Files().count(name)) << name;
@@ -72,8 +91,8 @@ TEST_P(VideoPropertyTest, IsCarried) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
     const std::string out = c.args[2];
-    const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", c.streams, "-show_entries", c.entries,
-                                        "-of", "csv=p=0", "file:" + out});
+    const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", c.streams,
+                                        "-show_entries", c.entries, "-of", "csv=p=0", "file:" + out});
     ASSERT_EQ(probe.status, 0) << probe.err;
     std::string value = probe.out.substr(0, probe.out.find('\n'));
     while (!value.empty() && value.back() == ',') value.pop_back();
@@ -85,7 +104,8 @@ TEST_P(VideoPropertyTest, IsCarried) {
 }
 
 const char* const kClip = "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
-const char* const kShortClip = "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.4 ";
+const char* const kShortClip =
+    "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.4 ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VideoPropertyTest,
@@ -95,33 +115,71 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"rotation",
                      "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 5 -pix_fmt yuv420p side.mp4 && "
                      "ffmpeg -v error -i side.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
-                     {"render", "in.mp4", "out.mp4", "-q"}, "v:0", "stream=width,height", "48,64"},
-        PropertyCase{"cut_audio", std::string(kClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
-                     {"render", "in.mp4", "out.mp4", "--frames", "50-74", "-q"}, "a:0", "stream=duration", "", 1.0},
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=width,height",
+                     "48,64"},
+        PropertyCase{"cut_audio",
+                     std::string(kClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mp4", "--frames", "50-74", "-q"},
+                     "a:0",
+                     "stream=duration",
+                     "",
+                     1.0},
         PropertyCase{"odd_size",
                      "-f lavfi -i testsrc=size=66x50:rate=10 -frames:v 3 -pix_fmt yuv420p in.mp4",
-                     {"render", "in.mp4", "out.mp4", "--downsample", "3", "-q"}, "v:0", "stream=width,height", "22,17"},
+                     {"render", "in.mp4", "out.mp4", "--downsample", "3", "-q"},
+                     "v:0",
+                     "stream=width,height",
+                     "22,17"},
         PropertyCase{"colour_tags",
                      "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p -colorspace bt709 "
                      "-color_primaries bt709 -color_trc bt709 -color_range tv in.mp4",
-                     {"render", "in.mp4", "out.mp4", "-q"}, "v:0",
-                     "stream=color_range,color_space,color_transfer,color_primaries", "tv,bt709,bt709,bt709"},
-        PropertyCase{"aspect", "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
-                     {"render", "in.mp4", "out.mp4", "-q"}, "v:0", "stream=sample_aspect_ratio", "4:3"},
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=color_range,color_space,color_transfer,color_primaries",
+                     "tv,bt709,bt709,bt709"},
+        PropertyCase{
+            "aspect",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
+            {"render", "in.mp4", "out.mp4", "-q"},
+            "v:0",
+            "stream=sample_aspect_ratio",
+            "4:3"},
         PropertyCase{"alpha_kept",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
-                     {"render", "in.mov", "out.mov", "-q"}, "v:0", "stream=pix_fmt", "yuva444p12le"},
+                     {"render", "in.mov", "out.mov", "-q"},
+                     "v:0",
+                     "stream=pix_fmt",
+                     "yuva444p12le"},
         PropertyCase{"alpha_dropped_with_a_warning",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
-                     {"render", "in.mov", "out.mp4", "-q"}, "v:0", "stream=pix_fmt", "yuv420p", 0, "cannot hold alpha"},
-        PropertyCase{"audio_reencoded_webm", std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
-                     {"render", "in.mp4", "out.webm", "-q"}, "a:0", "stream=codec_name", "opus"},
-        PropertyCase{"audio_reencoded_mpg", std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
-                     {"render", "in.mp4", "out.mpg", "-q"}, "a:0", "stream=codec_name", "mp2"},
-        PropertyCase{"audio_reencoded_mxf", std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
-                     {"render", "in.mp4", "out.mxf", "-q"}, "a:0", "stream=codec_name", "pcm_s16le"}),
+                     {"render", "in.mov", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=pix_fmt",
+                     "yuv420p",
+                     0,
+                     "cannot hold alpha"},
+        PropertyCase{"audio_reencoded_webm",
+                     std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.webm", "-q"},
+                     "a:0",
+                     "stream=codec_name",
+                     "opus"},
+        PropertyCase{"audio_reencoded_mpg",
+                     std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mpg", "-q"},
+                     "a:0",
+                     "stream=codec_name",
+                     "mp2"},
+        PropertyCase{"audio_reencoded_mxf",
+                     std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mxf", "-q"},
+                     "a:0",
+                     "stream=codec_name",
+                     "pcm_s16le"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

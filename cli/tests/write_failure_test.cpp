@@ -19,10 +19,29 @@ protected:
     void SetUp() override {
         CliTest::SetUp();
         // Noise does not compress, so that cells of 2 pixels make outputs far larger than the disk.
-        const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                           "nullsrc=size=256x192:rate=10,geq=random(1)*255:128:128", "-f", "lavfi",
-                                           "-i", "sine=sample_rate=8000", "-frames:v", "8", "-t", "0.8",
-                                           "-pix_fmt", "yuv444p", "-c:v", "libx264", "-qp", "0", "-c:a", "aac",
+        const RunResult made = RunProgram({"ffmpeg",
+                                           "-v",
+                                           "error",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "nullsrc=size=256x192:rate=10,geq=random(1)*255:128:128",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=sample_rate=8000",
+                                           "-frames:v",
+                                           "8",
+                                           "-t",
+                                           "0.8",
+                                           "-pix_fmt",
+                                           "yuv444p",
+                                           "-c:v",
+                                           "libx264",
+                                           "-qp",
+                                           "0",
+                                           "-c:a",
+                                           "aac",
                                            "noise.mp4"});
         ASSERT_EQ(made.status, 0) << made.err;
         RawImage noise{256, 192, 3, OIIO::TypeDesc::UINT8, {}};
@@ -32,13 +51,14 @@ protected:
             noise.values.push_back(static_cast<float>((state >> 16) % 256) / 255.0f);
         }
         WriteRaw("noise.png", noise);
-        for (int f = 1; f <= 4; ++f) fs::copy_file(Path("noise.png"), Path("seq." + std::to_string(f) + ".png"));
+        for (int f = 1; f <= 4; ++f)
+            fs::copy_file(Path("noise.png"), Path("seq." + std::to_string(f) + ".png"));
     }
 };
 
 TEST_P(FullDiskTest, FailsNamingTheFileAndTheCauseAndLeavesNothing) {
-    std::string script = "mkdir -p full && mount -t tmpfs -o size=24k tmpfs full || exit 99; " +
-                         Quote(ZMOSAIC_PATH);
+    std::string script =
+        "mkdir -p full && mount -t tmpfs -o size=24k tmpfs full || exit 99; " + Quote(ZMOSAIC_PATH);
     for (const std::string& arg : GetParam().args) script += " " + Quote(arg);
     script += "; status=$?; ls -A full >listing; exit $status";
     const RunResult run = RunProgram({"unshare", "-rm", "sh", "-c", script});
@@ -49,7 +69,8 @@ TEST_P(FullDiskTest, FailsNamingTheFileAndTheCauseAndLeavesNothing) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_NE(run.err.find(GetParam().cause), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("full/out"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("partial"), std::string::npos) << "the final name, not the temporary one: " << run.err;
+    EXPECT_EQ(run.err.find("partial"), std::string::npos)
+        << "the final name, not the temporary one: " << run.err;
     EXPECT_EQ(Slurp(dir / "listing"), "") << "nothing left on the full disk";
 }
 
@@ -62,18 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "--cell-scale-v", "10"},
                      "no space left on device"},
         // libjpeg ends the process on a failed write unless it never sees the disk.
-        FullDiskCase{"jpeg", {"render", "noise.png", "full/out.jpg", "--cell-size", "2"}, "no space left on device"},
+        FullDiskCase{
+            "jpeg", {"render", "noise.png", "full/out.jpg", "--cell-size", "2"}, "no space left on device"},
         FullDiskCase{"tiff",
                      {"render", "noise.png", "full/out.tif", "--cell-size", "2", "--cell-scale-u", "10",
                       "--cell-scale-v", "10"},
                      "cannot be written"},
-        FullDiskCase{"exr", {"render", "noise.png", "full/out.exr", "--cell-size", "2", "--depth", "32"},
+        FullDiskCase{"exr",
+                     {"render", "noise.png", "full/out.exr", "--cell-size", "2", "--depth", "32"},
                      "no space left on device"},
         FullDiskCase{"sequence_all_or_nothing",
                      {"render", "seq.#.png", "full/out.#.png", "--frames", "1-4", "--cell-size", "2"},
                      "no space left on device"},
-        FullDiskCase{"mkv", {"render", "noise.mp4", "full/out.mkv", "--cell-size", "2"}, "No space left on device"},
-        FullDiskCase{"mp4", {"render", "noise.mp4", "full/out.mp4", "--cell-size", "2"}, "No space left on device"}),
+        FullDiskCase{
+            "mkv", {"render", "noise.mp4", "full/out.mkv", "--cell-size", "2"}, "No space left on device"},
+        FullDiskCase{
+            "mp4", {"render", "noise.mp4", "full/out.mp4", "--cell-size", "2"}, "No space left on device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stand-in ffmpeg that encodes only half of the frames it is sent: once failing loudly, once
@@ -87,8 +112,9 @@ struct EncoderCase {
 class FailingEncoderTest : public CliTest, public ::testing::WithParamInterface<EncoderCase> {};
 
 TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
-    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
-                                       "-frames:v", "10", "-pix_fmt", "yuv420p", "in.mp4"});
+    const RunResult made =
+        RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v",
+                    "10", "-pix_fmt", "yuv420p", "in.mp4"});
     ASSERT_EQ(made.status, 0) << made.err;
     const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
     ASSERT_EQ(which.status, 0);
@@ -114,11 +140,12 @@ TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
 // Each frame is 64 x 48 x 4 bytes; five of the ten are let through.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingEncoderTest,
-    ::testing::Values(
-        EncoderCase{"fails_loudly", "head -c 61440 >/dev/null; echo 'encoder broke on purpose' >&2; exit 1",
-                    "encoder broke on purpose"},
-        EncoderCase{"ends_well_with_half",
-                    "{ head -c 61440; cat >/dev/null; } | \"$real\" \"$@\"; exit 0", "5 of the 10 frames"}),
+    ::testing::Values(EncoderCase{"fails_loudly",
+                                  "head -c 61440 >/dev/null; echo 'encoder broke on purpose' >&2; exit 1",
+                                  "encoder broke on purpose"},
+                      EncoderCase{"ends_well_with_half",
+                                  "{ head -c 61440; cat >/dev/null; } | \"$real\" \"$@\"; exit 0",
+                                  "5 of the 10 frames"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using TemporaryFileTest = CliTest;
@@ -130,14 +157,16 @@ TEST_F(TemporaryFileTest, StaleOnesAreRemovedLiveOnesKept) {
     const RunResult ended = RunProgram({"sh", "-c", "echo $$"});
     const std::string dead = ended.out.substr(0, ended.out.find('\n'));
     const std::string live = std::to_string(getpid());
-    for (const std::string& name : {"out.0001.png.zmosaic-partial-" + dead + "-0", ".out.0002.partial-" + dead + "-1.png",
-                                    "out.0003.png.zmosaic-partial-" + live + "-2"}) {
+    for (const std::string& name :
+         {"out.0001.png.zmosaic-partial-" + dead + "-0", ".out.0002.partial-" + dead + "-1.png",
+          "out.0003.png.zmosaic-partial-" + live + "-2"}) {
         std::ofstream(Path(name)) << "partial";
     }
     const RunResult run = Zmosaic({"render", "in.png", "out.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("removed 2 temporary files"), std::string::npos) << run.err;
-    EXPECT_EQ(Files(), (std::set<std::string>{"in.png", "out.png", "out.0003.png.zmosaic-partial-" + live + "-2"}));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"in.png", "out.png", "out.0003.png.zmosaic-partial-" + live + "-2"}));
 }
 
 // A name near the file-system's limit is written; the temporary name is cut to fit.

@@ -43,7 +43,8 @@ int Adapter::Index(const std::string& name) const {
     return -1;
 }
 
-std::vector<std::uint32_t> Adapter::Render(unsigned width, unsigned height, const std::vector<std::uint32_t>& in,
+std::vector<std::uint32_t> Adapter::Render(unsigned width, unsigned height,
+                                           const std::vector<std::uint32_t>& in,
                                            const std::vector<std::pair<std::string, double>>& values) const {
     f0r_instance_t instance = construct(width, height);
     if (!instance) throw std::runtime_error("f0r_construct returned null");

@@ -2,13 +2,13 @@
 
 #include <sys/wait.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace zm::frei0r::test {
 
@@ -48,12 +48,16 @@ Bytes ReadFile(const std::filesystem::path& path) {
 
 void WritePng(const Bytes& frame, int width, int height, const std::filesystem::path& path) {
     const std::filesystem::path raw = path.parent_path() / (path.stem().string() + ".rgba");
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(frame.data()),
-                                               static_cast<std::streamsize>(frame.size()));
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     std::string log;
-    const int status = Run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
-                            "-pix_fmt", "rgba", "-s", std::to_string(width) + "x" + std::to_string(height), "-i",
-                            raw.string(), "-frames:v", "1", "-update", "1", "-pix_fmt", "rgba", path.string()},
+    const int status = Run({"ffmpeg",    "-hide_banner", "-nostdin",
+                            "-loglevel", "error",        "-y",
+                            "-f",        "rawvideo",     "-pix_fmt",
+                            "rgba",      "-s",           std::to_string(width) + "x" + std::to_string(height),
+                            "-i",        raw.string(),   "-frames:v",
+                            "1",         "-update",      "1",
+                            "-pix_fmt",  "rgba",         path.string()},
                            {}, log);
     if (status != 0) throw std::runtime_error("ffmpeg could not write " + path.string() + ": " + log);
 }
@@ -61,8 +65,10 @@ void WritePng(const Bytes& frame, int width, int height, const std::filesystem::
 Bytes ReadRgba(const std::filesystem::path& input) {
     const std::filesystem::path raw = input.parent_path() / (input.stem().string() + ".decoded.rgba");
     std::string log;
-    const int status = Run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "image2", "-start_number", "0", "-i", input.string(), "-f", "rawvideo", "-pix_fmt", "rgba", raw.string()},
-                           {}, log);
+    const int status =
+        Run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "image2",
+             "-start_number", "0", "-i", input.string(), "-f", "rawvideo", "-pix_fmt", "rgba", raw.string()},
+            {}, log);
     if (status != 0) throw std::runtime_error("ffmpeg could not read " + input.string() + ": " + log);
     return ReadFile(raw);
 }

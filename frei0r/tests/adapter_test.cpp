@@ -42,10 +42,12 @@ TEST_F(AdapterTest, PublishesTheModulesParametersWithDefaultsAHostCanHold) {
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
     const std::vector<std::pair<std::string, int>> expected = {
-        {"Grid Geometry", F0R_PARAM_DOUBLE}, {"Grid Center X", F0R_PARAM_DOUBLE}, {"Grid Center Y", F0R_PARAM_DOUBLE},
-        {"Grid Anchor", F0R_PARAM_DOUBLE},   {"Grid Rotation", F0R_PARAM_DOUBLE}, {"Cell Size", F0R_PARAM_DOUBLE},
-        {"Cell Scale U", F0R_PARAM_DOUBLE},  {"Cell Scale V", F0R_PARAM_DOUBLE},  {"Sample", F0R_PARAM_DOUBLE},
-        {"Gap Width", F0R_PARAM_DOUBLE},     {"Antialiasing", F0R_PARAM_BOOL}};
+        {"Grid Geometry", F0R_PARAM_DOUBLE}, {"Grid Center X", F0R_PARAM_DOUBLE},
+        {"Grid Center Y", F0R_PARAM_DOUBLE}, {"Grid Anchor", F0R_PARAM_DOUBLE},
+        {"Grid Rotation", F0R_PARAM_DOUBLE}, {"Cell Size", F0R_PARAM_DOUBLE},
+        {"Cell Scale U", F0R_PARAM_DOUBLE},  {"Cell Scale V", F0R_PARAM_DOUBLE},
+        {"Sample", F0R_PARAM_DOUBLE},        {"Gap Width", F0R_PARAM_DOUBLE},
+        {"Antialiasing", F0R_PARAM_BOOL}};
     ASSERT_EQ(info.num_params, static_cast<int>(expected.size()));
 
     f0r_instance_t instance = adapter.construct(kWidth, kHeight);
@@ -69,8 +71,8 @@ TEST_F(AdapterTest, PublishesTheModulesParametersWithDefaultsAHostCanHold) {
 
 // Frames without pixels or wider than the host's coordinates reach make no instance.
 TEST_F(AdapterTest, ImpossibleFrameSizesMakeNoInstance) {
-    for (const auto& [width, height] : {std::pair{0u, kHeight}, std::pair{kWidth, 0u}, std::pair{32768u, 8u},
-                                        std::pair{8u, 4294967295u}}) {
+    for (const auto& [width, height] :
+         {std::pair{0u, kHeight}, std::pair{kWidth, 0u}, std::pair{32768u, 8u}, std::pair{8u, 4294967295u}}) {
         EXPECT_EQ(adapter.construct(width, height), nullptr) << width << "x" << height;
     }
     f0r_instance_t largest = adapter.construct(32767, 1);
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Values, AbsurdValueTest, ::testing::ValuesIn(kAbsurd),
 // NaN, an index out of range and a null value are ignored: the frame is the one before.
 TEST_F(AdapterTest, NaNAndStrayCallsChangeNothing) {
     const std::vector<std::uint32_t> in = Frame(2);
-    const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1}, {"Cell Size", 8.0 / 996}};
+    const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1},
+                                                                  {"Cell Size", 8.0 / 996}};
     const auto before = adapter.Render(kWidth, kHeight, in, settings);
 
     f0r_instance_t instance = adapter.construct(kWidth, kHeight);
@@ -180,7 +183,8 @@ TEST_F(AdapterTest, ThreadsRenderingSeveralInstancesAtOnceMatchOneAtATime) {
     constexpr int kFrames = 3;
     std::vector<std::vector<std::vector<std::uint32_t>>> alone(settings.size()), together(settings.size());
     for (size_t i = 0; i < settings.size(); ++i) {
-        for (int f = 0; f < kFrames; ++f) alone[i].push_back(adapter.Render(kWidth, kHeight, Frame(f), settings[i]));
+        for (int f = 0; f < kFrames; ++f)
+            alone[i].push_back(adapter.Render(kWidth, kHeight, Frame(f), settings[i]));
     }
     std::vector<f0r_instance_t> instances;
     for (size_t i = 0; i < settings.size(); ++i) instances.push_back(adapter.construct(kWidth, kHeight));
@@ -241,7 +245,8 @@ TEST_P(MissingModuleTest, MakesNoInstanceAndSaysWhyOnce) {
     const std::string said = testing::internal::GetCapturedStderr();
     unsetenv("ZIRVA_MOSAIC_MODULE");
     fs::remove_all(dir);
-    const std::string expectedPath = GetParam().byEnvironment ? named.string() : (dir / "ZirvaMosaic.so").string();
+    const std::string expectedPath =
+        GetParam().byEnvironment ? named.string() : (dir / "ZirvaMosaic.so").string();
     EXPECT_NE(said.find(expectedPath), std::string::npos) << said;
     EXPECT_EQ(said.find("zirva_mosaic:"), said.rfind("zirva_mosaic:")) << "told more than once:\n" << said;
 }

@@ -20,12 +20,12 @@ constexpr int kHeight = 64;
 // The effect's settings in the user's terms, as zmosaic takes them.
 struct Settings {
     const char* name;
-    int geometry = 1;  // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
+    int geometry = 1;                     // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
     double centerX = 0.5, centerY = 0.5;  // fractions of the frame
-    int anchor = 1;    // 1 Vertex, 2 Face
+    int anchor = 1;                       // 1 Vertex, 2 Face
     double rotation = 0;
     double cellSize = 100, scaleU = 100, scaleV = 100;
-    int sample = 1;    // 1 Average, 2 Center
+    int sample = 1;  // 1 Average, 2 Center
     double gap = 0;
     bool antialiasing = true;
 };
@@ -62,21 +62,22 @@ std::vector<std::pair<std::string, double>> FreiValues(const Settings& s) {
 
 std::vector<std::string> ZmosaicOptions(const Settings& s) {
     return {"--grid-geometry", std::to_string(s.geometry),
-            "--grid-center", Number(s.centerX * kWidth) + "," + Number(s.centerY * kHeight),
-            "--grid-anchor", std::to_string(s.anchor),
+            "--grid-center",   Number(s.centerX * kWidth) + "," + Number(s.centerY * kHeight),
+            "--grid-anchor",   std::to_string(s.anchor),
             "--grid-rotation", Number(s.rotation),
-            "--cell-size", Number(s.cellSize),
-            "--cell-scale-u", Number(s.scaleU),
-            "--cell-scale-v", Number(s.scaleV),
-            "--sample", std::to_string(s.sample),
-            "--gap-width", Number(s.gap),
-            "--antialiasing", s.antialiasing ? "on" : "off"};
+            "--cell-size",     Number(s.cellSize),
+            "--cell-scale-u",  Number(s.scaleU),
+            "--cell-scale-v",  Number(s.scaleV),
+            "--sample",        std::to_string(s.sample),
+            "--gap-width",     Number(s.gap),
+            "--antialiasing",  s.antialiasing ? "on" : "off"};
 }
 
 // "grid-center-x" for "Grid Center X", as GStreamer names properties.
 std::string GstName(const std::string& name) {
     std::string out;
-    for (char c : name) out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : name)
+        out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -103,23 +104,27 @@ std::string Label(HostKind h) { return h == HostKind::Gst ? "gst" : Program(h); 
 class HostFixture {
 public:
     explicit HostFixture(const std::string& name) : dir(name) {
-        env = {std::string("FREI0R_PATH=") + ZM_ADAPTER_DIR, "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
+        env = {std::string("FREI0R_PATH=") + ZM_ADAPTER_DIR,
+               "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
     }
 
     // A melt profile of the frame's size, square pixels, progressive: nothing is scaled.
     std::filesystem::path MeltProfile() {
         const std::filesystem::path path = dir.path / "profile";
         FILE* f = std::fopen(path.c_str(), "w");
-        std::fprintf(f, "description=frames\nframe_rate_num=25\nframe_rate_den=1\nwidth=%d\nheight=%d\n"
-                        "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=%d\n"
-                        "display_aspect_den=%d\ncolorspace=709\n", kWidth, kHeight, kWidth, kHeight);
+        std::fprintf(f,
+                     "description=frames\nframe_rate_num=25\nframe_rate_den=1\nwidth=%d\nheight=%d\n"
+                     "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=%d\n"
+                     "display_aspect_den=%d\ncolorspace=709\n",
+                     kWidth, kHeight, kWidth, kHeight);
         std::fclose(f);
         return path;
     }
 
     // Renders the still in.png through a host; frames > 1 repeats it. Values are the frei0r
     // doubles by parameter name, or for melt any property text.
-    Bytes Render(HostKind host, const std::vector<std::pair<std::string, std::string>>& values, int frames = 1) {
+    Bytes Render(HostKind host, const std::vector<std::pair<std::string, std::string>>& values,
+                 int frames = 1) {
         const std::string in = (dir.path / "in.png").string();
         const std::string out = (dir.path / "out.rgba").string();
         std::vector<std::string> args;
@@ -127,23 +132,37 @@ public:
             case HostKind::Ffmpeg: {
                 std::string params;
                 for (const auto& [name, v] : values) params += (params.empty() ? "" : "|") + v;
-                args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", in,
-                        "-vf", "frei0r=zirva_mosaic:" + params, "-f", "rawvideo", "-pix_fmt", "rgba", out};
+                args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
+                        "-y",     "-i",           in,         "-vf",       "frei0r=zirva_mosaic:" + params,
+                        "-f",     "rawvideo",     "-pix_fmt", "rgba",      out};
                 break;
             }
             case HostKind::Melt:
-                args = {"melt", "-silent", "-profile", MeltProfile().string(), in, "out=" + std::to_string(frames - 1),
-                        "-filter", "frei0r.zirva_mosaic"};
+                args = {"melt",     "-silent",
+                        "-profile", MeltProfile().string(),
+                        in,         "out=" + std::to_string(frames - 1),
+                        "-filter",  "frei0r.zirva_mosaic"};
                 for (const auto& [name, v] : values) args.push_back(name + "=" + v);
                 // real_time=0: every frame rendered, none dropped when the machine is slow.
-                for (const char* a : {"-consumer", "avformat:", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=0"}) {
+                for (const char* a : {"-consumer", "avformat:", "f=rawvideo", "vcodec=rawvideo",
+                                      "pix_fmt=rgba", "real_time=0"}) {
                     args.push_back(a);
                 }
                 args[args.size() - 5] += out;
                 break;
             case HostKind::Gst:
-                args = {"gst-launch-1.0", "-q", "filesrc", "location=" + in, "!", "pngdec", "!", "videoconvert", "!",
-                        "video/x-raw,format=RGBA", "!", "frei0r-filter-zirva-mosaic"};
+                args = {"gst-launch-1.0",
+                        "-q",
+                        "filesrc",
+                        "location=" + in,
+                        "!",
+                        "pngdec",
+                        "!",
+                        "videoconvert",
+                        "!",
+                        "video/x-raw,format=RGBA",
+                        "!",
+                        "frei0r-filter-zirva-mosaic"};
                 for (const auto& [name, v] : values) args.push_back(GstName(name) + "=" + v);
                 for (const char* a : {"!", "filesink"}) args.push_back(a);
                 args.push_back("location=" + out);
@@ -164,7 +183,8 @@ public:
             for (int f = 0; f < frames; ++f) {
                 char name[32];
                 std::snprintf(name, sizeof name, "seq.%04d.png", f);
-                std::filesystem::copy_file(in, dir.path / name, std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::copy_file(in, dir.path / name,
+                                           std::filesystem::copy_options::overwrite_existing);
             }
             in = (dir.path / "seq.####.png").string();
             out = (dir.path / "zmosaic.####.png").string();
@@ -190,8 +210,8 @@ std::string Difference(const Bytes& a, const Bytes& b) {
     }
     if (count == 0) return "";
     const size_t pixel = first / 4;
-    return std::to_string(count) + " bytes differ, the first at pixel (" + std::to_string(pixel % kWidth) + ", " +
-           std::to_string(pixel / kWidth) + ") channel " + std::to_string(first % 4);
+    return std::to_string(count) + " bytes differ, the first at pixel (" + std::to_string(pixel % kWidth) +
+           ", " + std::to_string(pixel / kWidth) + ") channel " + std::to_string(first % 4);
 }
 
 std::string Text(HostKind host, double v, bool isBool) {
@@ -208,13 +228,16 @@ class HostRenderTest : public ::testing::TestWithParam<std::tuple<HostKind, Sett
 
 TEST_P(HostRenderTest, GivesTheBytesZmosaicGives) {
     const auto [host, settings] = GetParam();
-    if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
-    if (!Installed(Program(host))) GTEST_SKIP() << Program(host) << " is not installed (Debian " << Package(host) << ")";
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed(Program(host)))
+        GTEST_SKIP() << Program(host) << " is not installed (Debian " << Package(host) << ")";
     HostFixture fixture(std::string(Program(host)) + "-" + settings.name);
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
 
     std::vector<std::pair<std::string, std::string>> values;
-    for (const auto& [name, v] : FreiValues(settings)) values.emplace_back(name, Text(host, v, name == "Antialiasing"));
+    for (const auto& [name, v] : FreiValues(settings))
+        values.emplace_back(name, Text(host, v, name == "Antialiasing"));
     const Bytes expected = fixture.Zmosaic(ZmosaicOptions(settings));
     const Bytes actual = fixture.Render(host, values);
     ASSERT_EQ(expected.size(), static_cast<size_t>(kWidth) * kHeight * 4);
@@ -223,23 +246,27 @@ TEST_P(HostRenderTest, GivesTheBytesZmosaicGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, HostRenderTest,
-    ::testing::Combine(::testing::Values(HostKind::Ffmpeg, HostKind::Melt, HostKind::Gst), ::testing::ValuesIn(kCases)),
+    ::testing::Combine(::testing::Values(HostKind::Ffmpeg, HostKind::Melt, HostKind::Gst),
+                       ::testing::ValuesIn(kCases)),
     [](const auto& info) { return Label(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
 // A Cell Size keyframed in melt from 12 to 32 pixels over frames 0 to 4 changes the mosaic
 // from frame to frame exactly as zmosaic's keyframes do.
 TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
-    if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
     if (!Installed("melt")) GTEST_SKIP() << "melt is not installed (Debian package melt)";
     HostFixture fixture("melt-keyframes");
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
     const int frames = 5;
     const Bytes actual = fixture.Render(
-        HostKind::Melt, {{"Grid Geometry", "1"}, {"Cell Size", "0=" + Number(8.0 / 996) + ";4=" + Number(28.0 / 996)}},
+        HostKind::Melt,
+        {{"Grid Geometry", "1"}, {"Cell Size", "0=" + Number(8.0 / 996) + ";4=" + Number(28.0 / 996)}},
         frames);
     const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
     ASSERT_EQ(actual.size(), frameBytes * frames);
-    const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,32@4"}, frames);
+    const Bytes expected =
+        fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,32@4"}, frames);
     EXPECT_EQ(Difference(actual, expected), "");
     for (int f = 1; f < frames; ++f) {
         EXPECT_FALSE(std::equal(actual.begin() + static_cast<std::ptrdiff_t>((f - 1) * frameBytes),
@@ -252,7 +279,8 @@ TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
 // FFmpeg's sendcmd resets the parameters at frame 1, from Cell Size 12 to 20: the frames are
 // zmosaic's with keys that step there.
 TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
-    if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
     HostFixture fixture("ffmpeg-sendcmd");
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
     const int frames = 3;
@@ -260,14 +288,23 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     const std::string vf = "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|" + Number(16.0 / 996) +
                            "',frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996);
     std::string log;
-    ASSERT_EQ(test::Run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-framerate", "25",
-                   "-i", (fixture.dir.path / "in.png").string(), "-frames:v", std::to_string(frames), "-vf", vf, "-f",
-                   "rawvideo", "-pix_fmt", "rgba", out},
-                  fixture.env, log),
+    ASSERT_EQ(test::Run({"ffmpeg",     "-hide_banner",
+                         "-nostdin",   "-loglevel",
+                         "error",      "-y",
+                         "-loop",      "1",
+                         "-framerate", "25",
+                         "-i",         (fixture.dir.path / "in.png").string(),
+                         "-frames:v",  std::to_string(frames),
+                         "-vf",        vf,
+                         "-f",         "rawvideo",
+                         "-pix_fmt",   "rgba",
+                         out},
+                        fixture.env, log),
               0)
         << log;
     const Bytes actual = ReadFile(out);
-    const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,20@1"}, frames);
+    const Bytes expected =
+        fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,20@1"}, frames);
     EXPECT_EQ(Difference(actual, expected), "");
     const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
     ASSERT_EQ(actual.size(), frameBytes * frames);

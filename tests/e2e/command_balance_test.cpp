@@ -20,11 +20,11 @@ TEST_F(CommandBalanceTest, HostReportsSuitesLeftAcquired) {
     PF_OutData out{};
     // Stands in for a plug-in that forgets to release: the command acquires just before the
     // module runs, and the report must name the suite.
-    zm::CommandOutcome outcome = host->Send(PF_Cmd_GLOBAL_SETUP, out, nullptr, nullptr, nullptr,
-                                            [](PF_InData& in) {
-                                                const void* suite = nullptr;
-                                                in.pica_basicP->AcquireSuite(kPFWorldSuite, 2, &suite);
-                                            });
+    zm::CommandOutcome outcome =
+        host->Send(PF_Cmd_GLOBAL_SETUP, out, nullptr, nullptr, nullptr, [](PF_InData& in) {
+            const void* suite = nullptr;
+            in.pica_basicP->AcquireSuite(kPFWorldSuite, 2, &suite);
+        });
     ASSERT_EQ(outcome.leftovers.size(), 1u);
     EXPECT_NE(outcome.leftovers[0].find("PF World Suite"), std::string::npos);
 }

@@ -84,8 +84,9 @@ TEST(DownsampleTest, UnevenFactorsReachTheEffectAndSizeTheOutput) {
 TEST(DownsampleTest, FactorsOutsideZeroToOneAreRefused) {
     zm::Effect effect(ZM_MODULE_PATH, 8, 8, 1);
     const auto layer = rt::Pattern(8, 8, PF_PixelFormat_ARGB32);
-    for (const zm::DownsampleFactors f : {zm::DownsampleFactors{{0, 1}, {1, 1}}, zm::DownsampleFactors{{1, 1}, {3, 2}},
-                                          zm::DownsampleFactors{{1, 0}, {1, 1}}, zm::DownsampleFactors(0)}) {
+    for (const zm::DownsampleFactors f :
+         {zm::DownsampleFactors{{0, 1}, {1, 1}}, zm::DownsampleFactors{{1, 1}, {3, 2}},
+          zm::DownsampleFactors{{1, 0}, {1, 1}}, zm::DownsampleFactors(0)}) {
         SCOPED_TRACE(zm::FactorsText(f));
         zm::RenderOptions options;
         options.downsample = f;
@@ -103,10 +104,11 @@ TEST(DownsampleTest, WorldsPaddedOrStoredBottomUpRenderTheSamePixels) {
             options.path = path;
             const zm::FrameRender reference = effect.RenderFrame(*layer, options);
             ASSERT_TRUE(rt::Clean(reference));
-            for (const zm::WorldLayout layout : {zm::WorldLayout{52, false}, zm::WorldLayout{0, true},
-                                                 zm::WorldLayout{12, true}}) {
-                SCOPED_TRACE(rt::FormatName(format) + (path == zm::RenderPath::Smart ? " smart" : " classic") +
-                             " padding " + std::to_string(layout.extraRowBytes) + (layout.bottomUp ? " bottom up" : ""));
+            for (const zm::WorldLayout layout :
+                 {zm::WorldLayout{52, false}, zm::WorldLayout{0, true}, zm::WorldLayout{12, true}}) {
+                SCOPED_TRACE(rt::FormatName(format) +
+                             (path == zm::RenderPath::Smart ? " smart" : " classic") + " padding " +
+                             std::to_string(layout.extraRowBytes) + (layout.bottomUp ? " bottom up" : ""));
                 options.layout = layout;
                 const zm::FrameRender render = effect.RenderFrame(*layer, options);
                 ASSERT_TRUE(rt::Clean(render));

@@ -50,8 +50,7 @@ TEST_F(EntryTest, AboutWritesItsTextWithTheVersion) {
                                  "\rTurns the layer into Square / Diamond / Triangle / Hex "
                                  "tiles, each the colour of what it covers.";
     ASSERT_LT(expected.size(), sizeof out.return_msg);
-    EXPECT_EQ(std::memcmp(out.return_msg, expected.c_str(), expected.size() + 1), 0)
-        << out.return_msg;
+    EXPECT_EQ(std::memcmp(out.return_msg, expected.c_str(), expected.size() + 1), 0) << out.return_msg;
     EXPECT_EQ(r.category.find('%'), std::string::npos);
 }
 
@@ -65,8 +64,7 @@ TEST_F(EntryTest, AboutWithoutAnsiSuiteOrBasicSuiteReturns516AndLeavesMessage) {
     for (const auto& adjust : hosts) {
         PF_OutData out = Patterned();
         const PF_OutData before = out;
-        EXPECT_EQ(Send(PF_Cmd_ABOUT, out, nullptr, nullptr, nullptr, adjust),
-                  PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(Send(PF_Cmd_ABOUT, out, nullptr, nullptr, nullptr, adjust), PF_Err_BAD_CALLBACK_PARAM);
         EXPECT_EQ(std::memcmp(out.return_msg, before.return_msg, sizeof out.return_msg), 0);
     }
 }

@@ -33,8 +33,8 @@ Expected Popup(const char* name, PF_ParamFlags flags, A_long id, short choices, 
     return e;
 }
 
-Expected Slider(const char* name, A_long id, float vmin, float vmax, float smin, float smax,
-                float dflt, short display) {
+Expected Slider(const char* name, A_long id, float vmin, float vmax, float smin, float smax, float dflt,
+                short display) {
     Expected e{Base(PF_Param_FLOAT_SLIDER, name, 0x20, id), "", ""};
     e.def.u.fs_d.value = dflt;
     e.def.u.fs_d.valid_min = vmin;
@@ -97,7 +97,7 @@ TEST_F(ParamsSetupTest, AddsSixteenDefinitionsByteForByte) {
 }
 
 struct RefusalCase {
-    const char* refused;   // the parameter whose add_param fails
+    const char* refused;  // the parameter whose add_param fails
     PF_Err result;
     std::vector<std::string> added;  // by name, group ends as "end <disk id>"
     bool writesNumParams;
@@ -108,35 +108,38 @@ std::string Key(const zm::ParamDefinition& p) {
 }
 
 TEST_F(ParamsSetupTest, RefusedAddParamStopsOrChainsAsEachParameterSays) {
-    const std::vector<std::string> all = {
-        "Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Grid Rotation", "Cell Size",
-        "Cell Scale U", "Cell Scale V", "end 9", "Mosaic", "Sample", "Gap Width", "end 23",
-        "Rendering", "Antialiasing", "end 27"};
+    const std::vector<std::string> all = {"Grid",          "Grid Geometry", "Grid Center",  "Grid Anchor",
+                                          "Grid Rotation", "Cell Size",     "Cell Scale U", "Cell Scale V",
+                                          "end 9",         "Mosaic",        "Sample",       "Gap Width",
+                                          "end 23",        "Rendering",     "Antialiasing", "end 27"};
     const PF_Err E = 1234;
     const std::vector<RefusalCase> cases = {
         {"Grid Geometry", E, {"Grid"}, false},
-        {"Grid Rotation", E,
-         {"Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Cell Size", "Cell Scale U",
-          "Cell Scale V", "Sample", "Gap Width"},
+        {"Grid Rotation",
+         E,
+         {"Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Cell Size", "Cell Scale U", "Cell Scale V",
+          "Sample", "Gap Width"},
          true},
-        {"Antialiasing", E,
-         {"Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Grid Rotation", "Cell Size",
-          "Cell Scale U", "Cell Scale V", "end 9", "Mosaic", "Sample", "Gap Width", "end 23",
-          "Rendering"},
+        {"Antialiasing",
+         E,
+         {"Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Grid Rotation", "Cell Size", "Cell Scale U",
+          "Cell Scale V", "end 9", "Mosaic", "Sample", "Gap Width", "end 23", "Rendering"},
          true},
-        {"Grid", E,
-         {"Grid Geometry", "Grid Center", "Grid Anchor", "Cell Size", "Cell Scale U",
-          "Cell Scale V", "Sample", "Gap Width"},
+        {"Grid",
+         E,
+         {"Grid Geometry", "Grid Center", "Grid Anchor", "Cell Size", "Cell Scale U", "Cell Scale V",
+          "Sample", "Gap Width"},
          true},
-        {"Gap Width", E,
-         {"Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Grid Rotation", "Cell Size",
-          "Cell Scale U", "Cell Scale V", "end 9", "Mosaic", "Sample"},
+        {"Gap Width",
+         E,
+         {"Grid", "Grid Geometry", "Grid Center", "Grid Anchor", "Grid Rotation", "Cell Size", "Cell Scale U",
+          "Cell Scale V", "end 9", "Mosaic", "Sample"},
          false},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.refused);
-        const int position = static_cast<int>(
-            std::find(all.begin(), all.end(), std::string(c.refused)) - all.begin());
+        const int position =
+            static_cast<int>(std::find(all.begin(), all.end(), std::string(c.refused)) - all.begin());
         host->params().Clear();
         host->faults.refuseAddParamAt = position + 1;
         host->faults.addParamError = E;

@@ -73,9 +73,11 @@ bool SamePixel(const zm::World& a, A_long ax, A_long ay, const zm::World& b, A_l
 }
 
 ::testing::AssertionResult SameAsPart(const zm::World& a, const zm::World& b, A_long x0, A_long y0) {
-    if (a.format() != b.format() || x0 < 0 || y0 < 0 || x0 + a.width() > b.width() || y0 + a.height() > b.height()) {
-        return ::testing::AssertionFailure() << "a " << a.width() << "x" << a.height() << " world does not fit a "
-                                             << b.width() << "x" << b.height() << " one at " << x0 << "," << y0;
+    if (a.format() != b.format() || x0 < 0 || y0 < 0 || x0 + a.width() > b.width() ||
+        y0 + a.height() > b.height()) {
+        return ::testing::AssertionFailure()
+               << "a " << a.width() << "x" << a.height() << " world does not fit a " << b.width() << "x"
+               << b.height() << " one at " << x0 << "," << y0;
     }
     int differing = 0;
     std::string first;
@@ -85,9 +87,10 @@ bool SamePixel(const zm::World& a, A_long ax, A_long ay, const zm::World& b, A_l
             if (differing++ == 0) {
                 const auto ca = Channels(a, x, y), cb = Channels(b, x + x0, y + y0);
                 first = "first at " + std::to_string(x) + "," + std::to_string(y) + ": (" +
-                        std::to_string(ca[0]) + " " + std::to_string(ca[1]) + " " + std::to_string(ca[2]) + " " +
-                        std::to_string(ca[3]) + ") against (" + std::to_string(cb[0]) + " " +
-                        std::to_string(cb[1]) + " " + std::to_string(cb[2]) + " " + std::to_string(cb[3]) + ")";
+                        std::to_string(ca[0]) + " " + std::to_string(ca[1]) + " " + std::to_string(ca[2]) +
+                        " " + std::to_string(ca[3]) + ") against (" + std::to_string(cb[0]) + " " +
+                        std::to_string(cb[1]) + " " + std::to_string(cb[2]) + " " + std::to_string(cb[3]) +
+                        ")";
             }
         }
     }

@@ -36,8 +36,8 @@ struct Scene {
     bool antialias;
     double gap;
     double rotation;
-    int stretch;     // 0 none; 1 wide: Cell Scale U 130 %, V 80 %; 2 tall: U 15 %, V 400 %
-    int tile;        // SmartFX tiles of tile x (tile - 8) pixels; 0 renders the frame whole
+    int stretch;  // 0 none; 1 wide: Cell Scale U 130 %, V 80 %; 2 tall: U 15 %, V 400 %
+    int tile;     // SmartFX tiles of tile x (tile - 8) pixels; 0 renders the frame whole
     zm::RenderPath path;
     uint64_t hash;
 };

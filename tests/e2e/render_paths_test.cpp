@@ -56,14 +56,14 @@ TEST_F(RenderPathsTest, AnyRequestedRectangleIsThatPartOfTheWholeFrame) {
     const zm::FrameRender whole = effect.RenderFrame(*layer, zm::RenderOptions{});
     ASSERT_TRUE(rt::Clean(whole));
     const PF_LRect requests[] = {
-        {-5, 7, rt::kWidth, rt::kHeight},          // left clipped to 0, the grid moves up by 7
-        {13, -4, 50, 33},                          // top clipped
-        {60, 40, rt::kWidth + 30, rt::kHeight + 9}, // right and bottom clipped
-        {31, 22, 32, 23},                          // a single pixel
+        {-5, 7, rt::kWidth, rt::kHeight},            // left clipped to 0, the grid moves up by 7
+        {13, -4, 50, 33},                            // top clipped
+        {60, 40, rt::kWidth + 30, rt::kHeight + 9},  // right and bottom clipped
+        {31, 22, 32, 23},                            // a single pixel
     };
     for (const PF_LRect& r : requests) {
-        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-                     std::to_string(r.bottom));
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                     "," + std::to_string(r.bottom));
         zm::RenderOptions options;
         options.request = r;
         const zm::FrameRender part = effect.RenderFrame(*layer, options);
@@ -87,7 +87,8 @@ TEST_F(RenderPathsTest, TilesOfCellsRaisedToTheSmallestCellEqualTheWholeFrame) {
         zm::RenderOptions options;
         options.adjustParam = [size](PF_ParamIndex index, PF_ParamDef& def) {
             if (index == PARAM_CELL_SIZE) def.u.fs_d.value = size;
-            if (index == PARAM_CELL_SCALE_U || index == PARAM_CELL_SCALE_V) def.u.fs_d.value = 1e6;  // cells 10 px
+            if (index == PARAM_CELL_SCALE_U || index == PARAM_CELL_SCALE_V)
+                def.u.fs_d.value = 1e6;  // cells 10 px
         };
         const zm::FrameRender whole = effect.RenderFrame(*layer, options);
         ASSERT_TRUE(rt::Clean(whole));
@@ -115,7 +116,8 @@ TEST_F(RenderPathsTest, ClassicBufferAtAnOutputOriginShowsThatPartOfTheLayer) {
         for (A_long y = top; y < buffer.bottom; ++y) {
             for (A_long x = left; x < buffer.right; ++x) {
                 ASSERT_TRUE(rt::SamePixel(*part.output, x - buffer.left, y - buffer.top, *whole.output, x, y))
-                    << "layer pixel " << x << "," << y << " of buffer at " << buffer.left << "," << buffer.top;
+                    << "layer pixel " << x << "," << y << " of buffer at " << buffer.left << ","
+                    << buffer.top;
             }
         }
     }

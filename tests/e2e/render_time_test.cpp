@@ -29,7 +29,8 @@ TEST(RenderTimeTest, KeyframedValuesRenderAsTheirValueAtTheFrame) {
     for (const auto& [param, cases] : params) {
         for (const Case& c : cases) {
             for (zm::RenderPath path : {zm::RenderPath::Smart, zm::RenderPath::Classic}) {
-                SCOPED_TRACE(std::string(param) + ": " + c.name + (path == zm::RenderPath::Smart ? ", SmartFX" : ", classic"));
+                SCOPED_TRACE(std::string(param) + ": " + c.name +
+                             (path == zm::RenderPath::Smart ? ", SmartFX" : ", classic"));
                 zm::Effect effect(ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 2);
                 effect.SetFrameRate(29.97);
                 effect.values().Set("Grid Rotation", "10");
@@ -70,7 +71,8 @@ TEST(RenderTimeTest, ValuesOutsideARangeOrChoicesAreRefusedByName) {
             effect.values().Set(name, text);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& e) {
-            for (const char* word : words) EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
+            for (const char* word : words)
+                EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
         }
         EXPECT_THROW(effect.values().SetKey(name, 3, text), std::invalid_argument);
     }

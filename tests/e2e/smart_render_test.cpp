@@ -25,7 +25,8 @@ public:
     const zm::World& layer() const { return *layer_; }
 
     // Grants the input rectangle, then renders the output rectangle with the stored one.
-    zm::CommandOutcome Render(const PF_LRect& granted, const PF_LRect& output, std::optional<PF_LRect> stored) {
+    zm::CommandOutcome Render(const PF_LRect& granted, const PF_LRect& output,
+                              std::optional<PF_LRect> stored) {
         PF_RenderRequest grant{};
         grant.rect = granted;
         PF_CheckoutResult result{};
@@ -74,8 +75,16 @@ TEST(SmartRenderTest, FindsTheGrantedInputWhereTheStoredRectangleSaysItLies) {
     };
     const PF_LRect output = {120, 60, 420, 260};  // L = 120, T = 60: offsets (-20, -10)
     const Case cases[] = {
-        {"the input world is the stored rectangle", {100, 50, 400, 250}, PF_LRect{100, 50, 400, 250}, 300, 200},
-        {"an input world smaller than the stored rectangle", {100, 50, 350, 200}, PF_LRect{100, 50, 400, 250}, 250, 150},
+        {"the input world is the stored rectangle",
+         {100, 50, 400, 250},
+         PF_LRect{100, 50, 400, 250},
+         300,
+         200},
+        {"an input world smaller than the stored rectangle",
+         {100, 50, 350, 200},
+         PF_LRect{100, 50, 400, 250},
+         250,
+         150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +171,8 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
          PF_Err_INVALID_INDEX, Drawn::Nothing, true, true},
         {"no Antialiasing: its error, nothing built", [](zm::Faults& f) { f.refuseParamCheckout = 15; }, b8,
          PF_Err_INVALID_INDEX, Drawn::Nothing, true, true},
-        {"no group start, which nothing reads", [](zm::Faults& f) { f.refuseParamCheckout = 1; }, b8, PF_Err_NONE,
-         Drawn::Same, true, true},
+        {"no group start, which nothing reads", [](zm::Faults& f) { f.refuseParamCheckout = 1; }, b8,
+         PF_Err_NONE, Drawn::Same, true, true},
         {"no last group end, which nothing reads", [](zm::Faults& f) { f.refuseParamCheckout = 16; }, b16,
          PF_Err_NONE, Drawn::Same, true, true},
         {"layer pixels refused: their error, nothing else checked out",
@@ -172,8 +181,9 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
              f.layerPixelsError = PF_Err_OUT_OF_MEMORY;
          },
          b8, PF_Err_OUT_OF_MEMORY, Drawn::Nothing, false, false},
-        {"an empty rectangle granted: no source pixels", [](zm::Faults& f) { f.grant = zm::Faults::Grant::Empty; },
-         b16, PF_Err_NONE, Drawn::Nothing, true, true},
+        {"an empty rectangle granted: no source pixels",
+         [](zm::Faults& f) { f.grant = zm::Faults::Grant::Empty; }, b16, PF_Err_NONE, Drawn::Nothing, true,
+         true},
         {"a smaller rectangle granted: the edge tiles lose pixels",
          [](zm::Faults& f) {
              f.grant = zm::Faults::Grant::Smaller;
@@ -189,16 +199,16 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
          b8, PF_Err_NONE, Drawn::Differs, true, true},
         {"layer pixels without a world", [](zm::Faults& f) { f.layerPixels = H::Missing; }, b16, PF_Err_NONE,
          Drawn::Nothing, true, true},
-        {"output refused", [](zm::Faults& f) { f.output = H::Refused; }, b8, PF_Interrupt_CANCEL, Drawn::Nothing,
-         false, true},
-        {"output without a world", [](zm::Faults& f) { f.output = H::Missing; }, b8, PF_Err_NONE, Drawn::Nothing,
-         false, true},
+        {"output refused", [](zm::Faults& f) { f.output = H::Refused; }, b8, PF_Interrupt_CANCEL,
+         Drawn::Nothing, false, true},
+        {"output without a world", [](zm::Faults& f) { f.output = H::Missing; }, b8, PF_Err_NONE,
+         Drawn::Nothing, false, true},
         {"no 8-bit iteration suite", [](zm::Faults& f) { f.missingSuites = {kPFIterate8Suite}; }, b8,
          PF_Err_BAD_CALLBACK_PARAM, Drawn::Nothing, true, true},
         {"no 16-bit iteration suite", [](zm::Faults& f) { f.missingSuites = {kPFIterate16Suite}; }, b16,
          PF_Err_BAD_CALLBACK_PARAM, Drawn::Nothing, true, true},
-        {"iterate_generic fails half-way: the bands run again", [](zm::Faults& f) { f.genericFailAfter = 3; }, b16,
-         PF_Err_NONE, Drawn::Same, true, true},
+        {"iterate_generic fails half-way: the bands run again", [](zm::Faults& f) { f.genericFailAfter = 3; },
+         b16, PF_Err_NONE, Drawn::Same, true, true},
         {"iterate interrupted", [](zm::Faults& f) { f.interruptAfterRows = 0; }, b8, PF_Interrupt_CANCEL,
          Drawn::Nothing, true, true},
     };

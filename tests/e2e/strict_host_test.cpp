@@ -69,31 +69,56 @@ TEST(StrictHostTest, AddParamRefusesAFaultyDefinitionAndNamesTheDefect) {
         {"a sound slider", {}, Slider(), ""},
         {"a sound popup inside a group", {start}, Popup(), ""},
         {"a group end closing its start", {start}, Plain(PF_Param_GROUP_END, 2), ""},
-        {"slider minimum above its maximum", {}, with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.valid_min = 30; }),
+        {"slider minimum above its maximum",
+         {},
+         with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.valid_min = 30; }),
          "valid range 30 to 20 runs backwards"},
-        {"slider range outside the valid range", {}, with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.slider_max = 25; }),
+        {"slider range outside the valid range",
+         {},
+         with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.slider_max = 25; }),
          "leaves the valid range"},
-        {"slider default out of range", {}, with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.dephault = 21; }),
+        {"slider default out of range",
+         {},
+         with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.dephault = 21; }),
          "default 21 is outside"},
-        {"slider value out of range", {}, with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.value = -1; }),
+        {"slider value out of range",
+         {},
+         with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.value = -1; }),
          "value -1 is outside"},
-        {"slider default not a number", {}, with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.dephault = std::nanf(""); }),
+        {"slider default not a number",
+         {},
+         with(Slider(), [](PF_ParamDef& d) { d.u.fs_d.dephault = std::nanf(""); }),
          "not a finite number"},
-        {"popup default beyond its choices", {}, with(Popup(), [](PF_ParamDef& d) { d.u.pd.dephault = 4; }),
+        {"popup default beyond its choices",
+         {},
+         with(Popup(), [](PF_ParamDef& d) { d.u.pd.dephault = 4; }),
          "default 4 is not a choice from 1 to 3"},
-        {"popup value of 0", {}, with(Popup(), [](PF_ParamDef& d) { d.u.pd.value = 0; }), "value 0 is not a choice"},
-        {"popup names other than its count", {}, with(Popup(), [](PF_ParamDef& d) { d.u.pd.u.namesptr = "A|B"; }),
+        {"popup value of 0",
+         {},
+         with(Popup(), [](PF_ParamDef& d) { d.u.pd.value = 0; }),
+         "value 0 is not a choice"},
+        {"popup names other than its count",
+         {},
+         with(Popup(), [](PF_ParamDef& d) { d.u.pd.u.namesptr = "A|B"; }),
          "names 2 choices"},
-        {"popup without names", {}, with(Popup(), [](PF_ParamDef& d) { d.u.pd.u.namesptr = nullptr; }),
+        {"popup without names",
+         {},
+         with(Popup(), [](PF_ParamDef& d) { d.u.pd.u.namesptr = nullptr; }),
          "without its choice names"},
-        {"popup without choices", {}, with(Popup(), [](PF_ParamDef& d) { d.u.pd.num_choices = 0; }),
+        {"popup without choices",
+         {},
+         with(Popup(), [](PF_ParamDef& d) { d.u.pd.num_choices = 0; }),
          "at least one choice"},
         {"group end without a start", {}, Plain(PF_Param_GROUP_END, 2), "group end without a group start"},
         {"unknown type", {}, Plain(42, 3), "unknown parameter type 42"},
-        {"disk id taken", {Slider()}, with(Popup(), [](PF_ParamDef& d) { d.uu.id = 5; }),
+        {"disk id taken",
+         {Slider()},
+         with(Popup(), [](PF_ParamDef& d) { d.uu.id = 5; }),
          "disk id 5 is taken by \"Size\""},
         {"disk id 0", {}, with(Slider(), [](PF_ParamDef& d) { d.uu.id = 0; }), "disk id 0 is not positive"},
-        {"name without its end", {}, with(Slider(), [](PF_ParamDef& d) { std::memset(d.name, 'n', sizeof d.name); }),
+        {"name without its end",
+         {},
+         with(Slider(), [](PF_ParamDef& d) { std::memset(d.name, 'n', sizeof d.name); }),
          "does not end within the host's 31 characters"},
         {"checkbox without a label", {}, Plain(PF_Param_CHECKBOX, 3), "without its label text"},
     };
@@ -129,16 +154,19 @@ TEST(StrictHostTest, AFinishedParameterListClosesEveryGroupAndCountsItself) {
     PF_ParamDef end = Plain(PF_Param_GROUP_END, 2);
     ASSERT_EQ(in.inter.add_param(in.effect_ref, -1, &end), PF_Err_NONE);
     EXPECT_EQ(Joined(host.params().Unfinished(4)), "");
-    EXPECT_EQ(Joined(host.params().Unfinished(17)), "num_params is 17 for 3 parameters added and the input layer\n");
+    EXPECT_EQ(Joined(host.params().Unfinished(17)),
+              "num_params is 17 for 3 parameters added and the input layer\n");
 }
 
 TEST(StrictHostTest, SprintfPastReturnMsgIsTheCommandsFault) {
-    for (const size_t length : {size_t{PF_MAX_EFFECT_MSG_LEN}, size_t{PF_MAX_EFFECT_MSG_LEN + 1}, size_t{400}}) {
+    for (const size_t length :
+         {size_t{PF_MAX_EFFECT_MSG_LEN}, size_t{PF_MAX_EFFECT_MSG_LEN + 1}, size_t{400}}) {
         SCOPED_TRACE(length);
         zm::Host host(zm::NoModule{}, 1);
         zm::CommandScope scope(host);
         const void* suite = nullptr;
-        ASSERT_EQ(scope.in_data()->pica_basicP->AcquireSuite(kPFANSISuite, kPFANSISuiteVersion1, &suite), kSPNoError);
+        ASSERT_EQ(scope.in_data()->pica_basicP->AcquireSuite(kPFANSISuite, kPFANSISuiteVersion1, &suite),
+                  kSPNoError);
         PF_OutData out{};
         char after[64];
         std::memset(after, 0x5A, sizeof after);
@@ -150,8 +178,9 @@ TEST(StrictHostTest, SprintfPastReturnMsgIsTheCommandsFault) {
         if (length <= PF_MAX_EFFECT_MSG_LEN) {
             EXPECT_EQ(leftovers, "");
         } else {
-            EXPECT_NE(leftovers.find("ANSI sprintf wrote " + std::to_string(length) + " characters, past the 255"),
-                      std::string::npos)
+            EXPECT_NE(
+                leftovers.find("ANSI sprintf wrote " + std::to_string(length) + " characters, past the 255"),
+                std::string::npos)
                 << leftovers;
         }
     }
@@ -167,15 +196,16 @@ TEST(StrictHostTest, IterateChecksItsProgressBaseAndFinal) {
         A_long base, final;
         bool valid;
     };
-    const Case cases[] = {{0, 4, true}, {0, 0, true}, {2, 9, true}, {-1, 4, false}, {5, 4, false}, {0, -3, false}};
+    const Case cases[] = {{0, 4, true},   {0, 0, true},  {2, 9, true},
+                          {-1, 4, false}, {5, 4, false}, {0, -3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.base) + " of " + std::to_string(c.final));
         zm::Host host(zm::NoModule{}, 1);
         zm::CommandScope scope(host);
         zm::World world(3, 4, PF_PixelFormat_ARGB32);
         int calls = 0;
-        const PF_Err err = zm::Iterate8Suite()->iterate(scope.in_data(), c.base, c.final, world.def(), nullptr,
-                                                        &calls, CountPixel, world.def());
+        const PF_Err err = zm::Iterate8Suite()->iterate(scope.in_data(), c.base, c.final, world.def(),
+                                                        nullptr, &calls, CountPixel, world.def());
         EXPECT_EQ(err, c.valid ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM);
         EXPECT_EQ(calls, c.valid ? 12 : 0);
         EXPECT_EQ(scope.Leftovers().empty(), c.valid) << Joined(scope.Leftovers());

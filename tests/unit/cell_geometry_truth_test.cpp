@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr int32_t GEOMETRIES[] = {GEOMETRY_SQUARE, GEOMETRY_DIAMOND, GEOMETRY_TRIANGLE,
-                                  GEOMETRY_HEX};
+constexpr int32_t GEOMETRIES[] = {GEOMETRY_SQUARE, GEOMETRY_DIAMOND, GEOMETRY_TRIANGLE, GEOMETRY_HEX};
 constexpr int GRIDS_PER_GEOMETRY = 24;
 constexpr int32_t WINDOW = 40;
 constexpr double DIST_TOLERANCE = 1e-9;  // pixels
@@ -27,8 +26,7 @@ struct Window {
 
 // Calls check(grid, x, y, hit) for every pixel of a window on many random grids.
 template <typename Check>
-void ForRandomGrids(int32_t geometry, uint32_t seed, Check check)
-{
+void ForRandomGrids(int32_t geometry, uint32_t seed, Check check) {
     std::mt19937 rng(seed + static_cast<uint32_t>(geometry));
     for (int n = 0; n < GRIDS_PER_GEOMETRY; ++n) {
         GridParams gp = RandomGridParams(geometry, rng);
@@ -46,17 +44,15 @@ void ForRandomGrids(int32_t geometry, uint32_t seed, Check check)
     }
 }
 
-std::string Describe(const GridInfo& g, int32_t x, int32_t y)
-{
+std::string Describe(const GridInfo& g, int32_t x, int32_t y) {
     return "geometry " + std::to_string(g.geometry) + " cell " + std::to_string(g.cellW) + "x" +
-           std::to_string(g.cellH) + " rot " + std::to_string(std::atan2(g.sinRot, g.cosRot)) +
-           " pixel " + std::to_string(x) + "," + std::to_string(y);
+           std::to_string(g.cellH) + " rot " + std::to_string(std::atan2(g.sinRot, g.cosRot)) + " pixel " +
+           std::to_string(x) + "," + std::to_string(y);
 }
 
 // A point a small step beyond the side from a to b, opposite p, when p's nearest point on the
 // side lies well inside it (so the step cannot slip past a corner into a third tile).
-std::optional<Point> StepAcross(Point a, Point b, Point p)
-{
+std::optional<Point> StepAcross(Point a, Point b, Point p) {
     const Point foot = NearestOnSegment(a, b, p);
     const double along = SideLength(a, foot) / SideLength(a, b);
     const double dist = std::hypot(foot.x - p.x, foot.y - p.y);
@@ -67,21 +63,17 @@ std::optional<Point> StepAcross(Point a, Point b, Point p)
     return Point{foot.x + (foot.x - p.x) * step, foot.y + (foot.y - p.y) * step};
 }
 
-TEST(CellGeometryTruth, OwningCellIsLocateCellsOwnBitForBit)
-{
+TEST(CellGeometryTruth, OwningCellIsLocateCellsOwnBitForBit) {
     for (int32_t geometry : GEOMETRIES) {
-        ForRandomGrids(geometry, 11, [](const GridInfo& g, int32_t x, int32_t y,
-                                        const CellHit& hit) {
+        ForRandomGrids(geometry, 11, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
             ASSERT_TRUE(SameCell(OwningCell(g, x, y), hit.own)) << Describe(g, x, y);
         });
     }
 }
 
-TEST(CellGeometryTruth, OwnTileHoldsThePixelCentre)
-{
+TEST(CellGeometryTruth, OwnTileHoldsThePixelCentre) {
     for (int32_t geometry : GEOMETRIES) {
-        ForRandomGrids(geometry, 23, [](const GridInfo& g, int32_t x, int32_t y,
-                                        const CellHit& hit) {
+        ForRandomGrids(geometry, 23, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
             ASSERT_TRUE(InsideConvex(TilePolygon(g, hit.own), PixelCentre(x, y), DIST_TOLERANCE))
                 << Describe(g, x, y);
             if (g.geometry == GEOMETRY_TRIANGLE) {
@@ -93,10 +85,8 @@ TEST(CellGeometryTruth, OwnTileHoldsThePixelCentre)
     }
 }
 
-TEST(CellGeometryTruth, HexOwnerIsTheNearestCentre)
-{
-    ForRandomGrids(GEOMETRY_HEX, 37, [](const GridInfo& g, int32_t x, int32_t y,
-                                        const CellHit& hit) {
+TEST(CellGeometryTruth, HexOwnerIsTheNearestCentre) {
+    ForRandomGrids(GEOMETRY_HEX, 37, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
         const NearestSites sites = NearestHexCentres(g, PixelCentre(x, y));
         if (sites.secondSq - sites.nearestSq > 1e-12) {
             ASSERT_TRUE(SameCell(hit.own, sites.nearest)) << Describe(g, x, y);
@@ -104,15 +94,12 @@ TEST(CellGeometryTruth, HexOwnerIsTheNearestCentre)
     });
 }
 
-TEST(CellGeometryTruth, EdgeDistIsTheDistanceToTheOwnTileBoundary)
-{
+TEST(CellGeometryTruth, EdgeDistIsTheDistanceToTheOwnTileBoundary) {
     for (int32_t geometry : GEOMETRIES) {
-        ForRandomGrids(geometry, 41, [](const GridInfo& g, int32_t x, int32_t y,
-                                        const CellHit& hit) {
+        ForRandomGrids(geometry, 41, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
             const Point p = PixelCentre(x, y);
             const std::vector<Point> tile = TilePolygon(g, hit.own);
-            ASSERT_NEAR(hit.edgeDist, BoundaryDistance(tile, p), DIST_TOLERANCE)
-                << Describe(g, x, y);
+            ASSERT_NEAR(hit.edgeDist, BoundaryDistance(tile, p), DIST_TOLERANCE) << Describe(g, x, y);
             if (g.geometry != GEOMETRY_SQUARE && g.geometry != GEOMETRY_DIAMOND) {
                 return;
             }
@@ -121,10 +108,8 @@ TEST(CellGeometryTruth, EdgeDistIsTheDistanceToTheOwnTileBoundary)
             const double highCol = LineDistance(tile[1], tile[2], p);
             const double highRow = LineDistance(tile[2], tile[3], p);
             const double lowCol = LineDistance(tile[3], tile[0], p);
-            ASSERT_NEAR(hit.distCol, std::min(lowCol, highCol), DIST_TOLERANCE)
-                << Describe(g, x, y);
-            ASSERT_NEAR(hit.distRow, std::min(lowRow, highRow), DIST_TOLERANCE)
-                << Describe(g, x, y);
+            ASSERT_NEAR(hit.distCol, std::min(lowCol, highCol), DIST_TOLERANCE) << Describe(g, x, y);
+            ASSERT_NEAR(hit.distRow, std::min(lowRow, highRow), DIST_TOLERANCE) << Describe(g, x, y);
             if (std::fabs(lowCol - highCol) > DIST_TOLERANCE) {
                 ASSERT_EQ(hit.stepCol, lowCol < highCol ? -1 : 1) << Describe(g, x, y);
             }
@@ -135,22 +120,18 @@ TEST(CellGeometryTruth, EdgeDistIsTheDistanceToTheOwnTileBoundary)
     }
 }
 
-TEST(CellGeometryTruth, AcrossIsTheTileBeyondTheNearestEdge)
-{
+TEST(CellGeometryTruth, AcrossIsTheTileBeyondTheNearestEdge) {
     int stepped = 0;
     for (int32_t geometry : GEOMETRIES) {
-        ForRandomGrids(geometry, 53, [&stepped](const GridInfo& g, int32_t x, int32_t y,
-                                                const CellHit& hit) {
+        ForRandomGrids(geometry, 53, [&stepped](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
             const Point p = PixelCentre(x, y);
             const std::vector<Point> tile = TilePolygon(g, hit.own);
             const size_t sides = tile.size();
             auto expectBeyond = [&](size_t side, const CellAddress& neighbour) {
-                const std::optional<Point> q =
-                    StepAcross(tile[side], tile[(side + 1) % sides], p);
+                const std::optional<Point> q = StepAcross(tile[side], tile[(side + 1) % sides], p);
                 if (q) {
                     ++stepped;
-                    ASSERT_TRUE(InsideConvex(TilePolygon(g, neighbour), *q, 0.0))
-                        << Describe(g, x, y);
+                    ASSERT_TRUE(InsideConvex(TilePolygon(g, neighbour), *q, 0.0)) << Describe(g, x, y);
                     ASSERT_FALSE(InsideConvex(tile, *q, 0.0)) << Describe(g, x, y);
                 }
             };
@@ -182,8 +163,7 @@ TEST(CellGeometryTruth, AcrossIsTheTileBeyondTheNearestEdge)
     EXPECT_GT(stepped, 10000);
 }
 
-TEST(CellGeometryTruth, TilesPartitionThePlane)
-{
+TEST(CellGeometryTruth, TilesPartitionThePlane) {
     // Every tile inside a large window gets about its area in pixels: within half its
     // perimeter plus one, the most a convex shape's count of pixel centres can differ by.
     constexpr int32_t SIZE = 160;
@@ -208,9 +188,9 @@ TEST(CellGeometryTruth, TilesPartitionThePlane)
 
             // Every site whose lattice pair lies within reach of the window's corners.
             double aMin = 1e300, aMax = -1e300, bMin = 1e300, bMax = -1e300;
-            for (Point corner : {Point{double(x0), double(y0)}, Point{double(x0 + SIZE), double(y0)},
-                                 Point{double(x0), double(y0 + SIZE)},
-                                 Point{double(x0 + SIZE), double(y0 + SIZE)}}) {
+            for (Point corner :
+                 {Point{double(x0), double(y0)}, Point{double(x0 + SIZE), double(y0)},
+                  Point{double(x0), double(y0 + SIZE)}, Point{double(x0 + SIZE), double(y0 + SIZE)}}) {
                 const Point pair = GridToPair(geometry, PixelToGrid(g, corner));
                 aMin = std::min(aMin, pair.x);
                 aMax = std::max(aMax, pair.x);
@@ -220,14 +200,13 @@ TEST(CellGeometryTruth, TilesPartitionThePlane)
             int checked = 0;
             const int32_t subs = geometry == GEOMETRY_TRIANGLE ? 2 : 1;
             for (int32_t r = int32_t(std::floor(bMin)) - 2; r <= int32_t(std::ceil(bMax)) + 2; ++r) {
-                for (int32_t c = int32_t(std::floor(aMin)) - 2; c <= int32_t(std::ceil(aMax)) + 2;
-                     ++c) {
+                for (int32_t c = int32_t(std::floor(aMin)) - 2; c <= int32_t(std::ceil(aMax)) + 2; ++c) {
                     for (int32_t sub = 0; sub < subs; ++sub) {
                         const std::vector<Point> tile = TilePolygon(g, {c, r, sub});
                         bool inside = true;
                         for (const Point& q : tile) {
-                            inside = inside && q.x > x0 + 1 && q.x < x0 + SIZE - 1 &&
-                                     q.y > y0 + 1 && q.y < y0 + SIZE - 1;
+                            inside = inside && q.x > x0 + 1 && q.x < x0 + SIZE - 1 && q.y > y0 + 1 &&
+                                     q.y < y0 + SIZE - 1;
                         }
                         if (!inside) {
                             continue;

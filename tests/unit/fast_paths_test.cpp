@@ -33,22 +33,20 @@ struct Scene {
     int32_t height;
 };
 
-std::string Describe(const Scene& s)
-{
+std::string Describe(const Scene& s) {
     const GridParams& p = s.params;
-    return "geometry " + std::to_string(p.geometry) + " rot " + std::to_string(p.rotationDeg) +
-           " cell " + std::to_string(p.cellSize) + " scale " + std::to_string(p.scaleU) + "/" +
+    return "geometry " + std::to_string(p.geometry) + " rot " + std::to_string(p.rotationDeg) + " cell " +
+           std::to_string(p.cellSize) + " scale " + std::to_string(p.scaleU) + "/" +
            std::to_string(p.scaleV) + " gap " + std::to_string(p.gapWidth) + " aa " +
            std::to_string(p.antialiasing) + " sample " + std::to_string(p.sample) + " format " +
-           std::to_string(s.format) + " tile " + std::to_string(s.left) + "," + std::to_string(s.top) +
-           " " + std::to_string(s.width) + "x" + std::to_string(s.height) + " of " +
-           std::to_string(s.layerWidth) + "x" + std::to_string(s.layerHeight);
+           std::to_string(s.format) + " tile " + std::to_string(s.left) + "," + std::to_string(s.top) + " " +
+           std::to_string(s.width) + "x" + std::to_string(s.height) + " of " + std::to_string(s.layerWidth) +
+           "x" + std::to_string(s.layerHeight);
 }
 
 // Every geometry; rotations of exactly 0, 90 and 180 degrees and any other; cells from 1 to
 // 500 px stretched from 10 % to 1000 % either way; gaps, both sampling modes, every depth.
-Scene RandomScene(std::mt19937& rng)
-{
+Scene RandomScene(std::mt19937& rng) {
     auto uniform = [&rng](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(rng);
     };
@@ -90,8 +88,7 @@ struct Rendered {
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
-Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPaths)
-{
+Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPaths) {
     GridInfo grid = BuildGrid(s.params);
     grid.bufferLeft = s.left;
     grid.bufferTop = s.top;
@@ -103,15 +100,13 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPa
     PixelTables tables;
     zm::CommandScope command(host);
     PrepareMosaic(command.in_data(), grid, r.output->def(), r.table);
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()),
-              PF_Err_NONE);
+    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
     r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
     r.squareAxes = grid.squareColumns != nullptr;
     return r;
 }
 
-bool SameBits(const zm::World& a, const zm::World& b)
-{
+bool SameBits(const zm::World& a, const zm::World& b) {
     const size_t bytes = static_cast<size_t>(a.width()) * zm::PixelSize(a.format());
     for (A_long y = 0; y < a.height(); ++y) {
         if (std::memcmp(a.Row(y), b.Row(y), bytes) != 0) {
@@ -121,8 +116,7 @@ bool SameBits(const zm::World& a, const zm::World& b)
     return true;
 }
 
-TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout)
-{
+TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     zm::Host host{zm::NoModule{}, 3};
     std::mt19937 rng(2026);
     int finished = 0;
@@ -132,16 +126,16 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout)
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
         switch (s.format) {
-        case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
-        case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
-        default: FillRandom<PF_Pixel>(layer, rng); break;
+            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
+            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
+            default: FillRandom<PF_Pixel>(layer, rng); break;
         }
         const Rendered fast = Render(host, s, layer, 1);
         const Rendered plain = Render(host, s, layer, 0);
         ASSERT_EQ(fast.table.size(), plain.table.size());
         // A refused frame has no table at all.
-        EXPECT_TRUE(fast.table.empty() ||
-                    std::memcmp(fast.table.data(), plain.table.data(), fast.table.size() * sizeof(MosaicColor)) == 0);
+        EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
+                                                      fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
         EXPECT_FALSE(plain.finished || plain.squareAxes);
         finished += fast.finished ? 1 : 0;

@@ -30,14 +30,10 @@ struct GridParams {
     int32_t outputOriginY = 0;
 };
 
-inline PF_Fixed ToFixed(double value)
-{
-    return static_cast<PF_Fixed>(std::lround(value * 65536.0));
-}
+inline PF_Fixed ToFixed(double value) { return static_cast<PF_Fixed>(std::lround(value * 65536.0)); }
 
 // Runs BuildGridInfo over params, on top of base (all zero unless given).
-inline GridInfo BuildGrid(const GridParams& gp, const GridInfo& base = GridInfo{})
-{
+inline GridInfo BuildGrid(const GridParams& gp, const GridInfo& base = GridInfo{}) {
     PF_InData in{};
     in.downsample_x = PF_RationalScale{gp.downsampleNum, gp.downsampleDen};
     in.downsample_y = PF_RationalScale{1, 1};
@@ -68,9 +64,8 @@ inline GridInfo BuildGrid(const GridParams& gp, const GridInfo& base = GridInfo{
 
 // A grid of the given geometry, rotation and cell size (cellH up to rounding), with its
 // origin placed directly in output-buffer pixels as a render driver places it.
-inline GridInfo MakeGrid(int32_t geometry, double rotationDeg, double cellW, double cellH,
-                         double originX, double originY)
-{
+inline GridInfo MakeGrid(int32_t geometry, double rotationDeg, double cellW, double cellH, double originX,
+                         double originY) {
     GridParams gp;
     gp.geometry = geometry;
     gp.rotationDeg = rotationDeg;
@@ -84,8 +79,7 @@ inline GridInfo MakeGrid(int32_t geometry, double rotationDeg, double cellW, dou
 
 // Any grid a user could set up: every rotation, cells from under a pixel to a few dozen pixels,
 // stretched either way, anywhere on the layer, at any downsampling.
-inline GridParams RandomGridParams(int32_t geometry, std::mt19937& rng)
-{
+inline GridParams RandomGridParams(int32_t geometry, std::mt19937& rng) {
     auto uniform = [&rng](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(rng);
     };

@@ -9,15 +9,12 @@
 
 namespace {
 
-TEST(BuildGridInfo, CellSizeAndScalesFloorAtOneThousandth)
-{
+TEST(BuildGridInfo, CellSizeAndScalesFloorAtOneThousandth) {
     struct Case {
         double size, scaleU, scaleV, cellW, cellH;
     };
     const Case cases[] = {
-        {0.0, 100.0, 100.0, 0.001, 0.001},
-        {10.0, 0.0, 150.0, 0.001, 15.0},
-        {10.0, 150.0, 0.0, 15.0, 0.001},
+        {0.0, 100.0, 100.0, 0.001, 0.001},  {10.0, 0.0, 150.0, 0.001, 15.0}, {10.0, 150.0, 0.0, 15.0, 0.001},
         {-5.0, 100.0, 200.0, 0.001, 0.002},  // a negative size floors before the scales apply
         {12.0, 50.0, 25.0, 6.0, 3.0},
     };
@@ -34,8 +31,7 @@ TEST(BuildGridInfo, CellSizeAndScalesFloorAtOneThousandth)
     }
 }
 
-TEST(BuildGridInfo, DownsampleScalesSizeAndGapButNotTheCentre)
-{
+TEST(BuildGridInfo, DownsampleScalesSizeAndGapButNotTheCentre) {
     GridParams gp;
     gp.centerX = 100.5;
     gp.centerY = 40.25;
@@ -80,11 +76,10 @@ const AnchorCase kAnchorShifts[] = {
     {GEOMETRY_HEX, ANCHOR_VERTEX, 1.0, 0.5773502691896257},
     {GEOMETRY_HEX, 0, 1.0, 0.5773502691896257},  // anything but Face counts as Vertex
     {GEOMETRY_TRIANGLE, 3, 0.0, 0.0},
-    {7, ANCHOR_FACE, 0.0, 0.0},                  // an unknown geometry has no shift
+    {7, ANCHOR_FACE, 0.0, 0.0},  // an unknown geometry has no shift
 };
 
-TEST(BuildGridInfo, AnchorShiftsTheOriginPerGeometry)
-{
+TEST(BuildGridInfo, AnchorShiftsTheOriginPerGeometry) {
     // Cells 10 x 20, rotation 0, Grid Center (100, 50): the origin lies (m, o) cells before it.
     for (const AnchorCase& c : kAnchorShifts) {
         GridParams gp;
@@ -100,8 +95,7 @@ TEST(BuildGridInfo, AnchorShiftsTheOriginPerGeometry)
     }
 }
 
-TEST(BuildGridInfo, AnchoredLatticePointFallsOnTheCentreAtAnyRotation)
-{
+TEST(BuildGridInfo, AnchoredLatticePointFallsOnTheCentreAtAnyRotation) {
     // The lattice point (m, o) sits at origin + m cellW (cos, sin) + o cellH (-sin, cos).
     for (const AnchorCase& c : kAnchorShifts) {
         if (c.m == 0.0 && c.o == 0.0) {
@@ -128,8 +122,7 @@ TEST(BuildGridInfo, AnchoredLatticePointFallsOnTheCentreAtAnyRotation)
     }
 }
 
-TEST(BuildGridInfo, RotationIsNotSpecialCased)
-{
+TEST(BuildGridInfo, RotationIsNotSpecialCased) {
     GridParams gp;
     gp.rotationDeg = 90.0;
     const GridInfo quarter = BuildGrid(gp);
@@ -144,8 +137,7 @@ TEST(BuildGridInfo, RotationIsNotSpecialCased)
                 1e-15);
 }
 
-TEST(BuildGridInfo, EdgeNormsArePixelsPerLatticeUnitAcrossEachFamily)
-{
+TEST(BuildGridInfo, EdgeNormsArePixelsPerLatticeUnitAcrossEachFamily) {
     // Cells 8 x 8: Triangle rows lie sqrt(3)/2 cells apart (Square gets the same families),
     // Diamond edges 1/sqrt(2) cells, and Hex centres one cell apart in every direction.
     struct Case {
@@ -168,8 +160,7 @@ TEST(BuildGridInfo, EdgeNormsArePixelsPerLatticeUnitAcrossEachFamily)
     }
 
     // Stretched cells keep the symmetric families equal.
-    for (int32_t geometry : {GEOMETRY_SQUARE, GEOMETRY_DIAMOND, GEOMETRY_TRIANGLE,
-                             GEOMETRY_HEX}) {
+    for (int32_t geometry : {GEOMETRY_SQUARE, GEOMETRY_DIAMOND, GEOMETRY_TRIANGLE, GEOMETRY_HEX}) {
         GridParams gp;
         gp.geometry = geometry;
         gp.cellSize = 17.0;
@@ -189,8 +180,7 @@ TEST(BuildGridInfo, EdgeNormsArePixelsPerLatticeUnitAcrossEachFamily)
     }
 }
 
-TEST(BuildGridInfo, CopiesTheChoicesAndLeavesOtherFieldsAlone)
-{
+TEST(BuildGridInfo, CopiesTheChoicesAndLeavesOtherFieldsAlone) {
     struct Case {
         int32_t antialiasing, antialias, sample;
     };

@@ -15,8 +15,7 @@
 namespace {
 
 // Only the edges facing the other two corners of the lattice triangle that holds the pixel.
-CellHit LatticeTriangleEdges(const GridInfo& grid, int32_t x, int32_t y)
-{
+CellHit LatticeTriangleEdges(const GridInfo& grid, int32_t x, int32_t y) {
     const LatticePoint p = LatticeAt(grid, x, y);
     const HexCandidates hex = NearestHexSite(p);
     CellHit hit{};
@@ -27,8 +26,7 @@ CellHit LatticeTriangleEdges(const GridInfo& grid, int32_t x, int32_t y)
         if (k == hex.owner) {
             continue;
         }
-        const double d =
-            HexEdgeDistance(grid, p, hit.own.column, hit.own.row, hex.column[k], hex.row[k]);
+        const double d = HexEdgeDistance(grid, p, hit.own.column, hit.own.row, hex.column[k], hex.row[k]);
         if (d < hit.edgeDist) {
             hit.edgeDist = d;
             hit.across = CellAddress{hex.column[k], hex.row[k], 0};
@@ -37,8 +35,7 @@ CellHit LatticeTriangleEdges(const GridInfo& grid, int32_t x, int32_t y)
     return hit;
 }
 
-TEST(HexEdges, CellsNoTallerThanWideKeepTheLatticeTriangleEdges)
-{
+TEST(HexEdges, CellsNoTallerThanWideKeepTheLatticeTriangleEdges) {
     std::mt19937 rng(5);
     for (int n = 0; n < 40; ++n) {
         GridParams gp = RandomGridParams(GEOMETRY_HEX, rng);
@@ -62,8 +59,7 @@ TEST(HexEdges, CellsNoTallerThanWideKeepTheLatticeTriangleEdges)
     }
 }
 
-TEST(HexEdges, CellsStretchedAlongVGetTheTrueEdgeDistance)
-{
+TEST(HexEdges, CellsStretchedAlongVGetTheTrueEdgeDistance) {
     // Cells 20 x 24: near a tile centre the lattice triangle's two edges can both be slanted
     // sides, over a pixel farther than the steep sides. Measuring every side gives the
     // distance to the polygon. The grid is shifted in sub-pixel steps so that pixel centres
@@ -76,11 +72,9 @@ TEST(HexEdges, CellsStretchedAlongVGetTheTrueEdgeDistance)
             for (int32_t y = -24; y < 24; ++y) {
                 for (int32_t x = -24; x < 24; ++x) {
                     const CellHit hit = LocateCell(g, x, y);
-                    const double truth =
-                        BoundaryDistance(TilePolygon(g, hit.own), PixelCentre(x, y));
+                    const double truth = BoundaryDistance(TilePolygon(g, hit.own), PixelCentre(x, y));
                     ASSERT_NEAR(hit.edgeDist, truth, 1e-9) << degrees << ": " << x << "," << y;
-                    worstOvershoot =
-                        std::max(worstOvershoot, LatticeTriangleEdges(g, x, y).edgeDist - truth);
+                    worstOvershoot = std::max(worstOvershoot, LatticeTriangleEdges(g, x, y).edgeDist - truth);
                 }
             }
         }

@@ -20,39 +20,38 @@ struct ConversionCase {
     PF_Pixel16 sixteen;
 };
 
-TEST(StorePixel, IntegerDepthsClampAndRound)
-{
+TEST(StorePixel, IntegerDepthsClampAndRound) {
     const ConversionCase cases[] = {
-        {"half alpha, red above 1, green below 0", {0.5, 1.2, -0.1, 0.5},
-         {128, 255, 0, 128}, {16384, 32768, 0, 16384}},
+        {"half alpha, red above 1, green below 0",
+         {0.5, 1.2, -0.1, 0.5},
+         {128, 255, 0, 128},
+         {16384, 32768, 0, 16384}},
         {"opaque", {1.0, 1.0, 0.0, 0.25}, {255, 255, 0, 64}, {32768, 32768, 0, 8192}},
         {"alpha 0 whatever the colour", {0.0, 1.0, 0.7, 0.3}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"negative alpha", {-0.5, 1.0, 1.0, 1.0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"alpha not a number", {NaN, 1.0, 1.0, 1.0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        {"tiny alpha rounds to 0, the colour still stands", {0.001, 1.0, 0.0, 0.0},
-         {0, 255, 0, 0}, {33, 32768, 0, 0}},
-        {"colour not a number", {1.0, NaN, 0.5, 2.0}, {255, 0, 128, 255},
-         {32768, 0, 16384, 32768}},
-        {"alpha above 1", {7.0, 0.5, 0.5, 0.5}, {255, 128, 128, 128},
-         {32768, 16384, 16384, 16384}},
+        {"tiny alpha rounds to 0, the colour still stands",
+         {0.001, 1.0, 0.0, 0.0},
+         {0, 255, 0, 0},
+         {33, 32768, 0, 0}},
+        {"colour not a number", {1.0, NaN, 0.5, 2.0}, {255, 0, 128, 255}, {32768, 0, 16384, 32768}},
+        {"alpha above 1", {7.0, 0.5, 0.5, 0.5}, {255, 128, 128, 128}, {32768, 16384, 16384, 16384}},
     };
     for (const ConversionCase& c : cases) {
         PF_Pixel p8{9, 9, 9, 9};
         StorePixel(c.in, p8);
         EXPECT_EQ(std::memcmp(&p8, &c.eight, sizeof p8), 0)
-            << c.what << ": " << int(p8.alpha) << " " << int(p8.red) << " " << int(p8.green)
-            << " " << int(p8.blue);
+            << c.what << ": " << int(p8.alpha) << " " << int(p8.red) << " " << int(p8.green) << " "
+            << int(p8.blue);
         PF_Pixel16 p16{9, 9, 9, 9};
         StorePixel(c.in, p16);
         EXPECT_EQ(std::memcmp(&p16, &c.sixteen, sizeof p16), 0)
-            << c.what << ": " << p16.alpha << " " << p16.red << " " << p16.green << " "
-            << p16.blue;
+            << c.what << ": " << p16.alpha << " " << p16.red << " " << p16.green << " " << p16.blue;
     }
 }
 
 // Every level of an integer depth, read as a fraction of the full scale, stores as itself.
-TEST(StorePixel, IntegerLevelsSurviveTheRoundTrip)
-{
+TEST(StorePixel, IntegerLevelsSurviveTheRoundTrip) {
     for (int k = 0; k <= 255; ++k) {
         PF_Pixel p{};
         StorePixel(PixelResult{1.0, k / 255.0, 0.0, 0.0}, p);
@@ -65,8 +64,7 @@ TEST(StorePixel, IntegerLevelsSurviveTheRoundTrip)
     }
 }
 
-TEST(StorePixel, FloatKeepsValuesOutsideTheNominalRange)
-{
+TEST(StorePixel, FloatKeepsValuesOutsideTheNominalRange) {
     struct FloatCase {
         const char* what;
         PixelResult in;
@@ -91,8 +89,7 @@ TEST(StorePixel, FloatKeepsValuesOutsideTheNominalRange)
 
 // Without a grid the functions write nothing, and they never look at the input pixel (given
 // here as null).
-TEST(MosaicFunc, NullRefconLeavesTheOutputAlone)
-{
+TEST(MosaicFunc, NullRefconLeavesTheOutputAlone) {
     PF_Pixel p8{1, 2, 3, 4};
     PF_Pixel16 p16{5, 6, 7, 8};
     PF_PixelFloat p32{0.5f, 0.25f, -1.0f, 2.0f};

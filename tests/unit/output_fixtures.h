@@ -18,8 +18,7 @@ struct TiledGrid {
     GridInfo grid{};
     std::vector<MosaicColor> table;
 
-    MosaicColor& Entry(const CellAddress& a)
-    {
+    MosaicColor& Entry(const CellAddress& a) {
         const int32_t dc = a.column - grid.latMinU;
         const int32_t dr = a.row - grid.latMinV;
         return table[static_cast<size_t>((dc + dr * grid.latCols) * grid.cellsPerSite + a.sub)];
@@ -29,9 +28,8 @@ struct TiledGrid {
 // Puts a table over the sites [minU, minU + cols) x [minV, minV + rows) under base. Every
 // entry gets its own premultiplied colour, alpha between 0.2 and 1; about one in
 // transparentOneIn entries is left transparent black (0 = none).
-inline void AttachTable(TiledGrid& tiled, const GridInfo& base, int32_t minU, int32_t minV,
-                        int32_t cols, int32_t rows, uint32_t seed, int transparentOneIn = 0)
-{
+inline void AttachTable(TiledGrid& tiled, const GridInfo& base, int32_t minU, int32_t minV, int32_t cols,
+                        int32_t rows, uint32_t seed, int transparentOneIn = 0) {
     tiled.grid = base;
     tiled.grid.latMinU = minU;
     tiled.grid.latMinV = minV;
@@ -54,8 +52,7 @@ inline void AttachTable(TiledGrid& tiled, const GridInfo& base, int32_t minU, in
 
 // The tile that holds the point (x, y) of the output buffer, not only a pixel centre: the
 // grid is moved so that the pixel centre of (0, 0) falls on the point.
-inline CellAddress CellAtPoint(const GridInfo& grid, double x, double y)
-{
+inline CellAddress CellAtPoint(const GridInfo& grid, double x, double y) {
     GridInfo moved = grid;
     moved.originX = grid.originX - (x - 0.5);
     moved.originY = grid.originY - (y - 0.5);
@@ -65,14 +62,11 @@ inline CellAddress CellAtPoint(const GridInfo& grid, double x, double y)
 // Whether every tile within radius of the point, sampled on the circle of that radius, is
 // the tile that holds the point. Tiles are convex, so when the answer is yes the point lies
 // at least radius * cos(pi / samples) from every edge of its tile.
-inline bool ClearOfEdges(const GridInfo& grid, double x, double y, double radius,
-                         int samples = 64)
-{
+inline bool ClearOfEdges(const GridInfo& grid, double x, double y, double radius, int samples = 64) {
     const CellAddress own = CellAtPoint(grid, x, y);
     for (int k = 0; k < samples; ++k) {
         const double t = 2.0 * 3.141592653589793 * k / samples;
-        if (!SameCell(CellAtPoint(grid, x + radius * std::cos(t), y + radius * std::sin(t)),
-                      own)) {
+        if (!SameCell(CellAtPoint(grid, x + radius * std::cos(t), y + radius * std::sin(t)), own)) {
             return false;
         }
     }

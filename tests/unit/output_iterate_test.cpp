@@ -34,8 +34,7 @@ const char* const kIterateSuites[] = {kPFIterate8Suite, kPFIterate16Suite, kPFIt
 // A frame without a table over an opaque layer as large as the output, so that every output
 // pixel comes out non-zero.
 struct Frame {
-    explicit Frame(PF_PixelFormat format) : source(W, H, format), output(W, H, format)
-    {
+    explicit Frame(PF_PixelFormat format) : source(W, H, format), output(W, H, format) {
         source.Fill(std::byte{0x40});
         output.Fill(std::byte{0x00});
         grid = MakeGrid(GEOMETRY_SQUARE, 0.0, 8.0, 8.0, 0.0, 0.0);
@@ -43,8 +42,7 @@ struct Frame {
         grid.sourceWidth = W;
         grid.sourceHeight = H;
     }
-    A_long UntouchedPixels() const
-    {
+    A_long UntouchedPixels() const {
         A_long count = 0;
         const size_t bytes = zm::PixelSize(output.format());
         for (A_long y = 0; y < H; ++y) {
@@ -71,8 +69,7 @@ protected:
     zm::Host host_{zm::NoModule{}, 4};
 };
 
-TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel)
-{
+TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
         Frame frame(d.format);
@@ -83,16 +80,14 @@ TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel)
         EXPECT_EQ(frame.UntouchedPixels(), 0);
         EXPECT_TRUE(frame.output.PaddingIntact());
         for (const char* suite : kIterateSuites) {
-            EXPECT_EQ(command.context().suites.acquires(suite), suite == d.suite ? 1 : 0)
-                << suite;
+            EXPECT_EQ(command.context().suites.acquires(suite), suite == d.suite ? 1 : 0) << suite;
         }
         EXPECT_EQ(command.context().suites.acquires(kPFWorldSuite), 1);
         EXPECT_TRUE(command.Leftovers().empty());
     }
 }
 
-TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
-{
+TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
         host_.faults.missingSuites = {d.suite};
@@ -100,7 +95,8 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
         zm::CommandScope command(host_);
         PF_Err thrown = PF_Err_NONE;
         try {
-            IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(), frame.output.def());
+            IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(),
+                          frame.output.def());
         } catch (PF_Err err) {
             thrown = err;
         }
@@ -111,21 +107,19 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
 }
 
 // The world's depth cannot be asked, so the output is taken as 8 bits even though it is float.
-TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits)
-{
+TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits) {
     host_.faults.missingSuites = {kPFWorldSuite};
     Frame frame(PF_PixelFormat_ARGB128);
     zm::CommandScope command(host_);
-    EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(),
-                            frame.output.def()),
-              PF_Err_NONE);
+    EXPECT_EQ(
+        IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(), frame.output.def()),
+        PF_Err_NONE);
     EXPECT_EQ(command.context().suites.acquires(kPFIterate8Suite), 1);
     EXPECT_EQ(command.context().suites.acquires(kPFIterateFloatSuite), 0);
     EXPECT_TRUE(command.Leftovers().empty());
 }
 
-TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged)
-{
+TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
         host_.faults.interruptAfterRows = 3;
@@ -148,8 +142,7 @@ struct Visit {
 };
 
 template <class Pixel>
-PF_Err Record(void* refcon, A_long x, A_long y, Pixel*, Pixel* out)
-{
+PF_Err Record(void* refcon, A_long x, A_long y, Pixel*, Pixel* out) {
     const Visit& visit = *static_cast<const Visit*>(refcon);
     if (x == visit.failX && y == visit.failY) {
         return visit.failure;
@@ -161,8 +154,7 @@ PF_Err Record(void* refcon, A_long x, A_long y, Pixel*, Pixel* out)
 }
 
 template <class Pixel, class Suite>
-void ExpectIterate(zm::Host& host, const Suite* suite, PF_PixelFormat format)
-{
+void ExpectIterate(zm::Host& host, const Suite* suite, PF_PixelFormat format) {
     SCOPED_TRACE(std::to_string(sizeof(Pixel)) + "-byte pixels");
     zm::CommandScope command(host);
     struct AreaCase {
@@ -176,14 +168,14 @@ void ExpectIterate(zm::Host& host, const Suite* suite, PF_PixelFormat format)
     for (const AreaCase& a : areas) {
         zm::World dst(W, H, format);
         Visit visit;
-        EXPECT_EQ(suite->iterate(command.in_data(), 0, H, nullptr, a.whole ? nullptr : &a.area,
-                                 &visit, Record<Pixel>, dst.def()),
+        EXPECT_EQ(suite->iterate(command.in_data(), 0, H, nullptr, a.whole ? nullptr : &a.area, &visit,
+                                 Record<Pixel>, dst.def()),
                   PF_Err_NONE)
             << a.what;
         for (A_long y = 0; y < H; ++y) {
             for (A_long x = 0; x < W; ++x) {
-                const bool inside = a.whole || (x >= a.area.left && x < a.area.right &&
-                                                y >= a.area.top && y < a.area.bottom);
+                const bool inside =
+                    a.whole || (x >= a.area.left && x < a.area.right && y >= a.area.top && y < a.area.bottom);
                 const Pixel& p = dst.At<Pixel>(x, y);
                 ASSERT_EQ(p.alpha, inside ? 1 : 0) << a.what << " at " << x << "," << y;
                 if (inside) {
@@ -197,14 +189,12 @@ void ExpectIterate(zm::Host& host, const Suite* suite, PF_PixelFormat format)
 
     zm::World dst(W, H, format);
     Visit visit{5, 7, PF_Err_INTERNAL_STRUCT_DAMAGED};
-    EXPECT_EQ(suite->iterate(command.in_data(), 0, H, nullptr, nullptr, &visit, Record<Pixel>,
-                             dst.def()),
+    EXPECT_EQ(suite->iterate(command.in_data(), 0, H, nullptr, nullptr, &visit, Record<Pixel>, dst.def()),
               PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(dst.At<Pixel>(6, 7).alpha, 0) << "the failing row goes no further";
 }
 
-TEST(EmulatorIterate, VisitsEveryPixelOfTheAreaOnceAndStopsOnAnError)
-{
+TEST(EmulatorIterate, VisitsEveryPixelOfTheAreaOnceAndStopsOnAnError) {
     zm::Host host(zm::NoModule{}, 4);
     ExpectIterate<PF_Pixel>(host, zm::Iterate8Suite(), PF_PixelFormat_ARGB32);
     ExpectIterate<PF_Pixel16>(host, zm::Iterate16Suite(), PF_PixelFormat_ARGB64);

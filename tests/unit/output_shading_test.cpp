@@ -34,8 +34,7 @@ struct ShadeCase {
 
 // The table path is the same at every depth; checks the float instance against the expected
 // mix and the other two against it bit for bit.
-void ExpectShade(const ShadeCase& c)
-{
+void ExpectShade(const ShadeCase& c) {
     SCOPED_TRACE(c.what);
     GridInfo base = MakeGrid(c.geometry, 0.0, 8.0, 8.0, c.originX, c.originY);
     base.antialias = c.antialias;
@@ -69,39 +68,167 @@ void ExpectShade(const ShadeCase& c)
     EXPECT_EQ(std::memcmp(&r16, &r, sizeof r), 0);
 }
 
-TEST(MosaicAt, OwnColourAndAntialiasingAcrossEdges)
-{
+TEST(MosaicAt, OwnColourAndAntialiasingAcrossEdges) {
     const int32_t S = GEOMETRY_SQUARE;
     const int32_t H = GEOMETRY_HEX;
     const ShadeCase cases[] = {
-        {"square, no antialiasing: the own colour", S, 0.0, 0.0, 4, 4, 0, 0.0, -2, -2, 5, 5,
+        {"square, no antialiasing: the own colour",
+         S,
+         0.0,
+         0.0,
+         4,
+         4,
+         0,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
          {{{0, 0, 0}, 1.0}}},
-        {"square, no antialiasing, own tile outside the table", S, 0.0, 0.0, 4, 4, 0, 0.0, 1,
-         1, 3, 3, {}},
-        {"square, column edge exactly half a pixel away: no blend", S, 0.0, 0.0, 0, 4, 1, 0.0,
-         -2, -2, 5, 5, {{{0, 0, 0}, 1.0}}},
-        {"square, centre on a column edge: half each", S, 0.5, 0.0, 8, 4, 1, 0.0, -2, -2, 5, 5,
+        {"square, no antialiasing, own tile outside the table", S, 0.0, 0.0, 4, 4, 0, 0.0, 1, 1, 3, 3, {}},
+        {"square, column edge exactly half a pixel away: no blend",
+         S,
+         0.0,
+         0.0,
+         0,
+         4,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
+         {{{0, 0, 0}, 1.0}}},
+        {"square, centre on a column edge: half each",
+         S,
+         0.5,
+         0.0,
+         8,
+         4,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
          {{{1, 0, 0}, 0.5}, {{0, 0, 0}, 0.5}}},
-        {"square, own tile outside the table: a quarter of the neighbour", S, 0.25, 0.0, 0, 4,
-         1, 0.0, -3, -2, 3, 5, {{{-1, 0, 0}, 0.25}}},
-        {"square, a quarter pixel from a corner: the pixel's area in each tile", S, 0.25, 0.25,
-         0, 0, 1, 0.0, -2, -2, 5, 5,
-         {{{0, 0, 0}, 0.5625}, {{-1, 0, 0}, 0.1875}, {{0, -1, 0}, 0.1875},
-          {{-1, -1, 0}, 0.0625}}},
-        {"square, neighbour outside the table takes the own colour", S, 0.5, 0.0, 8, 4, 1, 0.0,
-         1, -2, 3, 5, {{{1, 0, 0}, 1.0}}},
-        {"diamond, centre on an edge: half each", GEOMETRY_DIAMOND, 0.5, 0.5, 6, 2, 1, 0.0, -3,
-         -3, 6, 6, {{{1, -1, 0}, 0.5}, {{0, -1, 0}, 0.5}}},
-        {"triangle, centre on a row edge: half each", GEOMETRY_TRIANGLE, 0.0, 16.5, 4, 16, 1,
-         0.0, -2, -2, 5, 5, {{{0, 0, 0}, 0.5}, {{0, -1, 1}, 0.5}}},
-        {"hex, centre on an edge: half each", H, -3.5, 0.5, 0, 0, 1, 0.0, -2, -2, 5, 5,
+        {"square, own tile outside the table: a quarter of the neighbour",
+         S,
+         0.25,
+         0.0,
+         0,
+         4,
+         1,
+         0.0,
+         -3,
+         -2,
+         3,
+         5,
+         {{{-1, 0, 0}, 0.25}}},
+        {"square, a quarter pixel from a corner: the pixel's area in each tile",
+         S,
+         0.25,
+         0.25,
+         0,
+         0,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
+         {{{0, 0, 0}, 0.5625}, {{-1, 0, 0}, 0.1875}, {{0, -1, 0}, 0.1875}, {{-1, -1, 0}, 0.0625}}},
+        {"square, neighbour outside the table takes the own colour",
+         S,
+         0.5,
+         0.0,
+         8,
+         4,
+         1,
+         0.0,
+         1,
+         -2,
+         3,
+         5,
+         {{{1, 0, 0}, 1.0}}},
+        {"diamond, centre on an edge: half each",
+         GEOMETRY_DIAMOND,
+         0.5,
+         0.5,
+         6,
+         2,
+         1,
+         0.0,
+         -3,
+         -3,
+         6,
+         6,
+         {{{1, -1, 0}, 0.5}, {{0, -1, 0}, 0.5}}},
+        {"triangle, centre on a row edge: half each",
+         GEOMETRY_TRIANGLE,
+         0.0,
+         16.5,
+         4,
+         16,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
+         {{{0, 0, 0}, 0.5}, {{0, -1, 1}, 0.5}}},
+        {"hex, centre on an edge: half each",
+         H,
+         -3.5,
+         0.5,
+         0,
+         0,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
          {{{0, 0, 0}, 0.5}, {{1, 0, 0}, 0.5}}},
-        {"hex, a quarter pixel from the edge", H, -3.75, 0.5, 0, 0, 1, 0.0, -2, -2, 5, 5,
+        {"hex, a quarter pixel from the edge",
+         H,
+         -3.75,
+         0.5,
+         0,
+         0,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
          {{{1, 0, 0}, 0.75}, {{0, 0, 0}, 0.25}}},
-        {"hex, edge exactly half a pixel away: no blend", H, -4.0, 0.5, 0, 0, 1, 0.0, -2, -2, 5,
-         5, {{{1, 0, 0}, 1.0}}},
-        {"hex, tile across outside the table: own blended with itself", H, -3.5, 0.5, 0, 0, 1,
-         0.0, -2, -2, 3, 5, {{{0, 0, 0}, 1.0}}},
+        {"hex, edge exactly half a pixel away: no blend",
+         H,
+         -4.0,
+         0.5,
+         0,
+         0,
+         1,
+         0.0,
+         -2,
+         -2,
+         5,
+         5,
+         {{{1, 0, 0}, 1.0}}},
+        {"hex, tile across outside the table: own blended with itself",
+         H,
+         -3.5,
+         0.5,
+         0,
+         0,
+         1,
+         0.0,
+         -2,
+         -2,
+         3,
+         5,
+         {{{0, 0, 0}, 1.0}}},
     };
     for (const ShadeCase& c : cases) {
         ExpectShade(c);
@@ -110,23 +237,40 @@ TEST(MosaicAt, OwnColourAndAntialiasingAcrossEdges)
 
 // The pixel (10, 4) of a square grid at origin (0.5, 0.5) lies 2 pixels from its tile's
 // nearest edge.
-TEST(MosaicAt, GapBoundaries)
-{
+TEST(MosaicAt, GapBoundaries) {
     const int32_t S = GEOMETRY_SQUARE;
     const CellAddress own{1, 0, 0};
     const ShadeCase cases[] = {
         {"hard gap reaching the centre exactly", S, 0.5, 0.5, 10, 4, 0, 2.0, -2, -2, 5, 5, {}},
-        {"hard gap just short of the centre", S, 0.5, 0.5, 10, 4, 0, 1.999, -2, -2, 5, 5,
+        {"hard gap just short of the centre", S, 0.5, 0.5, 10, 4, 0, 1.999, -2, -2, 5, 5, {{own, 1.0}}},
+        {"soft gap, centre half a pixel inside its line",
+         S,
+         0.5,
+         0.5,
+         10,
+         4,
+         1,
+         1.5,
+         -2,
+         -2,
+         5,
+         5,
          {{own, 1.0}}},
-        {"soft gap, centre half a pixel inside its line", S, 0.5, 0.5, 10, 4, 1, 1.5, -2, -2, 5,
-         5, {{own, 1.0}}},
-        {"soft gap, centre on its line: half alpha", S, 0.5, 0.5, 10, 4, 1, 2.0, -2, -2, 5, 5,
-         {{own, 0.5}}},
-        {"soft gap, a quarter pixel in", S, 0.5, 0.5, 10, 4, 1, 1.75, -2, -2, 5, 5,
-         {{own, 0.75}}},
-        {"soft gap, centre half a pixel outside its line", S, 0.5, 0.5, 10, 4, 1, 2.5, -2, -2,
-         5, 5, {}},
-        {"soft gap fades the antialiased mix", S, 0.5, 0.0, 8, 4, 1, 0.25, -2, -2, 5, 5,
+        {"soft gap, centre on its line: half alpha", S, 0.5, 0.5, 10, 4, 1, 2.0, -2, -2, 5, 5, {{own, 0.5}}},
+        {"soft gap, a quarter pixel in", S, 0.5, 0.5, 10, 4, 1, 1.75, -2, -2, 5, 5, {{own, 0.75}}},
+        {"soft gap, centre half a pixel outside its line", S, 0.5, 0.5, 10, 4, 1, 2.5, -2, -2, 5, 5, {}},
+        {"soft gap fades the antialiased mix",
+         S,
+         0.5,
+         0.0,
+         8,
+         4,
+         1,
+         0.25,
+         -2,
+         -2,
+         5,
+         5,
          {{{1, 0, 0}, 0.125}, {{0, 0, 0}, 0.125}}},
         {"negative gap does nothing", S, 0.5, 0.5, 10, 4, 0, -3.0, -2, -2, 5, 5, {{own, 1.0}}},
     };
@@ -137,8 +281,7 @@ TEST(MosaicAt, GapBoundaries)
 
 // A tile whose alpha has all but vanished is transparent black, whatever its colour holds;
 // just above the threshold the colour is divided out.
-TEST(MosaicAt, VanishingAlphaGivesTransparentBlack)
-{
+TEST(MosaicAt, VanishingAlphaGivesTransparentBlack) {
     TiledGrid tiled;
     AttachTable(tiled, MakeGrid(GEOMETRY_SQUARE, 0.0, 8.0, 8.0, 0.0, 0.0), -1, -1, 3, 3, 1);
     MosaicColor& own = tiled.Entry(CellAddress{0, 0, 0});
@@ -156,8 +299,7 @@ TEST(MosaicAt, VanishingAlphaGivesTransparentBlack)
 
 // Cells outside the table's window in either direction, next to each edge of it, read as
 // absent; the corners of the window read their own entries.
-TEST(FindCell, WindowEdges)
-{
+TEST(FindCell, WindowEdges) {
     TiledGrid tiled;
     AttachTable(tiled, MakeGrid(GEOMETRY_TRIANGLE, 0.0, 8.0, 8.0, 0.0, 0.0), -3, 2, 4, 5, 1);
     const MosaicColor* first = tiled.table.data();
@@ -165,7 +307,7 @@ TEST(FindCell, WindowEdges)
     EXPECT_EQ(FindCell(tiled.grid, CellAddress{-3, 2, 1}), first + 1);
     EXPECT_EQ(FindCell(tiled.grid, CellAddress{0, 6, 1}), first + tiled.table.size() - 1);
     EXPECT_EQ(FindCell(tiled.grid, CellAddress{-2, 3, 0}), &tiled.Entry(CellAddress{-2, 3, 0}));
-    const CellAddress outside[] = {{-4, 2, 0}, {1, 2, 0}, {-3, 1, 0}, {-3, 7, 0},
+    const CellAddress outside[] = {{-4, 2, 0},        {1, 2, 0},         {-3, 1, 0},       {-3, 7, 0},
                                    {INT32_MAX, 2, 0}, {INT32_MIN, 2, 0}, {0, INT32_MIN, 0}};
     for (const CellAddress& a : outside) {
         EXPECT_EQ(FindCell(tiled.grid, a), nullptr) << a.column << " " << a.row;
@@ -184,8 +326,7 @@ struct PassCase {
 // ignores. The world's last column is beyond the usable width.
 template <class Pixel>
 void ExpectPassThrough(PF_PixelFormat format, const std::vector<PassCase<Pixel>>& cases,
-                       const Pixel& opaque)
-{
+                       const Pixel& opaque) {
     const int32_t n = static_cast<int32_t>(cases.size());
     zm::World source(n + 1, 2, format);
     for (int32_t k = 0; k <= n; ++k) {
@@ -223,42 +364,36 @@ void ExpectPassThrough(PF_PixelFormat format, const std::vector<PassCase<Pixel>>
     const int32_t outside[][2] = {{1, 2}, {n + 2, 2}, {2, 0}, {2, 3}, {-5, -5}};
     for (const auto& p : outside) {
         expectEqual(MosaicAt<Pixel>(grid, p[0], p[1]), clear,
-                    "outside the source at " + std::to_string(p[0]) + "," +
-                        std::to_string(p[1]));
+                    "outside the source at " + std::to_string(p[0]) + "," + std::to_string(p[1]));
     }
     grid.source = nullptr;
     expectEqual(MosaicAt<Pixel>(grid, 2, 2), clear, "no source");
 }
 
-TEST(MosaicAt, PassThroughWithoutTable8)
-{
-    ExpectPassThrough<PF_Pixel>(
-        PF_PixelFormat_ARGB32,
-        {{"transparent with colour", {0, 200, 100, 50}, {0.0, 0.0, 0.0, 0.0}},
-         {"half opaque, colour not divided by alpha", {128, 200, 100, 50},
-          {128 / 255.0, 200 / 255.0, 100 / 255.0, 50 / 255.0}},
-         {"full scale", {255, 255, 0, 255}, {1.0, 1.0, 0.0, 1.0}}},
-        PF_Pixel{255, 1, 2, 3});
+TEST(MosaicAt, PassThroughWithoutTable8) {
+    ExpectPassThrough<PF_Pixel>(PF_PixelFormat_ARGB32,
+                                {{"transparent with colour", {0, 200, 100, 50}, {0.0, 0.0, 0.0, 0.0}},
+                                 {"half opaque, colour not divided by alpha",
+                                  {128, 200, 100, 50},
+                                  {128 / 255.0, 200 / 255.0, 100 / 255.0, 50 / 255.0}},
+                                 {"full scale", {255, 255, 0, 255}, {1.0, 1.0, 0.0, 1.0}}},
+                                PF_Pixel{255, 1, 2, 3});
 }
 
-TEST(MosaicAt, PassThroughWithoutTable16)
-{
-    ExpectPassThrough<PF_Pixel16>(
-        PF_PixelFormat_ARGB64,
-        {{"transparent with colour", {0, 32768, 100, 50}, {0.0, 0.0, 0.0, 0.0}},
-         {"full scale is 32768", {32768, 32768, 16384, 0}, {1.0, 1.0, 0.5, 0.0}},
-         {"one level", {1, 8192, 0, 1}, {1.0 / 32768, 0.25, 0.0, 1.0 / 32768}}},
-        PF_Pixel16{32768, 1, 2, 3});
+TEST(MosaicAt, PassThroughWithoutTable16) {
+    ExpectPassThrough<PF_Pixel16>(PF_PixelFormat_ARGB64,
+                                  {{"transparent with colour", {0, 32768, 100, 50}, {0.0, 0.0, 0.0, 0.0}},
+                                   {"full scale is 32768", {32768, 32768, 16384, 0}, {1.0, 1.0, 0.5, 0.0}},
+                                   {"one level", {1, 8192, 0, 1}, {1.0 / 32768, 0.25, 0.0, 1.0 / 32768}}},
+                                  PF_Pixel16{32768, 1, 2, 3});
 }
 
-TEST(MosaicAt, PassThroughWithoutTableFloat)
-{
+TEST(MosaicAt, PassThroughWithoutTableFloat) {
     ExpectPassThrough<PF_PixelFloat>(
         PF_PixelFormat_ARGB128,
         {{"transparent with colour", {0.0f, 1.0f, 1.0f, 1.0f}, {0.0, 0.0, 0.0, 0.0}},
          {"negative alpha", {-0.5f, 1.0f, 1.0f, 1.0f}, {0.0, 0.0, 0.0, 0.0}},
-         {"outside 0 to 1 passes unchanged", {1.5f, -0.25f, 2.0f, 0.1f},
-          {1.5, -0.25, 2.0, double(0.1f)}}},
+         {"outside 0 to 1 passes unchanged", {1.5f, -0.25f, 2.0f, 0.1f}, {1.5, -0.25, 2.0, double(0.1f)}}},
         PF_PixelFloat{1.0f, 0.1f, 0.2f, 0.3f});
 }
 

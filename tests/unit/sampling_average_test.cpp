@@ -25,8 +25,7 @@ struct Frame {
 // Lays out grid over the frame, splits its rows into bandCount bands (0: the layout's own
 // count), runs the bands in reverse and compares with the brute force.
 template <class Pixel>
-void ExpectBruteForce(GridInfo grid, const Frame& f, int32_t bandCount, std::mt19937& rng)
-{
+void ExpectBruteForce(GridInfo grid, const Frame& f, int32_t bandCount, std::mt19937& rng) {
     zm::World source(f.sourceW, f.sourceH, FormatOf<Pixel>());
     FillRandom<Pixel>(source, rng);
     AttachSource(grid, source, f.sourceX, f.sourceY);
@@ -38,8 +37,7 @@ void ExpectBruteForce(GridInfo grid, const Frame& f, int32_t bandCount, std::mt1
     EXPECT_TRUE(SameTable(AverageByBruteForce<Pixel>(grid, job), table));
 }
 
-TEST(AverageSampling, EqualsBruteForceOnRandomGrids)
-{
+TEST(AverageSampling, EqualsBruteForceOnRandomGrids) {
     std::mt19937 rng(20261218);
     std::uniform_int_distribution<int> geometry(GEOMETRY_SQUARE, GEOMETRY_HEX);
     std::uniform_real_distribution<double> rotation(-180.0, 180.0);
@@ -52,14 +50,14 @@ TEST(AverageSampling, EqualsBruteForceOnRandomGrids)
     for (int trial = 0; trial < 60; ++trial) {
         SCOPED_TRACE(trial);
         const double cellW = cell(rng);
-        GridInfo grid = MakeGrid(geometry(rng), rotation(rng), cellW, cellW * stretch(rng),
-                                 origin(rng), origin(rng));
+        GridInfo grid =
+            MakeGrid(geometry(rng), rotation(rng), cellW, cellW * stretch(rng), origin(rng), origin(rng));
         const Frame f{size(rng), size(rng), offset(rng), offset(rng), size(rng), size(rng)};
         const int32_t bandCount = trial % 3 == 0 ? 0 : bands(rng);
         switch (trial % 3) {
-        case 0: ExpectBruteForce<PF_Pixel>(grid, f, bandCount, rng); break;
-        case 1: ExpectBruteForce<PF_Pixel16>(grid, f, bandCount, rng); break;
-        default: ExpectBruteForce<PF_PixelFloat>(grid, f, bandCount, rng); break;
+            case 0: ExpectBruteForce<PF_Pixel>(grid, f, bandCount, rng); break;
+            case 1: ExpectBruteForce<PF_Pixel16>(grid, f, bandCount, rng); break;
+            default: ExpectBruteForce<PF_PixelFloat>(grid, f, bandCount, rng); break;
         }
     }
 }
@@ -67,8 +65,7 @@ TEST(AverageSampling, EqualsBruteForceOnRandomGrids)
 // Rows of pixels whose row coordinate hardly changes along x: not at all, just above the
 // 1e-12 per pixel below which a row counts as flat (its range ends lie some 1e12 pixels
 // away), a little more, and a turn of a right angle.
-TEST(AverageSampling, EqualsBruteForceOnNearlyFlatRows)
-{
+TEST(AverageSampling, EqualsBruteForceOnNearlyFlatRows) {
     std::mt19937 rng(7);
     const Frame f{64, 48, -3, 2, 70, 40};
     for (const double sinRot : {0.0, -6e-12, 6e-12, 1e-9}) {
@@ -85,8 +82,7 @@ TEST(AverageSampling, EqualsBruteForceOnNearlyFlatRows)
 
 // Square 10 x 10 tiles on an opaque white source 45 pixels wide: the tile from x = 40 to 50
 // has half its pixels outside the source, and those count as transparent.
-TEST(AverageSampling, TileHalfOverTheSourceEdgeGetsHalfTheAlpha)
-{
+TEST(AverageSampling, TileHalfOverTheSourceEdgeGetsHalfTheAlpha) {
     zm::World source(45, 50, PF_PixelFormat_ARGB32);
     source.Fill(std::byte{255});
     GridInfo grid = MakeGrid(GEOMETRY_SQUARE, 0.0, 10.0, 10.0, 0.0, 0.0);
@@ -108,8 +104,7 @@ TEST(AverageSampling, TileHalfOverTheSourceEdgeGetsHalfTheAlpha)
 
 // Tiles smaller than a pixel: most hold no pixel centre and stay transparent black even on
 // an opaque source, while every tile that does hold one is opaque.
-TEST(AverageSampling, TileWithoutAPixelCentreStaysZero)
-{
+TEST(AverageSampling, TileWithoutAPixelCentreStaysZero) {
     // The layer is the output, so that the frame's table of cells this small is not refused.
     zm::World source(20, 20, PF_PixelFormat_ARGB32);
     source.Fill(std::byte{200});
@@ -138,8 +133,7 @@ TEST(AverageSampling, TileWithoutAPixelCentreStaysZero)
     EXPECT_GT(empty, table.size() / 2);
 }
 
-TEST(AverageSampling, EmptyVisitRectangleLeavesEveryTileZero)
-{
+TEST(AverageSampling, EmptyVisitRectangleLeavesEveryTileZero) {
     // Far beyond the grown output, and large enough that the frame's table, which reaches
     // from the output to the layer, is not refused.
     zm::World source(300, 300, PF_PixelFormat_ARGB32);
@@ -155,8 +149,7 @@ TEST(AverageSampling, EmptyVisitRectangleLeavesEveryTileZero)
 }
 
 // Sample values 1 (Average) and anything but 2 average; 2 takes the centre pixel.
-TEST(AverageSampling, EverySampleValueButTwoAverages)
-{
+TEST(AverageSampling, EverySampleValueButTwoAverages) {
     std::mt19937 rng(3);
     zm::World source(60, 40, PF_PixelFormat_ARGB32);
     FillRandom<PF_Pixel>(source, rng);

@@ -15,8 +15,7 @@
 namespace {
 
 // A float source whose every pixel names itself: red its x, green its y in the source.
-void FillWithCoordinates(zm::World& source)
-{
+void FillWithCoordinates(zm::World& source) {
     for (A_long y = 0; y < source.height(); ++y) {
         for (A_long x = 0; x < source.width(); ++x) {
             source.At<PF_PixelFloat>(x, y) = PF_PixelFloat{1.0f, float(x), float(y), 0.25f};
@@ -24,16 +23,15 @@ void FillWithCoordinates(zm::World& source)
     }
 }
 
-size_t EntryOf(const GridInfo& grid, int32_t column, int32_t row, int32_t sub)
-{
+size_t EntryOf(const GridInfo& grid, int32_t column, int32_t row, int32_t sub) {
     return static_cast<size_t>((column - grid.latMinU) + (row - grid.latMinV) * grid.latCols) *
-               grid.cellsPerSite + sub;
+               grid.cellsPerSite +
+           sub;
 }
 
 // Square 10 x 10 tiles: the centre of tile (i, j) lies at ((i + 0.5) 10 + 2.5, (j + 0.5) 10 +
 // 1.5). The layer runs 10 pixels past the source on the right.
-TEST(CenterSampling, SquareTakesThePixelUnderTheCentreClampedIntoTheLayer)
-{
+TEST(CenterSampling, SquareTakesThePixelUnderTheCentreClampedIntoTheLayer) {
     zm::World source(30, 30, PF_PixelFormat_ARGB128);
     FillWithCoordinates(source);
     GridInfo grid = MakeGrid(GEOMETRY_SQUARE, 0.0, 10.0, 10.0, 2.5, 1.5);
@@ -65,8 +63,7 @@ TEST(CenterSampling, SquareTakesThePixelUnderTheCentreClampedIntoTheLayer)
 
 // Any geometry, rotation and stretch: the pixel a tile reads lies in the layer, and when it is
 // not on the layer's border, so was not clamped, the tile itself owns it.
-TEST(CenterSampling, EveryTileReadsAPixelItOwns)
-{
+TEST(CenterSampling, EveryTileReadsAPixelItOwns) {
     std::mt19937 rng(41);
     std::uniform_real_distribution<double> rotation(-180.0, 180.0);
     std::uniform_real_distribution<double> cell(6.0, 15.0);
@@ -78,8 +75,8 @@ TEST(CenterSampling, EveryTileReadsAPixelItOwns)
         const int32_t geometry = GEOMETRY_SQUARE + trial % 4;
         SCOPED_TRACE(::testing::Message() << "trial " << trial << " geometry " << geometry);
         const double cellW = cell(rng);
-        GridInfo grid = MakeGrid(geometry, rotation(rng), cellW, cellW * stretch(rng),
-                                 origin(rng), origin(rng));
+        GridInfo grid =
+            MakeGrid(geometry, rotation(rng), cellW, cellW * stretch(rng), origin(rng), origin(rng));
         grid.sampleMode = SAMPLE_CENTER;
         AttachSource(grid, source, -3, 4);
         const std::vector<MosaicColor> table = SampleSerially<PF_PixelFloat>(grid, 64, 56);
@@ -111,8 +108,7 @@ TEST(CenterSampling, EveryTileReadsAPixelItOwns)
 
 // Triangle: sub 0 of site (i, j) reads at the lattice pair (i + 1/3, j + 1/3) and sub 1 at
 // (i + 2/3, j + 2/3); on 8-pixel cells from origin (0.25, 0.25) those lie in these pixels.
-TEST(CenterSampling, TriangleReadsAtBothCentroidsOfItsSite)
-{
+TEST(CenterSampling, TriangleReadsAtBothCentroidsOfItsSite) {
     zm::World source(60, 40, PF_PixelFormat_ARGB128);
     FillWithCoordinates(source);
     GridInfo grid = MakeGrid(GEOMETRY_TRIANGLE, 0.0, 8.0, 8.0, 0.25, 0.25);
@@ -138,8 +134,7 @@ TEST(CenterSampling, TriangleReadsAtBothCentroidsOfItsSite)
     }
 }
 
-TEST(CenterSampling, EmptyLayerWritesNothing)
-{
+TEST(CenterSampling, EmptyLayerWritesNothing) {
     zm::World source(100, 50, PF_PixelFormat_ARGB32);
     source.Fill(std::byte{255});
     const PF_LRect layers[] = {{0, 0, 0, 50}, {0, 20, 100, 20}, {60, 0, 40, 50}};

@@ -14,8 +14,7 @@ namespace {
 
 // A 10 x 10 tile wholly inside a uniform source, at every depth and by both samplings.
 template <class Pixel>
-MosaicColor InnerTile(const Pixel& fill, int32_t sampleMode)
-{
+MosaicColor InnerTile(const Pixel& fill, int32_t sampleMode) {
     zm::World source(100, 50, FormatOf<Pixel>());
     for (A_long y = 0; y < 50; ++y) {
         for (A_long x = 0; x < 100; ++x) source.At<Pixel>(x, y) = fill;
@@ -28,16 +27,14 @@ MosaicColor InnerTile(const Pixel& fill, int32_t sampleMode)
     return table[(3 - grid.latMinU) + (2 - grid.latMinV) * grid.latCols];
 }
 
-void ExpectColor(const MosaicColor& c, float red, float green, float blue, float alpha)
-{
+void ExpectColor(const MosaicColor& c, float red, float green, float blue, float alpha) {
     EXPECT_EQ(c.red, red);
     EXPECT_EQ(c.green, green);
     EXPECT_EQ(c.blue, blue);
     EXPECT_EQ(c.alpha, alpha);
 }
 
-TEST(SamplingDepth, FullScaleIsOneAndFloatIsUnclamped)
-{
+TEST(SamplingDepth, FullScaleIsOneAndFloatIsUnclamped) {
     for (const int32_t mode : {SAMPLE_AVERAGE, SAMPLE_CENTER}) {
         SCOPED_TRACE(mode);
         ExpectColor(InnerTile(PF_Pixel{255, 255, 255, 255}, mode), 1.0f, 1.0f, 1.0f, 1.0f);
@@ -50,8 +47,7 @@ TEST(SamplingDepth, FullScaleIsOneAndFloatIsUnclamped)
 }
 
 // Each 8-bit value reads as the double its division by 255 gives at run time, bit for bit.
-TEST(SamplingDepth, EightBitValuesReadAsTheirQuotientBy255)
-{
+TEST(SamplingDepth, EightBitValuesReadAsTheirQuotientBy255) {
     volatile double fullScale = 255.0;
     for (int v = 0; v < 256; ++v) {
         const double read = UnitChannel(static_cast<A_u_char>(v));

@@ -20,16 +20,21 @@
 template <class Pixel>
 constexpr PF_PixelFormat FormatOf();
 template <>
-constexpr PF_PixelFormat FormatOf<PF_Pixel>() { return PF_PixelFormat_ARGB32; }
+constexpr PF_PixelFormat FormatOf<PF_Pixel>() {
+    return PF_PixelFormat_ARGB32;
+}
 template <>
-constexpr PF_PixelFormat FormatOf<PF_Pixel16>() { return PF_PixelFormat_ARGB64; }
+constexpr PF_PixelFormat FormatOf<PF_Pixel16>() {
+    return PF_PixelFormat_ARGB64;
+}
 template <>
-constexpr PF_PixelFormat FormatOf<PF_PixelFloat>() { return PF_PixelFormat_ARGB128; }
+constexpr PF_PixelFormat FormatOf<PF_PixelFloat>() {
+    return PF_PixelFormat_ARGB128;
+}
 
 // Places world as the source with its pixel (0, 0) at (x, y) of the output buffer; the layer
 // covers the whole world unless changed afterwards.
-inline void AttachSource(GridInfo& grid, zm::World& world, int32_t x, int32_t y)
-{
+inline void AttachSource(GridInfo& grid, zm::World& world, int32_t x, int32_t y) {
     grid.source = world.def();
     grid.sourceOffsetX = x;
     grid.sourceOffsetY = y;
@@ -43,8 +48,7 @@ inline void AttachSource(GridInfo& grid, zm::World& world, int32_t x, int32_t y)
 
 // Random channels: the full integer range, or floats well outside 0 to 1.
 template <class Pixel>
-void FillRandom(zm::World& world, std::mt19937& rng)
-{
+void FillRandom(zm::World& world, std::mt19937& rng) {
     for (A_long y = 0; y < world.height(); ++y) {
         for (A_long x = 0; x < world.width(); ++x) {
             Pixel& p = world.At<Pixel>(x, y);
@@ -62,18 +66,15 @@ void FillRandom(zm::World& world, std::mt19937& rng)
 }
 
 // A layer pixel's channels on the 0 to 1 scale, in the order alpha, red, green, blue.
-inline void Unit(const PF_Pixel& p, double c[4])
-{
+inline void Unit(const PF_Pixel& p, double c[4]) {
     const A_u_char v[4] = {p.alpha, p.red, p.green, p.blue};
     for (int k = 0; k < 4; ++k) c[k] = v[k] / 255.0;
 }
-inline void Unit(const PF_Pixel16& p, double c[4])
-{
+inline void Unit(const PF_Pixel16& p, double c[4]) {
     const A_u_short v[4] = {p.alpha, p.red, p.green, p.blue};
     for (int k = 0; k < 4; ++k) c[k] = v[k] / 32768.0;
 }
-inline void Unit(const PF_PixelFloat& p, double c[4])
-{
+inline void Unit(const PF_PixelFloat& p, double c[4]) {
     const float v[4] = {p.alpha, p.red, p.green, p.blue};
     for (int k = 0; k < 4; ++k) c[k] = v[k];
 }
@@ -81,8 +82,7 @@ inline void Unit(const PF_PixelFloat& p, double c[4])
 // The table laid out by MosaicLayout and filled by running every band in turn; empty when the
 // layout refuses the frame.
 template <class Pixel>
-std::vector<MosaicColor> SampleSerially(GridInfo& grid, int32_t width, int32_t height)
-{
+std::vector<MosaicColor> SampleSerially(GridInfo& grid, int32_t width, int32_t height) {
     std::vector<MosaicColor> table;
     MosaicJob job{};
     if (!MosaicLayout(grid, width, height, table, job)) return {};
@@ -93,8 +93,7 @@ std::vector<MosaicColor> SampleSerially(GridInfo& grid, int32_t width, int32_t h
 // Average sampling done the plain way: every pixel of the visit rectangle, row by row, adds
 // its sample to the cell that owns it; then every cell with samples is divided out.
 template <class Pixel>
-std::vector<MosaicColor> AverageByBruteForce(const GridInfo& grid, const MosaicJob& job)
-{
+std::vector<MosaicColor> AverageByBruteForce(const GridInfo& grid, const MosaicJob& job) {
     const size_t entries = static_cast<size_t>(grid.cellsPerSite) * grid.latCols * grid.latRows;
     std::vector<double> sums(entries * 4, 0.0);
     std::vector<int> counts(entries, 0);
@@ -124,34 +123,31 @@ std::vector<MosaicColor> AverageByBruteForce(const GridInfo& grid, const MosaicJ
     for (size_t k = 0; k < entries; ++k) {
         if (counts[k] == 0) continue;
         const double f = 1.0 / counts[k];
-        table[k] = MosaicColor{float(sums[k * 4] * f), float(sums[k * 4 + 1] * f),
-                               float(sums[k * 4 + 2] * f), float(sums[k * 4 + 3] * f)};
+        table[k] = MosaicColor{float(sums[k * 4] * f), float(sums[k * 4 + 1] * f), float(sums[k * 4 + 2] * f),
+                               float(sums[k * 4 + 3] * f)};
     }
     return table;
 }
 
 // Bit for bit, so that a -0.0 or a NaN difference shows.
 inline ::testing::AssertionResult SameTable(const std::vector<MosaicColor>& expected,
-                                            const std::vector<MosaicColor>& actual)
-{
+                                            const std::vector<MosaicColor>& actual) {
     if (expected.size() != actual.size()) {
-        return ::testing::AssertionFailure()
-               << "sizes " << expected.size() << " and " << actual.size();
+        return ::testing::AssertionFailure() << "sizes " << expected.size() << " and " << actual.size();
     }
     for (size_t k = 0; k < expected.size(); ++k) {
         if (std::memcmp(&expected[k], &actual[k], sizeof(MosaicColor)) != 0) {
             const MosaicColor& e = expected[k];
             const MosaicColor& a = actual[k];
             return ::testing::AssertionFailure()
-                   << "entry " << k << ": expected (" << e.red << ", " << e.green << ", "
-                   << e.blue << ", " << e.alpha << ") got (" << a.red << ", " << a.green << ", "
-                   << a.blue << ", " << a.alpha << ")";
+                   << "entry " << k << ": expected (" << e.red << ", " << e.green << ", " << e.blue << ", "
+                   << e.alpha << ") got (" << a.red << ", " << a.green << ", " << a.blue << ", " << a.alpha
+                   << ")";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-inline bool IsZero(const MosaicColor& c)
-{
+inline bool IsZero(const MosaicColor& c) {
     return c.red == 0.0f && c.green == 0.0f && c.blue == 0.0f && c.alpha == 0.0f;
 }

@@ -17,8 +17,7 @@ constexpr int32_t UNTOUCHED = -777;
 
 // An unrotated grid on which the margin is exactly 2 pixels and one lattice unit spans
 // 1 / inverse pixels, so that the window's corners are exact.
-GridInfo ExactGrid(int32_t geometry, double inverseW, double inverseH)
-{
+GridInfo ExactGrid(int32_t geometry, double inverseW, double inverseH) {
     GridInfo grid{};
     grid.geometry = geometry;
     grid.cosRot = 1.0;
@@ -28,8 +27,7 @@ GridInfo ExactGrid(int32_t geometry, double inverseW, double inverseH)
     return grid;
 }
 
-TEST(MosaicLayout, WorkedExampleSquareAndTriangle)
-{
+TEST(MosaicLayout, WorkedExampleSquareAndTriangle) {
     struct Case {
         int32_t geometry;
         int32_t latMinU, latCols, latMinV, latRows, cellsPerSite;
@@ -72,8 +70,7 @@ TEST(MosaicLayout, WorkedExampleSquareAndTriangle)
 
 // A lattice extent of exactly 1e7 gets past the extent test, which shows in the window being
 // written even though this table is then too large for its pixels; any more is refused there.
-TEST(MosaicLayout, ExtentOfExactlyTenMillionPasses)
-{
+TEST(MosaicLayout, ExtentOfExactlyTenMillionPasses) {
     struct Case {
         int32_t width, height;
         double inverseW, inverseH;
@@ -102,8 +99,7 @@ TEST(MosaicLayout, ExtentOfExactlyTenMillionPasses)
 
 // With a 2-pixel margin the table holds (width + 9) x (height + 9) sites; the layer alone
 // decides how many pixels are visited; an empty layer visits none.
-TEST(MosaicLayout, CountAtTwiceTheVisitedAreaPlus4096Passes)
-{
+TEST(MosaicLayout, CountAtTwiceTheVisitedAreaPlus4096Passes) {
     struct Case {
         int32_t width, height;
         PF_LRect layer;
@@ -111,13 +107,13 @@ TEST(MosaicLayout, CountAtTwiceTheVisitedAreaPlus4096Passes)
         bool accepted;
     };
     const Case cases[] = {
-        {24, 117, {0, 0, 1, 31}, 4158, true},           // 2 x 31 + 4096
-        {24, 116, {0, 0, 14, 1}, 4125, false},          // 2 x 14 + 4096 + 1
+        {24, 117, {0, 0, 1, 31}, 4158, true},   // 2 x 31 + 4096
+        {24, 116, {0, 0, 14, 1}, 4125, false},  // 2 x 14 + 4096 + 1
         // A layer away from the buffer: the buffer's table is sized as ever, but the frame's
         // answer is taken for the layer and the buffer together, whose table reaches to x 600.
         {55, 55, {500, 0, 600, 50}, 4096, false},
         {8, 232, {500, 0, 600, 50}, 4097, false},
-        {55, 55, {0, 0, 0, 0}, 4096, true},             // an empty layer
+        {55, 55, {0, 0, 0, 0}, 4096, true},  // an empty layer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
@@ -135,8 +131,7 @@ TEST(MosaicLayout, CountAtTwiceTheVisitedAreaPlus4096Passes)
     }
 }
 
-TEST(MosaicLayout, SmallestCellIsRefusedAtTheCount)
-{
+TEST(MosaicLayout, SmallestCellIsRefusedAtTheCount) {
     GridInfo grid = MakeGrid(GEOMETRY_SQUARE, 0.0, 0.001, 0.001, 0.0, 0.0);
     grid.layerRight = 100;
     grid.layerBottom = 50;
@@ -151,8 +146,7 @@ TEST(MosaicLayout, SmallestCellIsRefusedAtTheCount)
 
 // A cell size, scale or rotation that is not a number, or a grid so far away that its lattice
 // indices leave the 32-bit range, refuses the frame before anything is converted to an integer.
-TEST(MosaicLayout, NonFiniteOrOutOfRangeLatticeIsRefused)
-{
+TEST(MosaicLayout, NonFiniteOrOutOfRangeLatticeIsRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -172,12 +166,9 @@ TEST(MosaicLayout, NonFiniteOrOutOfRangeLatticeIsRefused)
     GridParams plain;
     plain.cellSize = 10.0;
     const Case cases[] = {
-        {"NaN cell size", nanSize, 0.0},
-        {"NaN cell scale", nanScale, 0.0},
-        {"infinite cell size", infSize, 0.0},
-        {"infinite cell scale", infScale, 0.0},
-        {"columns beyond 2^31", plain, -3e10},
-        {"columns below -2^31", plain, 3e10},
+        {"NaN cell size", nanSize, 0.0},       {"NaN cell scale", nanScale, 0.0},
+        {"infinite cell size", infSize, 0.0},  {"infinite cell scale", infScale, 0.0},
+        {"columns beyond 2^31", plain, -3e10}, {"columns below -2^31", plain, 3e10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,8 +191,7 @@ TEST(MosaicLayout, NonFiniteOrOutOfRangeLatticeIsRefused)
 // A buffer that is one tile of the layer gets the whole layer's answer, with cells just
 // either side of the limit, and its table is never larger than the whole layer's: the small
 // tile alone would have room for them under its 4096 spare entries.
-TEST(MosaicLayout, TileOfTheLayerGetsTheWholeLayersAnswer)
-{
+TEST(MosaicLayout, TileOfTheLayerGetsTheWholeLayersAnswer) {
     constexpr int32_t W = 120, H = 80;
     struct Case {
         int32_t geometry;
@@ -239,8 +229,7 @@ TEST(MosaicLayout, TileOfTheLayerGetsTheWholeLayersAnswer)
     }
 }
 
-TEST(MosaicLayout, TriangleHoldsTwiceTheEntriesOfHex)
-{
+TEST(MosaicLayout, TriangleHoldsTwiceTheEntriesOfHex) {
     GridInfo hex = MakeGrid(GEOMETRY_HEX, 30.0, 7.0, 9.0, 3.0, 4.0);
     GridInfo triangle = MakeGrid(GEOMETRY_TRIANGLE, 30.0, 7.0, 9.0, 3.0, 4.0);
     for (GridInfo* grid : {&hex, &triangle}) {
@@ -257,8 +246,7 @@ TEST(MosaicLayout, TriangleHoldsTwiceTheEntriesOfHex)
     EXPECT_EQ(triangleTable.size(), 2 * hexTable.size());
 }
 
-TEST(MosaicLayout, SmallerTableAfterLargerHoldsOnlyNewZeros)
-{
+TEST(MosaicLayout, SmallerTableAfterLargerHoldsOnlyNewZeros) {
     std::vector<MosaicColor> table;
     MosaicJob job{};
     GridInfo fine = MakeGrid(GEOMETRY_DIAMOND, 10.0, 3.0, 3.0, 0.0, 0.0);
@@ -279,8 +267,7 @@ TEST(MosaicLayout, SmallerTableAfterLargerHoldsOnlyNewZeros)
 
 // Every band is at least one row, the bands follow each other without gap or overlap, and
 // their count stays between 5 and 64 however few or many rows the table has.
-TEST(MosaicLayout, BandsTileTheRows)
-{
+TEST(MosaicLayout, BandsTileTheRows) {
     for (double cell : {400.0, 20.0, 3.0, 0.7}) {
         SCOPED_TRACE(cell);
         GridInfo grid = MakeGrid(GEOMETRY_SQUARE, 0.0, cell, cell, 0.0, 0.0);

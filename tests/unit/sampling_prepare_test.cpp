@@ -28,13 +28,12 @@ constexpr int32_t HEIGHT = 70;
 class PrepareMosaicTest : public ::testing::Test {
 protected:
     // A rotated Hex grid over a random source of the given format, offset from the output.
-    GridInfo Frame(zm::World& source, int32_t sampleMode)
-    {
+    GridInfo Frame(zm::World& source, int32_t sampleMode) {
         std::mt19937 rng(99);
         switch (source.format()) {
-        case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(source, rng); break;
-        case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(source, rng); break;
-        default: FillRandom<PF_Pixel>(source, rng); break;
+            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(source, rng); break;
+            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(source, rng); break;
+            default: FillRandom<PF_Pixel>(source, rng); break;
         }
         GridInfo grid = MakeGrid(GEOMETRY_HEX, 33.0, 5.0, 6.5, 11.0, -4.0);
         grid.sampleMode = sampleMode;
@@ -43,8 +42,7 @@ protected:
     }
 
     // PrepareMosaic run as one command; checks that it gave back every suite it took.
-    void Prepare(GridInfo& grid, zm::World& output, std::vector<MosaicColor>& table)
-    {
+    void Prepare(GridInfo& grid, zm::World& output, std::vector<MosaicColor>& table) {
         zm::CommandScope command(host);
         PrepareMosaic(command.in_data(), grid, output.def(), table);
         for (const std::string& line : command.Leftovers()) ADD_FAILURE() << "left over: " << line;
@@ -56,13 +54,11 @@ protected:
 };
 
 template <class Pixel>
-void ExpectSameAsSerial(GridInfo grid, const std::vector<MosaicColor>& table)
-{
+void ExpectSameAsSerial(GridInfo grid, const std::vector<MosaicColor>& table) {
     EXPECT_TRUE(SameTable(SampleSerially<Pixel>(grid, WIDTH, HEIGHT), table));
 }
 
-TEST_F(PrepareMosaicTest, SamplesAtTheOutputsDepthOnTheHostsThreads)
-{
+TEST_F(PrepareMosaicTest, SamplesAtTheOutputsDepthOnTheHostsThreads) {
     for (const int32_t mode : {SAMPLE_AVERAGE, SAMPLE_CENTER}) {
         for (const PF_PixelFormat format :
              {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128}) {
@@ -76,9 +72,9 @@ TEST_F(PrepareMosaicTest, SamplesAtTheOutputsDepthOnTheHostsThreads)
             EXPECT_EQ(grid.cells, table.data());
             EXPECT_EQ(iterateAcquires, 1);
             switch (format) {
-            case PF_PixelFormat_ARGB64: ExpectSameAsSerial<PF_Pixel16>(grid, table); break;
-            case PF_PixelFormat_ARGB128: ExpectSameAsSerial<PF_PixelFloat>(grid, table); break;
-            default: ExpectSameAsSerial<PF_Pixel>(grid, table); break;
+                case PF_PixelFormat_ARGB64: ExpectSameAsSerial<PF_Pixel16>(grid, table); break;
+                case PF_PixelFormat_ARGB128: ExpectSameAsSerial<PF_PixelFloat>(grid, table); break;
+                default: ExpectSameAsSerial<PF_Pixel>(grid, table); break;
             }
         }
     }
@@ -86,8 +82,7 @@ TEST_F(PrepareMosaicTest, SamplesAtTheOutputsDepthOnTheHostsThreads)
 
 // iterate_generic runs some bands, or none, then fails: every band runs again on the command's
 // thread and the table is the one the host's threads give.
-TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable)
-{
+TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable) {
     zm::World source(80, 75, PF_PixelFormat_ARGB64);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB64);
     GridInfo grid = Frame(source, SAMPLE_AVERAGE);
@@ -105,8 +100,7 @@ TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable)
     }
 }
 
-TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing)
-{
+TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing) {
     host.faults.missingSuites.insert(kPFIterate8Suite);
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB32);
@@ -126,8 +120,7 @@ TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing)
 }
 
 // Without the world suite the format cannot be asked: a float output is sampled as 8-bit.
-TEST_F(PrepareMosaicTest, MissingWorldSuiteSamplesAsEightBit)
-{
+TEST_F(PrepareMosaicTest, MissingWorldSuiteSamplesAsEightBit) {
     host.faults.missingSuites.insert(kPFWorldSuite);
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB128);
@@ -138,8 +131,7 @@ TEST_F(PrepareMosaicTest, MissingWorldSuiteSamplesAsEightBit)
     ExpectSameAsSerial<PF_Pixel>(grid, table);
 }
 
-TEST_F(PrepareMosaicTest, RefusedFramePassesThroughWithoutIterating)
-{
+TEST_F(PrepareMosaicTest, RefusedFramePassesThroughWithoutIterating) {
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB32);
     GridInfo grid = MakeGrid(GEOMETRY_SQUARE, 0.0, 0.001, 0.001, 0.0, 0.0);
@@ -160,8 +152,7 @@ struct ThreadLog {
     std::set<A_long> indices;
 };
 
-PF_Err LoggedBand(void* refcon, A_long thread, A_long i, A_long count)
-{
+PF_Err LoggedBand(void* refcon, A_long thread, A_long i, A_long count) {
     auto& log = *static_cast<ThreadLog*>(refcon);
     {
         std::lock_guard lock(log.mutex);
@@ -179,8 +170,7 @@ PF_Err LoggedBand(void* refcon, A_long thread, A_long i, A_long count)
     return MosaicBandFn<PF_Pixel>(log.job, thread, i, count);
 }
 
-TEST_F(PrepareMosaicTest, BandsRunOnSeveralHostThreads)
-{
+TEST_F(PrepareMosaicTest, BandsRunOnSeveralHostThreads) {
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     GridInfo grid = Frame(source, SAMPLE_AVERAGE);
     std::vector<MosaicColor> table;
@@ -199,8 +189,7 @@ TEST_F(PrepareMosaicTest, BandsRunOnSeveralHostThreads)
 
 // A band whose sums cannot be had (here more of them than a vector can hold) reports it
 // instead of throwing on the host's thread; run on the command's own thread, it throws.
-TEST(MosaicBandFn, AllocationFailureBecomesOutOfMemory)
-{
+TEST(MosaicBandFn, AllocationFailureBecomesOutOfMemory) {
     GridInfo grid{};
     grid.geometry = GEOMETRY_SQUARE;
     grid.sampleMode = SAMPLE_AVERAGE;

@@ -80,8 +80,8 @@ TEST_F(SuiteHandlerTest, AcquiresOnFirstUseKeepsAndReleasesUnderSameNameAndVersi
         EXPECT_EQ(host.log.size(), 2u);
     }
     const std::vector<std::string> expected = {
-        "acquire PF Iterate8 Suite 2", "acquire PF iterateFloat Suite 1",
-        "release PF Iterate8 Suite 2", "release PF iterateFloat Suite 1"};
+        "acquire PF Iterate8 Suite 2", "acquire PF iterateFloat Suite 1", "release PF Iterate8 Suite 2",
+        "release PF iterateFloat Suite 1"};
     EXPECT_EQ(host.log, expected);
     EXPECT_TRUE(AllReleased());
 }

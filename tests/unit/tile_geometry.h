@@ -21,31 +21,23 @@ struct Point {
 inline const double SQRT3 = std::sqrt(3.0);
 
 // Where a point given along the grid's axes, in cells, lies in the output buffer.
-inline Point GridToPixel(const GridInfo& g, double u, double v)
-{
+inline Point GridToPixel(const GridInfo& g, double u, double v) {
     const double ru = u * g.cellW;
     const double rv = v * g.cellH;
-    return Point{g.originX + ru * g.cosRot - rv * g.sinRot,
-                 g.originY + ru * g.sinRot + rv * g.cosRot};
+    return Point{g.originX + ru * g.cosRot - rv * g.sinRot, g.originY + ru * g.sinRot + rv * g.cosRot};
 }
 
 // The inverse: a buffer point along the grid's axes, in cells.
-inline Point PixelToGrid(const GridInfo& g, Point p)
-{
+inline Point PixelToGrid(const GridInfo& g, Point p) {
     const double dx = p.x - g.originX;
     const double dy = p.y - g.originY;
-    return Point{(dx * g.cosRot + dy * g.sinRot) / g.cellW,
-                 (dy * g.cosRot - dx * g.sinRot) / g.cellH};
+    return Point{(dx * g.cosRot + dy * g.sinRot) / g.cellW, (dy * g.cosRot - dx * g.sinRot) / g.cellH};
 }
 
-inline Point PixelCentre(int32_t x, int32_t y)
-{
-    return Point{x + 0.5, y + 0.5};
-}
+inline Point PixelCentre(int32_t x, int32_t y) { return Point{x + 0.5, y + 0.5}; }
 
 // A lattice pair (a, b) of the geometry as a point along the grid's axes.
-inline Point PairToGrid(int32_t geometry, double a, double b)
-{
+inline Point PairToGrid(int32_t geometry, double a, double b) {
     if (geometry == GEOMETRY_DIAMOND) {
         return Point{(a - b) / 2.0, (a + b) / 2.0};  // a = v + u, b = v - u
     }
@@ -55,8 +47,7 @@ inline Point PairToGrid(int32_t geometry, double a, double b)
     return Point{a, b};
 }
 
-inline Point GridToPair(int32_t geometry, Point g)
-{
+inline Point GridToPair(int32_t geometry, Point g) {
     if (geometry == GEOMETRY_DIAMOND) {
         return Point{g.y + g.x, g.y - g.x};
     }
@@ -68,8 +59,7 @@ inline Point GridToPair(int32_t geometry, Point g)
 
 // The corners of a tile in buffer pixels, in order around it. Square and Diamond start at the
 // site's lowest corner, so the sides are: low row, high column, high row, low column.
-inline std::vector<Point> TilePolygon(const GridInfo& g, const CellAddress& cell)
-{
+inline std::vector<Point> TilePolygon(const GridInfo& g, const CellAddress& cell) {
     const double c = cell.column;
     const double r = cell.row;
     std::vector<Point> corners;
@@ -83,8 +73,8 @@ inline std::vector<Point> TilePolygon(const GridInfo& g, const CellAddress& cell
         const Point centre = PairToGrid(g.geometry, c, r);
         for (int k = 0; k < 6; ++k) {
             const double angle = (30.0 + 60.0 * k) * std::numbers::pi / 180.0;
-            corners.push_back(GridToPixel(g, centre.x + std::cos(angle) / SQRT3,
-                                          centre.y + std::sin(angle) / SQRT3));
+            corners.push_back(
+                GridToPixel(g, centre.x + std::cos(angle) / SQRT3, centre.y + std::sin(angle) / SQRT3));
         }
     } else if (g.geometry == GEOMETRY_TRIANGLE) {
         if (cell.sub == 0) {
@@ -105,41 +95,30 @@ inline std::vector<Point> TilePolygon(const GridInfo& g, const CellAddress& cell
     return corners;
 }
 
-inline double Cross(Point a, Point b, Point p)
-{
+inline double Cross(Point a, Point b, Point p) {
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
-inline double SideLength(Point a, Point b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
+inline double SideLength(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // Distance from p to the line through a and b.
-inline double LineDistance(Point a, Point b, Point p)
-{
-    return std::fabs(Cross(a, b, p)) / SideLength(a, b);
-}
+inline double LineDistance(Point a, Point b, Point p) { return std::fabs(Cross(a, b, p)) / SideLength(a, b); }
 
 // The point of the segment from a to b nearest to p.
-inline Point NearestOnSegment(Point a, Point b, Point p)
-{
+inline Point NearestOnSegment(Point a, Point b, Point p) {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
-    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy),
-                                0.0, 1.0);
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
     return Point{a.x + t * dx, a.y + t * dy};
 }
 
-inline double SegmentDistance(Point a, Point b, Point p)
-{
+inline double SegmentDistance(Point a, Point b, Point p) {
     const Point q = NearestOnSegment(a, b, p);
     return std::hypot(p.x - q.x, p.y - q.y);
 }
 
 // Distance from p to the nearest side of the polygon.
-inline double BoundaryDistance(const std::vector<Point>& poly, Point p)
-{
+inline double BoundaryDistance(const std::vector<Point>& poly, Point p) {
     double best = std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < poly.size(); ++k) {
         best = std::min(best, SegmentDistance(poly[k], poly[(k + 1) % poly.size()], p));
@@ -148,8 +127,7 @@ inline double BoundaryDistance(const std::vector<Point>& poly, Point p)
 }
 
 // Whether p lies in the convex polygon or within tolerance pixels outside it.
-inline bool InsideConvex(const std::vector<Point>& poly, Point p, double tolerance)
-{
+inline bool InsideConvex(const std::vector<Point>& poly, Point p, double tolerance) {
     const double orientation = Cross(poly[0], poly[1], poly[2]) > 0.0 ? 1.0 : -1.0;
     for (size_t k = 0; k < poly.size(); ++k) {
         const Point a = poly[k];
@@ -161,8 +139,7 @@ inline bool InsideConvex(const std::vector<Point>& poly, Point p, double toleran
     return true;
 }
 
-inline double PolygonArea(const std::vector<Point>& poly)
-{
+inline double PolygonArea(const std::vector<Point>& poly) {
     double twice = 0.0;
     for (size_t k = 0; k < poly.size(); ++k) {
         twice += Cross(Point{0.0, 0.0}, poly[k], poly[(k + 1) % poly.size()]);
@@ -170,8 +147,7 @@ inline double PolygonArea(const std::vector<Point>& poly)
     return std::fabs(twice) / 2.0;
 }
 
-inline double Perimeter(const std::vector<Point>& poly)
-{
+inline double Perimeter(const std::vector<Point>& poly) {
     double sum = 0.0;
     for (size_t k = 0; k < poly.size(); ++k) {
         sum += SideLength(poly[k], poly[(k + 1) % poly.size()]);
@@ -187,13 +163,12 @@ struct NearestSites {
     double secondSq;
 };
 
-inline NearestSites NearestHexCentres(const GridInfo& g, Point p)
-{
+inline NearestSites NearestHexCentres(const GridInfo& g, Point p) {
     const Point q = PixelToGrid(g, p);
     const int32_t r0 = static_cast<int32_t>(std::lround(2.0 * q.y / SQRT3));
     const int32_t c0 = static_cast<int32_t>(std::lround(q.x - r0 / 2.0));
-    NearestSites found{{0, 0, 0}, std::numeric_limits<double>::infinity(),
-                       std::numeric_limits<double>::infinity()};
+    NearestSites found{
+        {0, 0, 0}, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     for (int32_t r = r0 - 2; r <= r0 + 2; ++r) {
         for (int32_t c = c0 - 3; c <= c0 + 3; ++c) {
             const Point centre = PairToGrid(GEOMETRY_HEX, c, r);
