@@ -85,10 +85,10 @@ std::vector<std::string> Unrendered(ImageInput& in, const std::string& path, con
                         " parts (pages, frames or subimages) is rendered and written");
     }
     std::string extra;
-    const ImageSpec& spec = in.spec();
-    for (int c = 0; c < spec.nchannels; ++c) {
+    const ImageSpec& layout = in.spec();
+    for (int c = 0; c < layout.nchannels; ++c) {
         if (std::find(used.begin(), used.end(), c) == used.end())
-            extra += (extra.empty() ? "" : ", ") + std::string(spec.channel_name(c));
+            extra += (extra.empty() ? "" : ", ") + std::string(layout.channel_name(c));
     }
     if (!extra.empty())
         notes.push_back(path + ": the channels " + extra + " are not rendered and not written");

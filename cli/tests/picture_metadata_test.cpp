@@ -25,15 +25,15 @@ TEST_P(PictureMetadataTest, IsCarriedOrSaid) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     auto in = OIIO::ImageInput::open(Path(c.args[2]));
     ASSERT_TRUE(in);
-    const OIIO::ImageSpec& spec = in->spec();
+    const OIIO::ImageSpec& layout = in->spec();
     const std::map<std::string, std::string> geometry = {
-        {"window", std::to_string(spec.x) + "," + std::to_string(spec.y) + " " + std::to_string(spec.width) +
-                       "x" + std::to_string(spec.height) + " of " + std::to_string(spec.full_width) + "x" +
-                       std::to_string(spec.full_height)},
-        {"channels", std::to_string(spec.nchannels)}};
+        {"window", std::to_string(layout.x) + "," + std::to_string(layout.y) + " " +
+                       std::to_string(layout.width) + "x" + std::to_string(layout.height) + " of " +
+                       std::to_string(layout.full_width) + "x" + std::to_string(layout.full_height)},
+        {"channels", std::to_string(layout.nchannels)}};
     for (const auto& [name, expected] : c.attributes) {
         const auto known = geometry.find(name);
-        const OIIO::ParamValue* attribute = spec.find_attribute(name);
+        const OIIO::ParamValue* attribute = layout.find_attribute(name);
         const std::string value = known != geometry.end() ? known->second
                                   : attribute             ? attribute->get_string()
                                                           : "";
