@@ -67,8 +67,12 @@ void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info) {
 
     info.geometry = params[PARAM_GRID_GEOMETRY]->u.pd.value;
 
-    const double cx = params[PARAM_GRID_CENTER]->u.td.x_value * FIXED_TO_DOUBLE - in_data->output_origin_x;
-    const double cy = params[PARAM_GRID_CENTER]->u.td.y_value * FIXED_TO_DOUBLE - in_data->output_origin_y;
+    // The grid stays in layer pixels and the output origin places the buffer on it in
+    // integers, so that a pixel meets the grid by the same arithmetic wherever the buffer starts.
+    const double cx = params[PARAM_GRID_CENTER]->u.td.x_value * FIXED_TO_DOUBLE;
+    const double cy = params[PARAM_GRID_CENTER]->u.td.y_value * FIXED_TO_DOUBLE;
+    info.bufferLeft = in_data->output_origin_x;
+    info.bufferTop = in_data->output_origin_y;
 
     const double theta = params[PARAM_GRID_ROTATION]->u.ad.value * FIXED_TO_DOUBLE * DEGREES_TO_RADIANS;
     info.cosRot = std::cos(theta);

@@ -16,7 +16,8 @@ struct CellExtent {
 CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV);
 
 // Reads the downsample factor and output origin from in_data and the grid, sample, gap and
-// antialiasing parameters from params; writes only the grid fields of info.
+// antialiasing parameters from params; writes only the grid fields of info and the buffer's
+// corner, which is the output origin.
 void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info);
 
 // The factor by which the host scales the layer down, horizontal, which scales every length.

@@ -1,7 +1,6 @@
 // The grid record shared by every render stage of one frame: the tile grid in the render's
-// reference frame (layer pixels for Smart Render, the output buffer less the output origin
-// for Render), where the output buffer lies in it, the tile colour table that belongs to the
-// grid, and where the source pixels lie.
+// reference frame, the layer's pixels, where the output buffer lies in it, the tile colour table that belongs
+// to the grid, and where the source pixels lie.
 #pragma once
 
 #include <cstdint>

@@ -114,9 +114,10 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
     grid.reset(new (std::nothrow) GridInfo());
     if (grid) {
         BuildGridInfo(in_data, checked.params, *grid);
-        // The grid stays in layer pixels; the buffer's corner is where its pixel (0, 0) lies.
-        grid->bufferLeft = L;
-        grid->bufferTop = T;
+        // The grid stays in layer pixels; the buffer's corner is where its pixel (0, 0) lies,
+        // past any output origin.
+        grid->bufferLeft = Clamp32(static_cast<int64_t>(grid->bufferLeft) + L);
+        grid->bufferTop = Clamp32(static_cast<int64_t>(grid->bufferTop) + T);
         grid->source = input.world;
         // A checkout that yields no world is an empty layer: nothing is read.
         if (input.world != nullptr) PlaceSource(*grid, input.world, *granted, L, T);

@@ -5,6 +5,7 @@
 // gaps, and reduced resolution.
 #include "render_fixture.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -311,6 +312,20 @@ TEST(TiledRenderTest, UnevenTilesGiveTheWholeFrameBitForBit) {
             const zm::FrameRender tiles = effect.RenderFrame(layer, tiled);
             ASSERT_TRUE(rt::Clean(tiles));
             EXPECT_TRUE(rt::SameAsPart(*tiles.output, *whole.output));
+
+            // The classic render of each tile's rectangle, its first pixel at the output origin.
+            const A_long right = whole.output->width(), bottom = whole.output->height();
+            for (A_long top = 0; top < bottom; top += height) {
+                for (A_long left = 0; left < right; left += width) {
+                    zm::RenderOptions cut = classic;
+                    cut.buffer =
+                        PF_LRect{left, top, std::min(left + width, right), std::min(top + height, bottom)};
+                    const zm::FrameRender part = effect.RenderFrame(layer, cut);
+                    ASSERT_TRUE(rt::Clean(part));
+                    EXPECT_TRUE(rt::SameAsPart(*part.output, *whole.output, left, top))
+                        << "classic buffer at " << left << "," << top;
+                }
+            }
         }
     }
 }

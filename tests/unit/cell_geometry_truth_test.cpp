@@ -74,7 +74,7 @@ TEST(CellGeometryTruth, OwningCellIsLocateCellsOwnBitForBit) {
 TEST(CellGeometryTruth, OwnTileHoldsThePixelCentre) {
     for (int32_t geometry : GEOMETRIES) {
         ForRandomGrids(geometry, 23, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
-            ASSERT_TRUE(InsideConvex(TilePolygon(g, hit.own), PixelCentre(x, y), DIST_TOLERANCE))
+            ASSERT_TRUE(InsideConvex(TilePolygon(g, hit.own), PixelCentre(g, x, y), DIST_TOLERANCE))
                 << Describe(g, x, y);
             if (g.geometry == GEOMETRY_TRIANGLE) {
                 ASSERT_TRUE(hit.own.sub == 0 || hit.own.sub == 1);
@@ -87,7 +87,7 @@ TEST(CellGeometryTruth, OwnTileHoldsThePixelCentre) {
 
 TEST(CellGeometryTruth, HexOwnerIsTheNearestCentre) {
     ForRandomGrids(GEOMETRY_HEX, 37, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
-        const NearestSites sites = NearestHexCentres(g, PixelCentre(x, y));
+        const NearestSites sites = NearestHexCentres(g, PixelCentre(g, x, y));
         if (sites.secondSq - sites.nearestSq > 1e-12) {
             ASSERT_TRUE(SameCell(hit.own, sites.nearest)) << Describe(g, x, y);
         }
@@ -97,7 +97,7 @@ TEST(CellGeometryTruth, HexOwnerIsTheNearestCentre) {
 TEST(CellGeometryTruth, EdgeDistIsTheDistanceToTheOwnTileBoundary) {
     for (int32_t geometry : GEOMETRIES) {
         ForRandomGrids(geometry, 41, [](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
-            const Point p = PixelCentre(x, y);
+            const Point p = PixelCentre(g, x, y);
             const std::vector<Point> tile = TilePolygon(g, hit.own);
             ASSERT_NEAR(hit.edgeDist, BoundaryDistance(tile, p), DIST_TOLERANCE) << Describe(g, x, y);
             if (g.geometry != GEOMETRY_SQUARE && g.geometry != GEOMETRY_DIAMOND) {
@@ -124,7 +124,7 @@ TEST(CellGeometryTruth, AcrossIsTheTileBeyondTheNearestEdge) {
     int stepped = 0;
     for (int32_t geometry : GEOMETRIES) {
         ForRandomGrids(geometry, 53, [&stepped](const GridInfo& g, int32_t x, int32_t y, const CellHit& hit) {
-            const Point p = PixelCentre(x, y);
+            const Point p = PixelCentre(g, x, y);
             const std::vector<Point> tile = TilePolygon(g, hit.own);
             const size_t sides = tile.size();
             auto expectBeyond = [&](size_t side, const CellAddress& neighbour) {
@@ -186,11 +186,12 @@ TEST(CellGeometryTruth, TilesPartitionThePlane) {
                 }
             }
 
-            // Every site whose lattice pair lies within reach of the window's corners.
+            // Every site whose lattice pair lies within reach of the window's corners, the
+            // window placed in the reference frame as the buffer is.
+            const double left = x0 + g.bufferLeft, top = y0 + g.bufferTop;
             double aMin = 1e300, aMax = -1e300, bMin = 1e300, bMax = -1e300;
-            for (Point corner :
-                 {Point{double(x0), double(y0)}, Point{double(x0 + SIZE), double(y0)},
-                  Point{double(x0), double(y0 + SIZE)}, Point{double(x0 + SIZE), double(y0 + SIZE)}}) {
+            for (Point corner : {Point{left, top}, Point{left + SIZE, top}, Point{left, top + SIZE},
+                                 Point{left + SIZE, top + SIZE}}) {
                 const Point pair = GridToPair(geometry, PixelToGrid(g, corner));
                 aMin = std::min(aMin, pair.x);
                 aMax = std::max(aMax, pair.x);
@@ -205,8 +206,8 @@ TEST(CellGeometryTruth, TilesPartitionThePlane) {
                         const std::vector<Point> tile = TilePolygon(g, {c, r, sub});
                         bool inside = true;
                         for (const Point& q : tile) {
-                            inside = inside && q.x > x0 + 1 && q.x < x0 + SIZE - 1 && q.y > y0 + 1 &&
-                                     q.y < y0 + SIZE - 1;
+                            inside = inside && q.x > left + 1 && q.x < left + SIZE - 1 && q.y > top + 1 &&
+                                     q.y < top + SIZE - 1;
                         }
                         if (!inside) {
                             continue;

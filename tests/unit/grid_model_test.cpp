@@ -51,9 +51,12 @@ TEST(BuildGridInfo, DownsampleScalesSizeAndGapButNotTheCentre) {
     EXPECT_DOUBLE_EQ(half.cellW, 10.0);
     EXPECT_DOUBLE_EQ(half.cellH, 15.0);
     EXPECT_DOUBLE_EQ(half.halfGap, 0.75);
+    // The centre stays in layer pixels; the output origin is where the buffer starts on them.
     for (const GridInfo& g : {full, half}) {
-        EXPECT_DOUBLE_EQ(g.originX, 97.5);
-        EXPECT_DOUBLE_EQ(g.originY, 42.25);
+        EXPECT_DOUBLE_EQ(g.originX, 100.5);
+        EXPECT_DOUBLE_EQ(g.originY, 40.25);
+        EXPECT_EQ(g.bufferLeft, 3);
+        EXPECT_EQ(g.bufferTop, -2);
     }
 
     gp.gapWidth = 0.0;
@@ -116,8 +119,8 @@ TEST(BuildGridInfo, AnchoredLatticePointFallsOnTheCentreAtAnyRotation) {
             const GridInfo g = BuildGrid(gp);
             const double x = g.originX + c.m * g.cellW * g.cosRot - c.o * g.cellH * g.sinRot;
             const double y = g.originY + c.m * g.cellW * g.sinRot + c.o * g.cellH * g.cosRot;
-            EXPECT_NEAR(x, 301.0, 1e-9) << c.geometry << " at " << degrees;
-            EXPECT_NEAR(y, -35.5, 1e-9) << c.geometry << " at " << degrees;
+            EXPECT_NEAR(x, 321.0, 1e-9) << c.geometry << " at " << degrees;
+            EXPECT_NEAR(y, -45.5, 1e-9) << c.geometry << " at " << degrees;
         }
     }
 }

@@ -72,7 +72,7 @@ TEST(HexEdges, CellsStretchedAlongVGetTheTrueEdgeDistance) {
             for (int32_t y = -24; y < 24; ++y) {
                 for (int32_t x = -24; x < 24; ++x) {
                     const CellHit hit = LocateCell(g, x, y);
-                    const double truth = BoundaryDistance(TilePolygon(g, hit.own), PixelCentre(x, y));
+                    const double truth = BoundaryDistance(TilePolygon(g, hit.own), PixelCentre(g, x, y));
                     ASSERT_NEAR(hit.edgeDist, truth, 1e-9) << degrees << ": " << x << "," << y;
                     worstOvershoot = std::max(worstOvershoot, LatticeTriangleEdges(g, x, y).edgeDist - truth);
                 }

@@ -1,5 +1,6 @@
-// Tiles as polygons in output-buffer pixels, straight from the geometry of each tiling, for
-// checking the cell addressing against: nothing here uses the addressing code.
+// Tiles as polygons in the grid's reference frame (the layer's pixels, where the output
+// buffer's pixel (0, 0) lies at bufferLeft, bufferTop), straight from the geometry of each
+// tiling, for checking the cell addressing against: nothing here uses the addressing code.
 #pragma once
 
 #include <algorithm>
@@ -20,21 +21,24 @@ struct Point {
 
 inline const double SQRT3 = std::sqrt(3.0);
 
-// Where a point given along the grid's axes, in cells, lies in the output buffer.
+// Where a point given along the grid's axes, in cells, lies in the reference frame.
 inline Point GridToPixel(const GridInfo& g, double u, double v) {
     const double ru = u * g.cellW;
     const double rv = v * g.cellH;
     return Point{g.originX + ru * g.cosRot - rv * g.sinRot, g.originY + ru * g.sinRot + rv * g.cosRot};
 }
 
-// The inverse: a buffer point along the grid's axes, in cells.
+// The inverse: a point of the reference frame along the grid's axes, in cells.
 inline Point PixelToGrid(const GridInfo& g, Point p) {
     const double dx = p.x - g.originX;
     const double dy = p.y - g.originY;
     return Point{(dx * g.cosRot + dy * g.sinRot) / g.cellW, (dy * g.cosRot - dx * g.sinRot) / g.cellH};
 }
 
-inline Point PixelCentre(int32_t x, int32_t y) { return Point{x + 0.5, y + 0.5}; }
+// The centre of the output buffer's pixel (x, y).
+inline Point PixelCentre(const GridInfo& g, int32_t x, int32_t y) {
+    return Point{(x + g.bufferLeft) + 0.5, (y + g.bufferTop) + 0.5};
+}
 
 // A lattice pair (a, b) of the geometry as a point along the grid's axes.
 inline Point PairToGrid(int32_t geometry, double a, double b) {
