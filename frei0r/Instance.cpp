@@ -1,5 +1,6 @@
 #include "frei0r/Instance.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,16 @@ void Rotate(const std::byte* from, std::byte* to, size_t pixels, int by) {
         v = std::rotl(v, by);
         std::memcpy(to + 4 * i, &v, 4);
     }
+}
+
+// Rotates every row of a frame of the instance's size, from row(y) of one into row(y) of the
+// other, on the effect's threads.
+template <class From, class To>
+void RotateRows(Instance& instance, const From& from, const To& to, int by) {
+    HostThreads& threads = instance.effect.host().threads();
+    const int rows = static_cast<int>(instance.height);
+    threads.Run(rows, std::max(1, rows / (threads.size() * 4)),
+                [&](int, int y) { Rotate(from(y), to(y), instance.width, by); });
 }
 
 double Extent(const Instance& instance, const FreiParam& param) {
@@ -52,9 +63,9 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::byte*>(in);
     auto* target = reinterpret_cast<std::byte*>(out);
     const size_t rowBytes = static_cast<size_t>(instance.width) * 4;
-    for (unsigned y = 0; y < instance.height; ++y) {
-        Rotate(source + y * rowBytes, instance.layer.Row(static_cast<A_long>(y)), instance.width, 8);
-    }
+    RotateRows(
+        instance, [&](int y) { return source + y * rowBytes; }, [&](int y) { return instance.layer.Row(y); },
+        8);
     const FrameRender render = instance.effect.RenderFrame(instance.layer, RenderOptions{});
     if (!render.ok() || !render.output) {
         if (!instance.failureTold) {
@@ -67,9 +78,9 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
         std::memmove(out, in, rowBytes * instance.height);
         return;
     }
-    for (unsigned y = 0; y < instance.height; ++y) {
-        Rotate(render.output->Row(static_cast<A_long>(y)), target + y * rowBytes, instance.width, -8);
-    }
+    const World& output = *render.output;
+    RotateRows(
+        instance, [&](int y) { return output.Row(y); }, [&](int y) { return target + y * rowBytes; }, -8);
 }
 
 }  // namespace zm::frei0r
