@@ -30,22 +30,6 @@ constexpr size_t kGuard = 16;
 // Buffers kept for worlds to come: enough for the worlds of a frame or two in flight.
 constexpr size_t kKeptBuffers = 4;
 
-// Worlds of at least this many bytes have their rows laid out and compared on the host's
-// threads; for smaller ones handing the rows over costs more than the rows.
-constexpr size_t kSharedBytes = size_t{1} << 20;
-
-// Calls work(y) for every row y in [0, rows), on the threads when there are several and the
-// rows are worth sharing.
-template <class Work>
-void EachRow(HostThreads* threads, A_long rows, size_t rowBytes, const Work& work) {
-    if (rows <= 0) return;
-    if (threads == nullptr || threads->size() == 1 || static_cast<size_t>(rows) * rowBytes < kSharedBytes) {
-        for (A_long y = 0; y < rows; ++y) work(y);
-        return;
-    }
-    threads->Run(rows, std::max(1, rows / (threads->size() * 4)), [&](int, int y) { work(y); });
-}
-
 }  // namespace
 
 std::unique_ptr<std::byte[]> WorldBuffers::Take(size_t bytes) {
@@ -99,7 +83,7 @@ World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout lay
     // One pass over the buffer: each row's pixels copied or cleared, its padding and the guards
     // patterned.
     std::memset(buffer_.get(), static_cast<int>(kPadding), kGuard);
-    EachRow(source.threads, static_cast<A_long>(rows), stride, [&](A_long y) {
+    ForRows(source.threads, static_cast<A_long>(rows), stride, [&](A_long y) {
         std::byte* row = Row(y);
         if (from != nullptr) {
             std::memcpy(row, from->Row(top + y) + static_cast<size_t>(left) * pixelSize, pixelBytes);
@@ -149,7 +133,7 @@ bool World::SamePixels(const World& other, A_long left, A_long top, HostThreads*
     const size_t pixelSize = PixelSize(format_);
     const size_t bytes = static_cast<size_t>(w) * pixelSize;
     std::atomic<bool> same{true};
-    EachRow(threads, h, bytes, [&](A_long y) {
+    ForRows(threads, h, bytes, [&](A_long y) {
         if (!same.load(std::memory_order_relaxed)) return;
         if (std::memcmp(Row(y), other.Row(top + y) + static_cast<size_t>(left) * pixelSize, bytes) != 0) {
             same.store(false, std::memory_order_relaxed);

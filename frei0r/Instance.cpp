@@ -1,6 +1,5 @@
 #include "frei0r/Instance.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -32,10 +31,8 @@ void Rotate(const std::byte* from, std::byte* to, size_t pixels) {
 // other, on the effect's threads.
 template <int By, class From, class To>
 void RotateRows(Instance& instance, const From& from, const To& to) {
-    HostThreads& threads = instance.effect.host().threads();
-    const int rows = static_cast<int>(instance.height);
-    threads.Run(rows, std::max(1, rows / (threads.size() * 4)),
-                [&](int, int y) { Rotate<By>(from(y), to(y), instance.width); });
+    ForRows(&instance.effect.host().threads(), static_cast<int>(instance.height), size_t{4} * instance.width,
+            [&](int y) { Rotate<By>(from(y), to(y), instance.width); });
 }
 
 double Extent(const Instance& instance, const FreiParam& param) {
