@@ -32,6 +32,8 @@ constexpr size_t kKeptBuffers = 4;
 
 }  // namespace
 
+WorldBuffers::WorldBuffers() { kept_.reserve(kKeptBuffers + 1); }
+
 std::unique_ptr<std::byte[]> WorldBuffers::Take(size_t bytes) {
     {
         std::lock_guard lock(mutex_);

@@ -29,6 +29,7 @@ struct WorldLayout {
 // ones mapped and faulted in for every world of every frame.
 class WorldBuffers {
 public:
+    WorldBuffers();  // room for every buffer it keeps, so that giving one back never allocates
     // A kept buffer of exactly bytes, or a new one; its contents are whatever they were.
     std::unique_ptr<std::byte[]> Take(size_t bytes);
     // Keeps the buffer, dropping the one kept longest when there are too many.
