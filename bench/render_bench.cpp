@@ -3,8 +3,9 @@
 //   Render/...  the classic Render command alone, with the layer and an output world that the
 //               host keeps from frame to frame: the effect's own cost;
 //   Frame/...   Effect::RenderFrame on the SmartFX path (Smart Pre-Render, Smart Render), with
-//               the emulator's own work for every frame (worlds made, the input copied out
-//               for checkout_layer_pixels, the output pasted into the frame).
+//               the emulator's own work for every frame (the output world laid out, the input
+//               copied out for checkout_layer_pixels and compared with the layer when it is
+//               checked in).
 //
 //   render_bench                                   the default cases
 //   render_bench --full_matrix                     every combination (hours)

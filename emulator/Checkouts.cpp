@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 
 #include "emulator/Command.h"
 
@@ -78,8 +78,14 @@ void Fire(FiredFault fault) {
 }  // namespace
 
 Checkouts::Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
-                     const Faults& faults, DownsampleFactors factors, WorldLayout layout)
-    : values_(values), time_(time), factors_(factors), layout_(layout), layer_(layer), faults_(faults) {
+                     const Faults& faults, DownsampleFactors factors, WorldLayout layout, WorldSource worlds)
+    : values_(values),
+      time_(time),
+      factors_(factors),
+      layout_(layout),
+      worlds_(std::move(worlds)),
+      layer_(layer),
+      faults_(faults) {
     preRenderCallbacks.checkout_layer = CheckoutLayerCb;
     smartRenderCallbacks.checkout_layer_pixels = CheckoutLayerPixelsCb;
     smartRenderCallbacks.checkin_layer_pixels = CheckinLayerPixelsCb;
@@ -91,7 +97,6 @@ void Checkouts::BeginCommand() {
     paramsOut_.clear();
     unmatched_.clear();
     pixelsOut_.clear();
-    pixelsAsGiven_.clear();
 }
 
 void Checkouts::Install(PF_InData& in) {
@@ -101,7 +106,7 @@ void Checkouts::Install(PF_InData& in) {
 }
 
 void Checkouts::SetOutputSize(A_long width, A_long height) {
-    output_ = std::make_unique<World>(width, height, layer_.format(), layout_);
+    output_ = std::make_unique<World>(width, height, layer_.format(), layout_, worlds_);
 }
 
 PF_Err Checkouts::CheckoutParam(PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
@@ -173,19 +178,12 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
         call.result = PF_Err_BAD_CALLBACK_PARAM;
     } else if (faults_.layerPixels == Faults::Handout::Missing) {
         *pixels = nullptr;
-        pixelsOut_[id] = nullptr;  // checked out all the same
+        pixelsOut_[id] = {};  // checked out all the same
         Fire({FiredFault::Kind::LayerPixels});
     } else {
-        const PF_LRect r = granted->second;
-        auto world = std::make_unique<World>(r.right - r.left, r.bottom - r.top, layer_.format(), layout_);
-        const size_t pixelSize = PixelSize(layer_.format());
-        const size_t rowBytes = static_cast<size_t>(world->width()) * pixelSize;
-        for (A_long y = 0; y < world->height(); ++y) {
-            std::memcpy(world->Row(y), layer_.Row(r.top + y) + r.left * pixelSize, rowBytes);
-        }
+        std::unique_ptr<World> world = layer_.Copy(granted->second, layout_, worlds_);
         *pixels = world->def();
-        pixelsAsGiven_[id] = world->Copy({});
-        pixelsOut_[id] = std::move(world);
+        pixelsOut_[id] = {std::move(world), granted->second};
     }
     calls_.push_back(call);
     return call.result;
@@ -194,12 +192,13 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
 PF_Err Checkouts::CheckinLayerPixels(A_long id) {
     HostCall call{HostCallKind::CheckinLayerPixels, id};
     auto out = pixelsOut_.find(id);
-    auto given = pixelsAsGiven_.find(id);
-    if (out != pixelsOut_.end() && out->second && given != pixelsAsGiven_.end() &&
-        !(out->second->SamePixels(*given->second) && out->second->PaddingIntact())) {
-        unmatched_.push_back("layer pixels of checkout id " + std::to_string(id) + " were written to");
+    if (out != pixelsOut_.end() && out->second.world) {
+        const World& given = *out->second.world;
+        const PF_LRect& at = out->second.rect;
+        if (!(given.SamePixels(layer_, at.left, at.top, worlds_.threads) && given.PaddingIntact())) {
+            unmatched_.push_back("layer pixels of checkout id " + std::to_string(id) + " were written to");
+        }
     }
-    if (given != pixelsAsGiven_.end()) pixelsAsGiven_.erase(given);
     if (pixelsOut_.erase(id) == 0) {
         unmatched_.push_back("checkin_layer_pixels of id " + std::to_string(id) +
                              ", which is not checked out");
@@ -231,7 +230,7 @@ std::vector<std::string> Checkouts::Leftovers() const {
     for (const auto& [def, index] : paramsOut_) {
         lines.push_back("parameter " + std::to_string(index) + " checked out and not checked in");
     }
-    for (const auto& [id, world] : pixelsOut_) {
+    for (const auto& [id, pixels] : pixelsOut_) {
         lines.push_back("layer pixels of checkout id " + std::to_string(id) + " not checked in");
     }
     return lines;

@@ -40,9 +40,10 @@ struct HostCall {
 class Checkouts {
 public:
     // Parameters are handed out at the time asked for, in frames of time, for a render at
-    // these factors; layer is the layer at that resolution. Worlds handed out have layout.
+    // these factors; layer is the layer at that resolution. Worlds handed out have layout and
+    // are made from worlds.
     Checkouts(const ParamValues& values, const TimeBase& time, const World& layer, const Faults& faults,
-              DownsampleFactors factors = {}, WorldLayout layout = {});
+              DownsampleFactors factors = {}, WorldLayout layout = {}, WorldSource worlds = {});
 
     // Changes every parameter definition checkout_param hands out, by index.
     std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
@@ -55,6 +56,8 @@ public:
     // The world checkout_output hands out from now on.
     void SetOutputSize(A_long width, A_long height);
     World* output() { return output_.get(); }
+    // The output world, which the checkouts no longer hold.
+    std::unique_ptr<World> TakeOutput() { return std::move(output_); }
 
     const std::vector<HostCall>& calls() const { return calls_; }
     std::vector<std::string> Leftovers() const;
@@ -76,15 +79,21 @@ private:
     TimeBase time_;
     DownsampleFactors factors_;
     WorldLayout layout_;
+    WorldSource worlds_;
     const World& layer_;
     const Faults& faults_;
 
     std::vector<HostCall> calls_;
     std::vector<std::pair<const PF_ParamDef*, PF_ParamIndex>> paramsOut_;  // not yet checked in
     std::vector<std::string> unmatched_;                                   // check-ins of nothing checked out
-    std::map<A_long, PF_LRect> granted_;                      // layer checkouts of pre-render, by id
-    std::map<A_long, std::unique_ptr<World>> pixelsOut_;      // layer pixels not yet checked in
-    std::map<A_long, std::unique_ptr<World>> pixelsAsGiven_;  // to tell whether they were written
+    std::map<A_long, PF_LRect> granted_;  // layer checkouts of pre-render, by id
+    // Layer pixels not yet checked in, and where they lie in the layer, which still holds
+    // them as they were handed out and so tells whether they were written.
+    struct PixelsOut {
+        std::unique_ptr<World> world;
+        PF_LRect rect{0, 0, 0, 0};
+    };
+    std::map<A_long, PixelsOut> pixelsOut_;
     std::unique_ptr<World> output_;
 };
 

@@ -12,9 +12,10 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
             : PF_LRect{0, 0, job.layer.width(), job.layer.height()};
     render.outputRect = buffer;
     render.output = std::make_unique<World>(buffer.right - buffer.left, buffer.bottom - buffer.top,
-                                            job.layer.format(), options.layout);
+                                            job.layer.format(), options.layout, job.host.worlds());
     // The host's own copy of the layer, to tell afterwards whether the effect wrote to it.
-    const std::unique_ptr<World> input = job.layer.Copy(options.layout);
+    const std::unique_ptr<World> input =
+        job.layer.Copy({0, 0, job.layer.width(), job.layer.height()}, options.layout, job.host.worlds());
 
     const double frame = options.frame;
     std::vector<PF_ParamDef> defs(job.values.size() + 1);
@@ -30,7 +31,8 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
         params[i] = &defs[i];
     }
 
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, options.downsample, options.layout);
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, options.downsample, options.layout,
+                        job.host.worlds());
     checkouts.adjustParam = options.adjustParam;
     CommandRecord record;
     record.cmd = PF_Cmd_RENDER;
@@ -45,7 +47,7 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
     if (!render.output->PaddingIntact()) {
         record.outcome.leftovers.push_back("the output buffer was written outside its rows");
     }
-    if (!input->SamePixels(job.layer) || !input->PaddingIntact()) {
+    if (!input->SamePixels(job.layer, 0, 0, &job.host.threads()) || !input->PaddingIntact()) {
         record.outcome.leftovers.push_back("the input layer was written to");
     }
     render.err = record.outcome.err;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "emulator/HostThreads.h"
 #include "emulator/PixelFormat.h"
 
 namespace zm {
@@ -37,11 +38,15 @@ std::vector<A_long> Footprints(A_long size, A_long reduced, PF_RationalScale f) 
 }
 
 template <class Pixel>
-void BoxFilter(const World& from, World& to, const DownsampleFactors& factors) {
+void BoxFilter(const World& from, World& to, const DownsampleFactors& factors, HostThreads* threads) {
     const std::vector<A_long> xs = Footprints(from.width(), to.width(), factors.x);
     const std::vector<A_long> ys = Footprints(from.height(), to.height(), factors.y);
     using Channel = decltype(Pixel::alpha);
-    for (A_long y = 0; y < to.height(); ++y) {
+    // Each row of the result reads its share of the layer's rows.
+    const size_t rowBytes = static_cast<size_t>(std::max<A_long>(from.width(), 0)) * sizeof(Pixel) *
+                            static_cast<size_t>(std::max<A_long>(from.height(), 0)) /
+                            static_cast<size_t>(std::max<A_long>(to.height(), 1));
+    ForRows(threads, to.height(), rowBytes, [&](A_long y) {
         for (A_long x = 0; x < to.width(); ++x) {
             double a = 0, r = 0, g = 0, b = 0;
             int count = 0;
@@ -59,7 +64,7 @@ void BoxFilter(const World& from, World& to, const DownsampleFactors& factors) {
                                             : Pixel{Mean<Channel>(a, count), Mean<Channel>(r, count),
                                                     Mean<Channel>(g, count), Mean<Channel>(b, count)};
         }
-    }
+    });
 }
 
 std::string Text(PF_RationalScale f) { return std::to_string(f.num) + "/" + std::to_string(f.den); }
@@ -90,11 +95,14 @@ A_long ReducedSize(A_long size, PF_RationalScale factor) {
     return reduced < 1 ? 1 : reduced;
 }
 
-std::unique_ptr<World> Downsample(const World& layer, const DownsampleFactors& factors) {
+std::unique_ptr<World> Downsample(const World& layer, const DownsampleFactors& factors,
+                                  const WorldSource& worlds) {
     CheckFactors(factors);
-    auto reduced = std::make_unique<World>(ReducedSize(layer.width(), factors.x),
-                                           ReducedSize(layer.height(), factors.y), layer.format());
-    WithPixel(layer.format(), [&]<class Pixel>(Pixel) { BoxFilter<Pixel>(layer, *reduced, factors); });
+    auto reduced =
+        std::make_unique<World>(ReducedSize(layer.width(), factors.x), ReducedSize(layer.height(), factors.y),
+                                layer.format(), WorldLayout{}, worlds);
+    WithPixel(layer.format(),
+              [&]<class Pixel>(Pixel) { BoxFilter<Pixel>(layer, *reduced, factors, worlds.threads); });
     return reduced;
 }
 

@@ -36,7 +36,8 @@ A_long ReducedSize(A_long size, PF_RationalScale factor);
 // The layer the host hands the effect at these factors, of ReducedSize on each axis: each
 // pixel the mean of the layer's pixels whose centres fall in its footprint, which at 1/N is
 // its N x N block cut short at the right and bottom edges. A layer without pixels gives
-// transparent black.
-std::unique_ptr<World> Downsample(const World& layer, const DownsampleFactors& factors);
+// transparent black. The result is made from worlds, and its rows are filtered on their threads.
+std::unique_ptr<World> Downsample(const World& layer, const DownsampleFactors& factors,
+                                  const WorldSource& worlds = {});
 
 }  // namespace zm

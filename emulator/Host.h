@@ -13,6 +13,7 @@
 #include "emulator/HostThreads.h"
 #include "emulator/Module.h"
 #include "emulator/ParamList.h"
+#include "emulator/World.h"
 
 namespace zm {
 
@@ -41,6 +42,9 @@ public:
     // Register, Send and Apply need a module; they throw std::logic_error without one.
     const Module& module() const;
     HostThreads& threads() { return threads_; }
+    // What the worlds the host makes for its commands are made with: its kept buffers and
+    // its threads.
+    WorldSource worlds() { return {worldBuffers_, &threads_}; }
     ParamList& params() { return params_; }
 
     Registration Register(PF_Err callbackResult = PF_Err_NONE);
@@ -69,6 +73,7 @@ public:
 private:
     std::optional<Module> module_;
     HostThreads threads_;
+    std::shared_ptr<WorldBuffers> worldBuffers_ = std::make_shared<WorldBuffers>();
     ParamList params_;
 };
 

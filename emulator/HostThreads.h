@@ -4,6 +4,8 @@
 // and never shared by two pieces of work running at the same time.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
 
 #include <tbb/blocked_range.h>
@@ -56,5 +58,22 @@ private:
     tbb::task_arena arena_;
     std::recursive_mutex alone_;
 };
+
+// Rows of at least this many bytes in all are shared among the threads; for fewer, handing
+// them over costs more than the rows.
+constexpr size_t kSharedRowBytes = size_t{1} << 20;
+
+// Calls work(y) for every row y in [0, rows), each of about rowBytes bytes: on the threads
+// when there are several and the rows are worth sharing, else in order on the caller's thread.
+template <class Work>
+void ForRows(HostThreads* threads, int rows, size_t rowBytes, const Work& work) {
+    if (rows <= 0) return;
+    if (threads == nullptr || threads->size() == 1 ||
+        static_cast<size_t>(rows) * rowBytes < kSharedRowBytes) {
+        for (int y = 0; y < rows; ++y) work(y);
+        return;
+    }
+    threads->Run(rows, std::max(1, rows / (threads->size() * 4)), [&](int, int y) { work(y); });
+}
 
 }  // namespace zm

@@ -58,7 +58,7 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
     }
     CheckFactors(options.downsample);
     std::unique_ptr<World> reduced =
-        options.downsample.full() ? nullptr : Downsample(layer, options.downsample);
+        options.downsample.full() ? nullptr : Downsample(layer, options.downsample, host_.worlds());
     const FrameJob job{host_, values_, time_, width_, height_, reduced ? *reduced : layer, options};
     FrameRender render;
     if (options.path == RenderPath::Classic) {

@@ -1,6 +1,7 @@
 // The SmartFX path: for every tile of the output, Smart Pre-Render asks for the input it
 // needs, Smart Render draws the tile into the output world it checks out, the host pastes the
-// tile into the frame and then frees the pre-render data through the effect's deleter.
+// tile into the frame (or, when the tile is the whole frame, keeps its world as the frame) and
+// then frees the pre-render data through the effect's deleter.
 #include <algorithm>
 #include <cstring>
 
@@ -26,6 +27,16 @@ A_short BitDepth(PF_PixelFormat format) {
                      []<class Pixel>(Pixel) { return static_cast<A_short>(PixelTraits<Pixel>::bits); });
 }
 
+bool SameRect(const PF_LRect& a, const PF_LRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The frame before any tile is pasted into it: transparent black.
+std::unique_ptr<World> BlankFrame(const FrameJob& job, const PF_LRect& rect) {
+    return std::make_unique<World>(rect.right - rect.left, rect.bottom - rect.top, job.layer.format(),
+                                   WorldLayout{}, job.host.worlds());
+}
+
 // Copies the tile, which lies at tileRect of the layer, into the frame at frameRect.
 void Paste(const World& tile, const PF_LRect& tileRect, World& frame, const PF_LRect& frameRect) {
     const PF_LRect r = Intersect(tileRect, frameRect);
@@ -40,7 +51,7 @@ void Paste(const World& tile, const PF_LRect& tileRect, World& frame, const PF_L
 // One pre-render and render of the request; false when a command failed.
 bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& render) {
     Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample,
-                        job.options.layout);
+                        job.options.layout, job.host.worlds());
     checkouts.adjustParam = job.options.adjustParam;
     auto prepare = [&](PF_InData& in) { PrepareInData(job, checkouts, in); };
 
@@ -80,7 +91,15 @@ bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& rende
         if (!checkouts.output()->PaddingIntact()) {
             smart.outcome.leftovers.push_back("the output world was written outside its rows");
         }
-        Paste(*checkouts.output(), result, *render.output, render.outputRect);
+        const WorldLayout& layout = job.options.layout;
+        const bool wholeFrame = render.output == nullptr && SameRect(result, render.outputRect) &&
+                                layout.extraRowBytes == 0 && !layout.bottomUp;
+        if (wholeFrame) {
+            render.output = checkouts.TakeOutput();
+        } else {
+            if (render.output == nullptr) render.output = BlankFrame(job, render.outputRect);
+            Paste(*checkouts.output(), result, *render.output, render.outputRect);
+        }
         if (smart.outcome.err != PF_Err_NONE) {
             render.err = smart.outcome.err;
             ok = false;
@@ -102,21 +121,20 @@ void RenderSmart(const FrameJob& job, FrameRender& render) {
     const PF_LRect layer = {0, 0, job.layer.width(), job.layer.height()};
     const bool whole = Empty(options.request);
     render.outputRect = whole ? layer : Intersect(options.request, layer);
-    render.output =
-        std::make_unique<World>(render.outputRect.right - render.outputRect.left,
-                                render.outputRect.bottom - render.outputRect.top, job.layer.format());
     if (options.tileWidth <= 0 || options.tileHeight <= 0) {
         RenderTile(job, whole ? layer : options.request, render);
-        return;
-    }
-    const PF_LRect& frame = render.outputRect;
-    for (A_long top = frame.top; top < frame.bottom; top += options.tileHeight) {
-        for (A_long left = frame.left; left < frame.right; left += options.tileWidth) {
-            const PF_LRect tile =
-                Intersect({left, top, left + options.tileWidth, top + options.tileHeight}, frame);
-            if (!RenderTile(job, tile, render)) return;
+    } else {
+        const PF_LRect& frame = render.outputRect;
+        bool ok = true;
+        for (A_long top = frame.top; ok && top < frame.bottom; top += options.tileHeight) {
+            for (A_long left = frame.left; ok && left < frame.right; left += options.tileWidth) {
+                const PF_LRect tile =
+                    Intersect({left, top, left + options.tileWidth, top + options.tileHeight}, frame);
+                ok = RenderTile(job, tile, render);
+            }
         }
     }
+    if (render.output == nullptr) render.output = BlankFrame(job, render.outputRect);
 }
 
 }  // namespace zm

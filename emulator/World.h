@@ -4,10 +4,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "AE_EffectSuites.h"
 
 namespace zm {
+
+class HostThreads;
 
 // Bytes of one pixel in a format; the 8-bit size for anything unknown.
 size_t PixelSize(PF_PixelFormat format);
@@ -19,9 +24,35 @@ struct WorldLayout {
     bool bottomUp = false;
 };
 
+// The buffers of a host's worlds that have gone, kept for its next worlds of the same size: a
+// host that renders frame after frame then reuses the pages it has rather than having fresh
+// ones mapped and faulted in for every world of every frame.
+class WorldBuffers {
+public:
+    WorldBuffers();  // room for every buffer it keeps, so that giving one back never allocates
+    // A kept buffer of exactly bytes, or a new one; its contents are whatever they were.
+    std::unique_ptr<std::byte[]> Take(size_t bytes);
+    // Keeps the buffer, dropping the one kept longest when there are too many.
+    void Give(std::unique_ptr<std::byte[]> buffer, size_t bytes);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<size_t, std::unique_ptr<std::byte[]>>> kept_;  // the newest last
+};
+
+// Where a world's buffer comes from and who lays out its rows: with buffers, the world takes
+// one of them and gives it back when it goes; with threads, big worlds are cleared, copied and
+// compared row by row on them. Neither changes a byte of what the world holds.
+struct WorldSource {
+    std::shared_ptr<WorldBuffers> buffers;
+    HostThreads* threads = nullptr;
+};
+
 class World {
 public:
-    World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout = {});
+    // Every pixel byte cleared to 0, the padding patterned.
+    World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout = {},
+          const WorldSource& source = {});
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -47,14 +78,23 @@ public:
     // True when no byte past the pixels of any row, nor before the first row or after the
     // last in memory, has changed since the world was made.
     bool PaddingIntact() const;
-    // True when both worlds have the same size and format and the same pixels, byte for byte.
-    bool SamePixels(const World& other) const;
-    // A copy of the pixels in another layout.
-    std::unique_ptr<World> Copy(WorldLayout layout) const;
+    // True when other has this world's format and holds its pixels, byte for byte, in the
+    // rectangle of this world's size at (left, top).
+    bool SamePixels(const World& other, A_long left = 0, A_long top = 0,
+                    HostThreads* threads = nullptr) const;
+    // A world of the pixels of rect, which lies inside this world, in another layout.
+    std::unique_ptr<World> Copy(const PF_LRect& rect, WorldLayout layout,
+                                const WorldSource& source = {}) const;
 
 private:
+    // Lays out the buffer: each row's pixels copied from from at (left, top), or cleared
+    // without from, and its padding and the guards patterned.
+    World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout, const WorldSource& source,
+          const World* from, A_long left, A_long top);
+
     PF_EffectWorld world_{};
     PF_PixelFormat format_;
+    std::shared_ptr<WorldBuffers> buffers_;
     std::unique_ptr<std::byte[]> buffer_;
     size_t bufferBytes_ = 0;
     std::byte* base_ = nullptr;

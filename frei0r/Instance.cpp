@@ -9,16 +9,30 @@ namespace zm::frei0r {
 
 namespace {
 
-// Moves the channels of each 32-bit pixel round by `by` bits: 8 turns frei0r's R, G, B, A bytes
-// into the host's A, R, G, B and -8 turns them back.
+// Moves the channels of each 32-bit pixel round by By bits: 8 turns frei0r's R, G, B, A bytes
+// into the host's A, R, G, B and -8 turns them back. Four pixels at a time, so that they move
+// as one vector.
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
-void Rotate(const std::byte* from, std::byte* to, size_t pixels, int by) {
-    for (size_t i = 0; i < pixels; ++i) {
-        std::uint32_t v;
-        std::memcpy(&v, from + 4 * i, 4);
-        v = std::rotl(v, by);
-        std::memcpy(to + 4 * i, &v, 4);
-    }
+template <int By>
+void Rotate(const std::byte* from, std::byte* to, size_t pixels) {
+    constexpr size_t kBlock = 4;
+    auto rotate = [&](size_t first, size_t count) {
+        std::uint32_t v[kBlock];
+        std::memcpy(v, from + 4 * first, 4 * count);
+        for (std::uint32_t& pixel : v) pixel = std::rotl(pixel, By);
+        std::memcpy(to + 4 * first, v, 4 * count);
+    };
+    size_t i = 0;
+    for (; i + kBlock <= pixels; i += kBlock) rotate(i, kBlock);
+    if (i < pixels) rotate(i, pixels - i);
+}
+
+// Rotates every row of a frame of the instance's size, from row(y) of one into row(y) of the
+// other, on the effect's threads.
+template <int By, class From, class To>
+void RotateRows(Instance& instance, const From& from, const To& to) {
+    ForRows(&instance.effect.host().threads(), static_cast<int>(instance.height), size_t{4} * instance.width,
+            [&](int y) { Rotate<By>(from(y), to(y), instance.width); });
 }
 
 double Extent(const Instance& instance, const FreiParam& param) {
@@ -52,9 +66,8 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::byte*>(in);
     auto* target = reinterpret_cast<std::byte*>(out);
     const size_t rowBytes = static_cast<size_t>(instance.width) * 4;
-    for (unsigned y = 0; y < instance.height; ++y) {
-        Rotate(source + y * rowBytes, instance.layer.Row(static_cast<A_long>(y)), instance.width, 8);
-    }
+    RotateRows<8>(
+        instance, [&](int y) { return source + y * rowBytes; }, [&](int y) { return instance.layer.Row(y); });
     const FrameRender render = instance.effect.RenderFrame(instance.layer, RenderOptions{});
     if (!render.ok() || !render.output) {
         if (!instance.failureTold) {
@@ -67,9 +80,9 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
         std::memmove(out, in, rowBytes * instance.height);
         return;
     }
-    for (unsigned y = 0; y < instance.height; ++y) {
-        Rotate(render.output->Row(static_cast<A_long>(y)), target + y * rowBytes, instance.width, -8);
-    }
+    const World& output = *render.output;
+    RotateRows<-8>(
+        instance, [&](int y) { return output.Row(y); }, [&](int y) { return target + y * rowBytes; });
 }
 
 }  // namespace zm::frei0r

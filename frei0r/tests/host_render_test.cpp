@@ -201,8 +201,8 @@ public:
     std::vector<std::string> env;
 };
 
-// How many bytes differ, and where the first is, for a readable failure.
-std::string Difference(const Bytes& a, const Bytes& b) {
+// How many bytes differ, and where the first is in frames of that width, for a readable failure.
+std::string Difference(const Bytes& a, const Bytes& b, int width = kWidth) {
     if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     size_t count = 0, first = 0;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -210,8 +210,8 @@ std::string Difference(const Bytes& a, const Bytes& b) {
     }
     if (count == 0) return "";
     const size_t pixel = first / 4;
-    return std::to_string(count) + " bytes differ, the first at pixel (" + std::to_string(pixel % kWidth) +
-           ", " + std::to_string(pixel / kWidth) + ") channel " + std::to_string(first % 4);
+    return std::to_string(count) + " bytes differ, the first at pixel (" + std::to_string(pixel % width) +
+           ", " + std::to_string(pixel / width) + ") channel " + std::to_string(first % 4);
 }
 
 std::string Text(HostKind host, double v, bool isBool) {
@@ -310,6 +310,37 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     ASSERT_EQ(actual.size(), frameBytes * frames);
     EXPECT_FALSE(std::equal(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(frameBytes),
                             actual.begin() + static_cast<std::ptrdiff_t>(frameBytes)));
+}
+
+// Frames big enough that the adapter and the host share their rows among the host's threads,
+// one after another through one instance, so that later frames reuse what the first left.
+TEST(HostLargeFrameTest, FfmpegFramesSharedAmongThreadsAreZmosaics) {
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    constexpr int kLargeWidth = 640, kLargeHeight = 480, kFrames = 3;
+    HostFixture fixture("ffmpeg-large");
+    WritePng(PatternFrame(kLargeWidth, kLargeHeight, 0), kLargeWidth, kLargeHeight,
+             fixture.dir.path / "in.png");
+    const std::string out = (fixture.dir.path / "out.rgba").string();
+    std::string log;
+    ASSERT_EQ(test::Run({"ffmpeg",     "-hide_banner",
+                         "-nostdin",   "-loglevel",
+                         "error",      "-y",
+                         "-loop",      "1",
+                         "-framerate", "25",
+                         "-i",         (fixture.dir.path / "in.png").string(),
+                         "-frames:v",  std::to_string(kFrames),
+                         "-vf",        "frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996),
+                         "-f",         "rawvideo",
+                         "-pix_fmt",   "rgba",
+                         out},
+                        fixture.env, log),
+              0)
+        << log;
+    const Bytes actual = ReadFile(out);
+    ASSERT_EQ(actual.size(), static_cast<size_t>(kLargeWidth) * kLargeHeight * 4 * kFrames);
+    const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--cell-size", "12"}, kFrames);
+    EXPECT_EQ(Difference(actual, expected, kLargeWidth), "");
 }
 
 }  // namespace
