@@ -1,5 +1,7 @@
 #include "cli/ContactSheet.h"
 
+#include <OpenImageIO/imagebufalgo.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,11 @@ constexpr int kLabelHeight = kGlyphHeight * kLabelScale + 10;
 constexpr int kChecker = 8;
 
 // The mean of the source pixels under each thumbnail pixel, straight colour weighted by alpha.
-void DrawThumbnail(Picture& sheet, const Picture& picture, int left, int top, int width, int height) {
+void DrawThumbnail(OIIO::ImageBuf& sheet, const OIIO::ImageBuf& image, int left, int top, int width,
+                   int height) {
+    struct {
+        int width, height;
+    } picture{image.spec().width, image.spec().height};
     const double scale =
         std::min(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
     const int w = std::max(1, static_cast<int>(picture.width * scale + 0.5));
@@ -29,7 +35,7 @@ void DrawThumbnail(Picture& sheet, const Picture& picture, int left, int top, in
             double sum[4] = {0, 0, 0, 0};
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
-                    const float* p = picture.Pixel(x, y);
+                    const float* p = static_cast<const float*>(image.pixeladdr(x, y));
                     const double a = std::clamp(p[3], 0.0f, 1.0f);
                     for (int c = 0; c < 3; ++c) sum[c] += std::clamp(p[c], 0.0f, 1.0f) * a;
                     sum[3] += a;
@@ -38,7 +44,7 @@ void DrawThumbnail(Picture& sheet, const Picture& picture, int left, int top, in
             const double n = static_cast<double>(x1 - x0) * (y1 - y0);
             const int sx = left + tx, sy = top + ty;
             const float checker = ((sx / kChecker + sy / kChecker) % 2) ? 0.42f : 0.58f;
-            float* out = sheet.Pixel(sx, sy);
+            float* out = static_cast<float*>(sheet.pixeladdr(sx, sy));
             const double alpha = sum[3] / n;
             for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / n + checker * (1.0 - alpha));
             out[3] = 1.0f;
@@ -48,18 +54,13 @@ void DrawThumbnail(Picture& sheet, const Picture& picture, int left, int top, in
 
 }  // namespace
 
-Picture ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth, int thumbHeight) {
+OIIO::ImageBuf ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth,
+                            int thumbHeight) {
     const int rows = (static_cast<int>(entries.size()) + columns - 1) / columns;
     const int cellWidth = thumbWidth + kMargin, cellHeight = thumbHeight + kLabelHeight + kMargin;
-    Picture sheet;
-    sheet.width = columns * cellWidth + kMargin;
-    sheet.height = rows * cellHeight + kMargin;
-    sheet.hasAlpha = false;
-    sheet.rgba.resize(static_cast<size_t>(sheet.width) * sheet.height * 4);
-    for (size_t i = 0; i < sheet.rgba.size(); i += 4) {
-        std::fill(sheet.rgba.begin() + i, sheet.rgba.begin() + i + 3, 0.12f);
-        sheet.rgba[i + 3] = 1.0f;
-    }
+    OIIO::ImageBuf sheet(OIIO::ImageSpec(columns * cellWidth + kMargin, rows * cellHeight + kMargin, 4,
+                                         OIIO::TypeDesc::FLOAT));
+    OIIO::ImageBufAlgo::fill(sheet, {0.12f, 0.12f, 0.12f, 1.0f});
     const float ink[3] = {0.92f, 0.92f, 0.92f};
     for (size_t i = 0; i < entries.size(); ++i) {
         const int left = kMargin + static_cast<int>(i % columns) * cellWidth;
