@@ -164,7 +164,9 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like) {
 
 void OutputMedia::Commit() {
     if (writer_) writer_->Finish();
-    for (auto& output : pending_) output->Commit();
+    std::vector<AtomicOutput*> outputs;
+    for (auto& output : pending_) outputs.push_back(output.get());
+    CommitAll(outputs);
 }
 
 std::string OutputMedia::Describe() const {
