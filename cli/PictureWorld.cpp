@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "emulator/PixelFormat.h"
 
@@ -32,11 +33,14 @@ uint16_t HostToFile(uint16_t value) {
     return static_cast<uint16_t>((std::min<uint32_t>(value, 32768u) * 65535u + 16384u) / 32768u);
 }
 
+// The host's channels in the order of its pixels.
+const std::vector<std::string> kHostChannels = {"A", "R", "G", "B"};
+
 // The world's pixels, alpha, red, green, blue, as a buffer over the world's memory.
 template <class Pixel>
 ImageBuf View(const World& world) {
     ImageSpec layout(world.width(), world.height(), 4, ChannelType(world.format()));
-    layout.channelnames = {"A", "R", "G", "B"};
+    layout.channelnames = kHostChannels;
     layout.alpha_channel = 0;
     return ImageBuf(layout, world.Row(0), sizeof(Pixel), world.def()->rowbytes);
 }
@@ -102,9 +106,8 @@ ImageBuf Read(const World& world, OIIO::cspan<int> order, TypeDesc type) {
         return file;
     }
     ImageSpec layout(world.width(), world.height(), channels, TypeDesc::FLOAT);
-    const char* names[4] = {"A", "R", "G", "B"};
     for (int k = 0; k < channels; ++k) {
-        layout.channelnames[k] = names[order[k]];
+        layout.channelnames[k] = kHostChannels[order[k]];
         if (order[k] == 0) layout.alpha_channel = k;
     }
     ImageBuf file(layout);
