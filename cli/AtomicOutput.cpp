@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -100,9 +102,54 @@ AtomicOutput::~AtomicOutput() {
 }
 
 void AtomicOutput::Commit() {
-    SyncFileChecked(temporary_, final_);
+    AtomicOutput* self = this;
+    CommitAll({&self, 1});
+}
+
+// A final name that holds a file is swapped with the temporary one, so that the file it held
+// can be put back; a file system without the swap has it replaced for good.
+void AtomicOutput::Place() {
+    struct stat existing {};
+    if (lstat(final_.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) throw CannotWrite(final_, EISDIR);
+        if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) == 0) {
+            placed_ = replaced_ = true;
+            return;
+        }
+        if (errno != EINVAL && errno != ENOSYS) throw CannotWrite(final_, errno);
+    }
     if (std::rename(temporary_.c_str(), final_.c_str()) != 0) throw CannotWrite(final_, errno);
-    committed_ = true;
+    placed_ = true;
+}
+
+// The new file back under the temporary name (which the destructor removes), and the file
+// the final name held back under it.
+bool AtomicOutput::TakeBack() noexcept {
+    const bool back =
+        replaced_ ? renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) == 0
+                  : std::rename(final_.c_str(), temporary_.c_str()) == 0;
+    placed_ = replaced_ = !back;
+    return back;
+}
+
+void CommitAll(std::span<AtomicOutput* const> outputs) {
+    for (AtomicOutput* output : outputs) SyncFileChecked(output->temporary_, output->final_);
+    size_t placed = 0;
+    try {
+        for (; placed < outputs.size(); ++placed) outputs[placed]->Place();
+    } catch (const std::runtime_error& failure) {
+        std::string kept;
+        while (placed > 0) {
+            AtomicOutput& output = *outputs[--placed];
+            if (!output.TakeBack()) kept += (kept.empty() ? "" : ", ") + output.final_;
+        }
+        if (kept.empty()) throw;
+        throw std::runtime_error(std::string(failure.what()) + "; " + kept + " could not be renamed back");
+    }
+    for (AtomicOutput* output : outputs) {
+        if (output->replaced_) unlink(output->temporary_.c_str());
+        output->committed_ = true;
+    }
 }
 
 void WriteFileChecked(const std::string& path, const std::string& finalName, const void* bytes, size_t size) {

@@ -5,6 +5,7 @@
 // leaves files that the next run into the same folder recognises and removes.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace zm::cli {
@@ -24,10 +25,21 @@ public:
     void Commit();
 
 private:
+    friend void CommitAll(std::span<AtomicOutput* const> outputs);
+    void Place();
+    bool TakeBack() noexcept;
+
     std::string final_;
     std::string temporary_;
+    bool placed_ = false;
+    bool replaced_ = false;  // the file the final name held is now under the temporary name
     bool committed_ = false;
 };
+
+// Commits outputs all or none: every temporary file is flushed to the disk first, and when
+// one cannot be renamed to its final name those renamed before it are renamed back, the files
+// they replaced restored. Throws std::runtime_error naming the final file that failed.
+void CommitAll(std::span<AtomicOutput* const> outputs);
 
 // Writes bytes to path, checking every write, the flush to the disk and the close; throws
 // std::runtime_error naming finalName (not path) and the cause.

@@ -1,7 +1,8 @@
 #include "cli/ContactSheet.h"
 
+#include <OpenImageIO/imagebufalgo.h>
+
 #include <algorithm>
-#include <cmath>
 
 #include "cli/PixelFont.h"
 
@@ -9,57 +10,40 @@ namespace zm::cli {
 
 namespace {
 
+using OIIO::ImageBuf;
+namespace IBA = OIIO::ImageBufAlgo;
+
 constexpr int kMargin = 10;
 constexpr int kLabelScale = 2;
 constexpr int kLabelHeight = kGlyphHeight * kLabelScale + 10;
 constexpr int kChecker = 8;
 
-// The mean of the source pixels under each thumbnail pixel, straight colour weighted by alpha.
-void DrawThumbnail(Picture& sheet, const Picture& picture, int left, int top, int width, int height) {
+// The picture scaled to fit width x height, each thumbnail pixel the mean of the picture under
+// it weighted by alpha, over a checkerboard that keeps to the sheet's squares.
+void DrawThumbnail(ImageBuf& sheet, const ImageBuf& picture, int left, int top, int width, int height) {
+    const OIIO::ImageSpec& size = picture.spec();
     const double scale =
-        std::min(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
-    const int w = std::max(1, static_cast<int>(picture.width * scale + 0.5));
-    const int h = std::max(1, static_cast<int>(picture.height * scale + 0.5));
+        std::min(static_cast<double>(width) / size.width, static_cast<double>(height) / size.height);
+    const int w = std::max(1, static_cast<int>(size.width * scale + 0.5));
+    const int h = std::max(1, static_cast<int>(size.height * scale + 0.5));
     left += (width - w) / 2;
     top += (height - h) / 2;
-    for (int ty = 0; ty < h; ++ty) {
-        const int y0 = ty * picture.height / h, y1 = std::max(y0 + 1, (ty + 1) * picture.height / h);
-        for (int tx = 0; tx < w; ++tx) {
-            const int x0 = tx * picture.width / w, x1 = std::max(x0 + 1, (tx + 1) * picture.width / w);
-            double sum[4] = {0, 0, 0, 0};
-            for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    const float* p = picture.Pixel(x, y);
-                    const double a = std::clamp(p[3], 0.0f, 1.0f);
-                    for (int c = 0; c < 3; ++c) sum[c] += std::clamp(p[c], 0.0f, 1.0f) * a;
-                    sum[3] += a;
-                }
-            }
-            const double n = static_cast<double>(x1 - x0) * (y1 - y0);
-            const int sx = left + tx, sy = top + ty;
-            const float checker = ((sx / kChecker + sy / kChecker) % 2) ? 0.42f : 0.58f;
-            float* out = sheet.Pixel(sx, sy);
-            const double alpha = sum[3] / n;
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / n + checker * (1.0 - alpha));
-            out[3] = 1.0f;
-        }
-    }
+    const ImageBuf premultiplied = IBA::premult(IBA::clamp(picture, 0.0f, 1.0f));
+    const ImageBuf thumbnail = IBA::resize(premultiplied, "box", 0.0f, OIIO::ROI(0, w, 0, h, 0, 1, 0, 4));
+    const ImageBuf checker =
+        IBA::checker(kChecker, kChecker, 1, {0.58f, 0.58f, 0.58f, 1.0f}, {0.42f, 0.42f, 0.42f, 1.0f}, -left,
+                     -top, 0, OIIO::ROI(0, w, 0, h, 0, 1, 0, 4));
+    IBA::paste(sheet, left, top, 0, 0, IBA::over(thumbnail, checker));
 }
 
 }  // namespace
 
-Picture ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth, int thumbHeight) {
+ImageBuf ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth, int thumbHeight) {
     const int rows = (static_cast<int>(entries.size()) + columns - 1) / columns;
     const int cellWidth = thumbWidth + kMargin, cellHeight = thumbHeight + kLabelHeight + kMargin;
-    Picture sheet;
-    sheet.width = columns * cellWidth + kMargin;
-    sheet.height = rows * cellHeight + kMargin;
-    sheet.hasAlpha = false;
-    sheet.rgba.resize(static_cast<size_t>(sheet.width) * sheet.height * 4);
-    for (size_t i = 0; i < sheet.rgba.size(); i += 4) {
-        std::fill(sheet.rgba.begin() + i, sheet.rgba.begin() + i + 3, 0.12f);
-        sheet.rgba[i + 3] = 1.0f;
-    }
+    ImageBuf sheet(OIIO::ImageSpec(columns * cellWidth + kMargin, rows * cellHeight + kMargin, 4,
+                                   OIIO::TypeDesc::FLOAT));
+    IBA::fill(sheet, {0.12f, 0.12f, 0.12f, 1.0f});
     const float ink[3] = {0.92f, 0.92f, 0.92f};
     for (size_t i = 0; i < entries.size(); ++i) {
         const int left = kMargin + static_cast<int>(i % columns) * cellWidth;

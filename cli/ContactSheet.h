@@ -2,19 +2,21 @@
 // shows where they are transparent.
 #pragma once
 
+#include <OpenImageIO/imagebuf.h>
+
 #include <string>
 #include <vector>
-
-#include "cli/Picture.h"
 
 namespace zm::cli {
 
 struct SheetEntry {
     std::string label;
-    const Picture* picture;
+    const OIIO::ImageBuf* picture;  // straight RGBA
 };
 
-// Thumbnails of thumbWidth x thumbHeight (pictures are scaled to fit), columns per row.
-Picture ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth, int thumbHeight);
+// Thumbnails of thumbWidth x thumbHeight (pictures are scaled to fit), columns per row; an
+// opaque RGBA picture.
+OIIO::ImageBuf ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth,
+                            int thumbHeight);
 
 }  // namespace zm::cli

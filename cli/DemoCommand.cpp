@@ -59,9 +59,9 @@ const std::vector<DemoRender>& DemoRenders() {
     return renders;
 }
 
-void Save(const std::string& path, const Picture& picture, std::ostream& out) {
+void Save(const std::string& path, const World& world, const Picture& like, std::ostream& out) {
     AtomicOutput file(path);
-    WritePicture(file.temporaryPath(), path, picture);
+    WritePicture(file.temporaryPath(), path, world, like);
     file.Commit();
     out << "  " << path << "\n";
 }
@@ -75,12 +75,13 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
     if (error) throw std::runtime_error(folder + ": cannot make this folder (" + error.message() + ")");
     CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
 
-    const Picture picture = DemoPicture(kWidth, kHeight);
-    const std::unique_ptr<World> layer = ToWorld(picture, 8);
-    std::vector<Picture> results;
+    const OIIO::ImageBuf picture = DemoPicture(kWidth, kHeight);
+    const std::unique_ptr<World> layer = ToWorld(picture, kHostOfRgba, 8);
+    const Picture like;  // an 8-bit RGBA file
+    std::vector<OIIO::ImageBuf> results;
     results.reserve(DemoRenders().size());
     out << "Zirva Mosaic demo pictures:\n";
-    Save((fs::path(folder) / "00-picture.png").string(), picture, out);
+    Save((fs::path(folder) / "00-picture.png").string(), *layer, like, out);
     for (size_t i = 0; i < DemoRenders().size(); ++i) {
         StopIfInterrupted();
         const DemoRender& demo = DemoRenders()[i];
@@ -91,15 +92,17 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
         const FrameRender render = effect.RenderFrame(*layer, options);
         if (!render.ok() || !render.output)
             throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
-        results.push_back(FromWorld(*render.output, picture));
+        results.push_back(FromWorld(*render.output, kRgbaOfHost, OIIO::TypeDesc::FLOAT));
         const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "-";
-        Save((fs::path(folder) / (number + demo.file + ".png")).string(), results.back(), out);
+        Save((fs::path(folder) / (number + demo.file + ".png")).string(), *render.output, like, out);
     }
 
     std::vector<SheetEntry> entries{{"Picture", &picture}};
     for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, &results[i]});
+    Picture opaque;
+    opaque.hasAlpha = false;
     Save((fs::path(folder) / "contact-sheet.png").string(),
-         ContactSheet(entries, 4, kThumbWidth, kThumbHeight), out);
+         *ToWorld(ContactSheet(entries, 4, kThumbWidth, kThumbHeight), kHostOfRgba, 8), opaque, out);
 }
 
 }  // namespace zm::cli

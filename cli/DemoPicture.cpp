@@ -18,16 +18,13 @@ void Hue(double h, float rgb[3]) {
 
 }  // namespace
 
-Picture DemoPicture(int width, int height) {
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.rgba.assign(static_cast<size_t>(width) * height * 4, 0.0f);
+OIIO::ImageBuf DemoPicture(int width, int height) {
+    OIIO::ImageBuf picture(OIIO::ImageSpec(width, height, 4, OIIO::TypeDesc::FLOAT));
     const double s = std::min(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double u = (x + 0.5) / width, v = (y + 0.5) / height;
-            float* p = picture.Pixel(x, y);
+            float* p = static_cast<float*>(picture.pixeladdr(x, y));
             // Background: hue across, light to dark down.
             Hue(u * 0.85 + v * 0.15, p);
             const double shade = 1.0 - 0.65 * v;

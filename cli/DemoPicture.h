@@ -2,10 +2,11 @@
 // areas of partial and zero alpha, the things a mosaic shows best and worst.
 #pragma once
 
-#include "cli/Picture.h"
+#include <OpenImageIO/imagebuf.h>
 
 namespace zm::cli {
 
-Picture DemoPicture(int width, int height);
+// Straight RGBA in float.
+OIIO::ImageBuf DemoPicture(int width, int height);
 
 }  // namespace zm::cli

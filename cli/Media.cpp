@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "cli/PictureFile.h"
-#include "cli/PictureWorld.h"
 
 namespace zm::cli {
 
@@ -83,14 +82,13 @@ std::string InputMedia::PathOf(int frame) const { return pattern_ ? pattern_->Pa
 InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     const int frame = frames_.at(i);
     if (kind_ != MediaKind::Video) {
-        Picture picture = ReadPicture(PathOf(frame));
-        if (picture.width != width_ || picture.height != height_) {
-            throw Failure(PathOf(frame), "is " + std::to_string(picture.width) + "x" +
-                                             std::to_string(picture.height) + ", not the sequence's " +
+        Frame read;
+        read.world = ReadPicture(PathOf(frame), depth, read.like);
+        if (read.like.width != width_ || read.like.height != height_) {
+            throw Failure(PathOf(frame), "is " + std::to_string(read.like.width) + "x" +
+                                             std::to_string(read.like.height) + ", not the sequence's " +
                                              std::to_string(width_) + "x" + std::to_string(height_));
         }
-        Frame read{ToWorld(picture, depth), std::move(picture)};
-        read.like.rgba = {};
         return read;
     }
     if (!reader_) reader_ = std::make_unique<VideoReader>(path_, *video_, depth == 8);
@@ -158,8 +156,7 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like) {
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));
-        const std::string warning =
-            WritePicture(pending_.back()->temporaryPath(), name, FromWorld(world, like));
+        const std::string warning = WritePicture(pending_.back()->temporaryPath(), name, world, like);
         if (warning_.empty()) warning_ = warning;
     }
     written_.push_back(frame);
@@ -167,7 +164,9 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like) {
 
 void OutputMedia::Commit() {
     if (writer_) writer_->Finish();
-    for (auto& output : pending_) output->Commit();
+    std::vector<AtomicOutput*> outputs;
+    for (auto& output : pending_) outputs.push_back(output.get());
+    CommitAll(outputs);
 }
 
 std::string OutputMedia::Describe() const {

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 
 #include "cli/AtomicOutput.h"
+#include "cli/PictureWorld.h"
+#include "emulator/PixelFormat.h"
 
 namespace zm::cli {
 
@@ -104,7 +107,7 @@ PictureHeader ReadPictureHeader(const std::string& path) {
     return {imageSpec.width, imageSpec.height, imageSpec.format};
 }
 
-Picture ReadPicture(const std::string& path) {
+std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like) {
     const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec imageSpec = in->spec();
@@ -112,79 +115,79 @@ Picture ReadPicture(const std::string& path) {
     if (imageSpec.width <= 0 || imageSpec.height <= 0 || channels <= 0) {
         throw Failure(path, "holds no pixels", "");
     }
-    Picture picture;
-    picture.width = imageSpec.width;
-    picture.height = imageSpec.height;
-    picture.format = imageSpec.format;
+    like = {};
+    like.width = imageSpec.width;
+    like.height = imageSpec.height;
+    like.format = imageSpec.format;
     const int alpha =
         imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
-    picture.hasAlpha = alpha >= 0;
+    like.hasAlpha = alpha >= 0;
     std::vector<int> used;
     for (int c = 0; c < channels && used.size() < 3; ++c) {
         if (c != alpha) used.push_back(c);
     }
-    picture.gray = used.size() < 3;
-    // Red, green and blue (a grey channel three times), then alpha or opaque.
-    const int order[4] = {used.empty() ? -1 : used[0], used.empty() ? -1 : used[picture.gray ? 0 : 1],
-                          used.empty() ? -1 : used[picture.gray ? 0 : 2], alpha};
+    like.gray = used.size() < 3;
+    // Alpha or opaque, then red, green and blue (a grey channel three times).
+    const std::array<int, 4> argb = {alpha, used.empty() ? -1 : used[0],
+                                     used.empty() ? -1 : used[like.gray ? 0 : 1],
+                                     used.empty() ? -1 : used[like.gray ? 0 : 2]};
     if (alpha >= 0) used.push_back(alpha);
-    picture.notes = Unrendered(*in, path, used);
+    like.notes = Unrendered(*in, path, used);
 
-    ImageSpec asFloat = imageSpec;
-    asFloat.set_format(TypeDesc::FLOAT);
-    asFloat.channelformats.clear();
-    ImageBuf file(asFloat);
-    if (!in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.localpixels())) {
+    // The file's own integers where the world holds them at their depth; float otherwise, and
+    // for premultiplied colour, which is unpremultiplied in float.
+    const bool premultiplied = like.hasAlpha && imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
+    const TypeDesc type = !premultiplied && ChannelType(FormatOfBits(depth)) == imageSpec.format
+                              ? imageSpec.format
+                              : TypeDesc(TypeDesc::FLOAT);
+    ImageSpec layout = imageSpec;
+    layout.set_format(type);
+    layout.channelformats.clear();
+    ImageBuf file(layout);
+    if (!in->read_image(0, 0, 0, channels, type, file.localpixels())) {
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
-    const float fill[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    ImageBuf rgba = OIIO::ImageBufAlgo::channels(file, 4, order, fill);
-    if (picture.hasAlpha && imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0) {
-        OIIO::ImageBufAlgo::unpremult(rgba, rgba);
-    }
-    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-    rgba.get_pixels(rgba.roi(), TypeDesc::FLOAT, picture.rgba.data());
-    picture.source = imageSpec;
-    picture.source.channelnames.clear();
-    return picture;
+    if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
+    like.source = imageSpec;
+    like.source.channelnames.clear();
+    return ToWorld(file, argb, depth);
 }
 
 bool IsPictureFileName(const std::string& path) { return ImageOutput::create(path) != nullptr; }
 
-std::string WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture) {
+std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
+                         const Picture& like) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
-    const bool premultiply = std::string(out->format_name()) == "openexr";
-    ImageBuf rgba(ImageSpec(picture.width, picture.height, 4, TypeDesc::FLOAT),
-                  const_cast<float*>(picture.rgba.data()));
+    const bool exr = std::string(out->format_name()) == "openexr";
     // A picture without alpha gains it where the render left transparent pixels (gap, edges).
-    const bool transparent = !picture.hasAlpha && OIIO::ImageBufAlgo::computePixelStats(rgba).min[3] < 1.0f;
-    const bool alpha = (picture.hasAlpha || transparent) && out->supports("alpha");
+    const bool transparent = !like.hasAlpha && !Opaque(world);
+    const bool alpha = (like.hasAlpha || transparent) && out->supports("alpha");
     std::string warning;
     if (transparent && !alpha) {
         warning =
             formatPath +
             ": the format holds no alpha, so the transparent pixels of the gap or the edges come out black";
     }
-    const int colours = picture.gray ? 1 : 3;
+    const int colours = like.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);
 
     // The input's metadata (orientation, ICC profile, resolution, attributes, data and display
     // windows) with the channels and data type of this picture.
-    ImageSpec imageSpec = picture.source;
-    imageSpec.width = picture.width;
-    imageSpec.height = picture.height;
-    if (picture.source.width != picture.width || picture.source.height != picture.height) {
+    ImageSpec imageSpec = like.source;
+    imageSpec.width = world.width();
+    imageSpec.height = world.height();
+    if (like.source.width != world.width() || like.source.height != world.height()) {
         imageSpec.x = imageSpec.y = imageSpec.full_x = imageSpec.full_y = 0;
-        imageSpec.full_width = picture.width;
-        imageSpec.full_height = picture.height;
+        imageSpec.full_width = world.width();
+        imageSpec.full_height = world.height();
     }
     imageSpec.depth = imageSpec.full_depth = 1;
     imageSpec.nchannels = channels;
-    imageSpec.set_format(picture.format);
+    imageSpec.set_format(like.format);
     imageSpec.channelformats.clear();
     imageSpec.channelnames =
-        picture.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
+        like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
     imageSpec.alpha_channel = -1;
     imageSpec.z_channel = -1;
     imageSpec.tile_width = imageSpec.tile_height = 0;
@@ -197,13 +200,8 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     if (alpha) {
         imageSpec.channelnames.emplace_back("A");
         imageSpec.alpha_channel = colours;
-        if (!premultiply) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
+        if (!exr) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
-    std::vector<int> fileOrder = picture.gray ? std::vector<int>{0} : std::vector<int>{0, 1, 2};  // grey: red
-    if (alpha) fileOrder.push_back(3);
-    ImageBuf file = OIIO::ImageBufAlgo::channels(rgba, channels, fileOrder);
-    if (premultiply && alpha) OIIO::ImageBufAlgo::premult(file, file);
-
     // Encoded in memory where the format allows, so that the disk's errors are ours to see
     // (libpng misses them, libjpeg ends the process on them). TIFF is written to the disk:
     // its library reads back what it wrote, which memory output does not serve, and it does
@@ -213,8 +211,18 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     const bool inMemory =
         std::string(out->format_name()) != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
     if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
-    // The values are clamped to the file's range and rounded by the library.
-    const bool written = out->write_image(TypeDesc::FLOAT, file.localpixels());
+    // The host's channels in the file's order (grey: red): in the world's own integers where the
+    // format stores them, otherwise in float, which the library clamps to the file's range and
+    // rounds; colour to premultiply is premultiplied in float.
+    std::vector<int> order = like.gray ? std::vector<int>{1} : std::vector<int>{1, 2, 3};
+    if (alpha) order.push_back(0);
+    const bool premultiply = exr && alpha;
+    const TypeDesc stored = out->spec().format;
+    const TypeDesc type =
+        !premultiply && ChannelType(world.format()) == stored ? stored : TypeDesc(TypeDesc::FLOAT);
+    ImageBuf file = FromWorld(world, order, type);
+    if (premultiply) OIIO::ImageBufAlgo::premult(file, file);
+    const bool written = out->write_image(type, file.localpixels());
     // Not has_error(): OpenImageIO's TIFF writer leaves a spurious error behind after a
     // close that succeeds.
     if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());

@@ -3,14 +3,17 @@
 // on reading and premultiplied on writing. Files without alpha read as opaque.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cli/Picture.h"
+#include "emulator/World.h"
 
 namespace zm::cli {
 
+// The picture at path in a host world of depth (8, 16 or 32), and in like what the file held.
 // Throws std::runtime_error naming the file when it cannot be opened or read.
-Picture ReadPicture(const std::string& path);
+std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like);
 
 // The size and channel format of a picture file without reading its pixels.
 struct PictureHeader {
@@ -20,13 +23,13 @@ struct PictureHeader {
 };
 PictureHeader ReadPictureHeader(const std::string& path);
 
-// Writes picture to path in the format that formatPath's extension names (so that a
-// temporary file can be written for a final name), at the picture's channel type where the
-// format has it; alpha is written only when the picture came with it and the format holds
-// it, or when the render left transparent pixels; with the metadata of the file the picture
-// came from. Returns a warning when transparent pixels cannot be kept; throws
-// std::runtime_error naming formatPath.
-std::string WritePicture(const std::string& path, const std::string& formatPath, const Picture& picture);
+// Writes world to path in the format that formatPath's extension names (so that a temporary
+// file can be written for a final name), as a file like like: at its channel type where the
+// format has it, alpha only when like had it and the format holds it or when the render left
+// transparent pixels, with like's metadata. Returns a warning when transparent pixels cannot
+// be kept; throws std::runtime_error naming formatPath.
+std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
+                         const Picture& like);
 
 // Whether OpenImageIO can write a file with this name's extension.
 bool IsPictureFileName(const std::string& path);

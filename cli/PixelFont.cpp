@@ -50,7 +50,9 @@ int TextWidth(const std::string& text, int scale) {
     return text.empty() ? 0 : static_cast<int>(text.size()) * (kGlyphWidth + 1) * scale - scale;
 }
 
-void DrawText(Picture& picture, int x, int y, const std::string& text, int scale, const float colour[3]) {
+void DrawText(OIIO::ImageBuf& picture, int x, int y, const std::string& text, int scale,
+              const float colour[3]) {
+    const float pixel[4] = {colour[0], colour[1], colour[2], 1.0f};
     for (size_t i = 0; i < text.size(); ++i) {
         const Glyph* glyph = Find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
         if (!glyph) continue;
@@ -61,12 +63,7 @@ void DrawText(Picture& picture, int x, int y, const std::string& text, int scale
                 for (int dy = 0; dy < scale; ++dy) {
                     for (int dx = 0; dx < scale; ++dx) {
                         const int px = left + col * scale + dx, py = y + row * scale + dy;
-                        if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
-                        float* p = picture.Pixel(px, py);
-                        p[0] = colour[0];
-                        p[1] = colour[1];
-                        p[2] = colour[2];
-                        p[3] = 1.0f;
+                        if (picture.roi().contains(px, py)) picture.setpixel(px, py, pixel);
                     }
                 }
             }

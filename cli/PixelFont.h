@@ -2,9 +2,9 @@
 // so that no font files are needed.
 #pragma once
 
-#include <string>
+#include <OpenImageIO/imagebuf.h>
 
-#include "cli/Picture.h"
+#include <string>
 
 namespace zm::cli {
 
@@ -13,7 +13,8 @@ constexpr int kGlyphHeight = 7;
 
 // Draws text (lower case shown as capitals; unknown characters as blanks) with its top-left
 // corner at x, y, each font pixel scale x scale picture pixels, in an opaque colour.
-void DrawText(Picture& picture, int x, int y, const std::string& text, int scale, const float colour[3]);
+void DrawText(OIIO::ImageBuf& picture, int x, int y, const std::string& text, int scale,
+              const float colour[3]);
 
 // Width in picture pixels of text drawn at scale.
 int TextWidth(const std::string& text, int scale);

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "emulator/ValueText.h"
 
 namespace zm::frei0r {
 
@@ -16,12 +17,6 @@ constexpr double kFullTurn = 360.0;
 // Values reach the module to a millionth of their unit, so that a double that stands for a
 // decimal such as 16 or 2.5 gives the module exactly the number a user would type.
 constexpr double kUnitsPerStep = 1e6;
-
-std::string Number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
 
 double Snap(double value) { return std::round(value * kUnitsPerStep) / kUnitsPerStep; }
 
@@ -50,10 +45,10 @@ FreiParam Linear(const std::string& name, const std::string& effectName, double 
 
 // "0 to 1 is 4 to 1000 pixels (4 + 996 x); beyond, 2 to 8000"
 std::string LinearText(const FreiParam& p, const std::string& unit) {
-    const std::string span = Number(p.high - p.low);
-    return "0 to 1 is " + Number(p.low) + " to " + Number(p.high) + " " + unit + " (" +
-           (p.low != 0 ? Number(p.low) + " + " : "") + span + " x); beyond, " + Number(p.min) + " to " +
-           Number(p.max);
+    const std::string span = NumberText(p.high - p.low);
+    return "0 to 1 is " + NumberText(p.low) + " to " + NumberText(p.high) + " " + unit + " (" +
+           (p.low != 0 ? NumberText(p.low) + " + " : "") + span + " x); beyond, " + NumberText(p.min) +
+           " to " + NumberText(p.max);
 }
 
 }  // namespace
@@ -71,7 +66,7 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                 std::string text = d.name + ":";
                 for (int k = 0; k < p.choices; ++k) {
                     const double at = p.choices == 1 ? 0.0 : static_cast<double>(k) / (p.choices - 1);
-                    text += (k ? ", " : " ") + Number(std::round(at * 1000) / 1000) + " " +
+                    text += (k ? ", " : " ") + NumberText(std::round(at * 1000) / 1000) + " " +
                             (k < static_cast<int>(names.size()) ? names[k] : std::to_string(k + 1));
                 }
                 p.explanation = text + " (the nearest is taken)";
@@ -112,7 +107,7 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                     p.explanation = d.name + " " + side + ": fraction of the frame " +
                                     (axis == 0 ? "width from the left" : "height from the top") +
                                     ", 0.5 the middle; beyond 0 to 1 outside the frame, up to " +
-                                    Number(kFixedLimit) + " pixels either way";
+                                    NumberText(kFixedLimit) + " pixels either way";
                     p.dephault = defaults[axis] / 65536.0 / 100.0;
                     params.push_back(p);
                 }

@@ -138,6 +138,25 @@ TEST_F(ConventionsTest, VideoNamesAreFilesNotProtocols) {
     EXPECT_NE(concat.err.find("concat:x.mp4: no such file"), std::string::npos) << concat.err;
 }
 
+// A sequence appears whole or not at all: when one frame's file cannot take its final name (a
+// folder is there), the frames renamed before it are taken back, a file they replaced is
+// restored, and the one error line names that frame.
+TEST_F(ConventionsTest, SequenceIsCommittedWholeOrNotAtAll) {
+    for (int frame : {1, 2, 3})
+        WriteRaw("seq." + std::to_string(frame) + ".png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+    std::ofstream(Path("out.1.png")) << "the earlier render";
+    fs::create_directories(dir / "out.3.png" / "kept");
+    const std::set<std::string> before = Files();
+    const RunResult run = Zmosaic({"render", "seq.#.png", "out.#.png"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.err.rfind("zmosaic: out.3.png: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("wrote"), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), before) << "no frame, no temporary file";
+    EXPECT_EQ(Slurp(dir / "out.1.png"), "the earlier render");
+    EXPECT_TRUE(fs::is_directory(dir / "out.3.png" / "kept"));
+}
+
 struct SignalCase {
     const char* name;
     const char* signal;

@@ -2,6 +2,8 @@
 // layer unchanged, so what comes out must be what went in: this holds the conversions at the
 // file boundary to account for every supported file type and depth.
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "CliHarness.h"
 
@@ -19,6 +21,7 @@ struct PassCase {
 };
 
 class PassThroughTest : public CliTest, public ::testing::WithParamInterface<PassCase> {};
+using PassThroughTest16 = CliTest;
 
 TEST_P(PassThroughTest, OutputEqualsInput) {
     const PassCase& c = GetParam();
@@ -79,6 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"exr_float_rgb", "in.exr", TypeDesc::FLOAT, 3, "", 0.0},
                       PassCase{"jpeg", "in.jpg", TypeDesc::UINT8, 3, "", 0.0, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every 16-bit value comes back as the host's 16-bit level nearest to it (0..32768) turned to
+// the file value nearest to that level: found here by walking both sorted scales side by side.
+TEST_F(PassThroughTest16, EveryValueComesBackThroughTheNearestHostLevel) {
+    RawImage ramp{256, 256, 1, OIIO::TypeDesc::UINT16, {}};
+    for (int v = 0; v < 65536; ++v) ramp.values.push_back(static_cast<float>(v / 65535.0));
+    WriteRaw("ramp.tif", ramp);
+    const RunResult run = Zmosaic({"render", "ramp.tif", "out.tif", "--cell-size", "2", "--cell-scale-u",
+                                   "10", "--cell-scale-v", "10"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto in = OIIO::ImageInput::open(Path("out.tif"));
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->spec().format, OIIO::TypeDesc::UINT16);
+    std::vector<uint16_t> out(65536);
+    ASSERT_TRUE(in->read_image(0, 0, 0, 1, OIIO::TypeDesc::UINT16, out.data()));
+
+    // Distances in units of 1 / (65535 x 32768), exact in integers.
+    auto apart = [](long file, long host) { return std::labs(file * 32768 - host * 65535); };
+    std::vector<long> hostOf(65536), fileOf(32769);
+    for (long v = 0, h = 0; v < 65536; ++v) {
+        while (h < 32768 && apart(v, h + 1) < apart(v, h)) ++h;
+        hostOf[v] = h;
+    }
+    for (long h = 0, v = 0; h <= 32768; ++h) {
+        while (v < 65535 && apart(v + 1, h) <= apart(v, h)) ++v;  // a tie goes up
+        fileOf[h] = v;
+    }
+    for (int v = 0; v < 65536; ++v) ASSERT_EQ(out[v], fileOf[hostOf[v]]) << "file value " << v;
+}
 
 }  // namespace
 }  // namespace zmtest

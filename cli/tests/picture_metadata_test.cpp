@@ -1,6 +1,9 @@
 // What a picture file carries besides its pixels reaches the output through the image
 // library; what is not rendered (more parts, more channels) is said; a picture that gains
 // transparent pixels gains alpha where the format holds it, and a warning where not.
+#include <algorithm>
+#include <cstdint>
+
 #include "CliHarness.h"
 
 namespace zmtest {
@@ -79,6 +82,73 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"channels", "3"}},
                      "holds no alpha"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A colour profile that image libraries accept: the header, big-endian, with the profile's
+// length and the D50 illuminant, an empty tag table and bytes that do not compress (libpng
+// reads back no profile whose compressed form is only a few dozen bytes).
+std::vector<unsigned char> Profile() {
+    std::vector<unsigned char> profile(256, 0);
+    for (size_t i = 132; i < profile.size(); ++i)
+        profile[i] = static_cast<unsigned char>(i * 73 + i * i * 31);
+    auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) profile[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+    };
+    auto tag = [&](size_t at, const char* text) { std::copy(text, text + 4, profile.begin() + at); };
+    put(0, static_cast<uint32_t>(profile.size()));
+    put(8, 0x02100000);  // version 2.1
+    tag(12, "mntr");
+    tag(16, "RGB ");
+    tag(20, "XYZ ");
+    tag(36, "acsp");
+    put(68, 0x0000F6D6);  // D50: 0.9642, 1, 0.8249
+    put(72, 0x00010000);
+    put(76, 0x0000D32D);
+    tag(80, "zirv");  // the creator, which makes the profile ours
+    return profile;
+}
+
+struct ProfileCase {
+    const char* name;
+    const char* input;
+    OIIO::TypeDesc format;
+    const char* output;
+};
+
+class ColourProfileTest : public CliTest, public ::testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(ColourProfileTest, ReachesTheOutput) {
+    const ProfileCase& c = GetParam();
+    const std::vector<unsigned char> profile = Profile();
+    {
+        auto out = OIIO::ImageOutput::create(Path(c.input));
+        ASSERT_TRUE(out);
+        OIIO::ImageSpec layout(24, 16, 3, c.format);
+        layout.attribute("ICCProfile",
+                         OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(profile.size())),
+                         profile.data());
+        const std::vector<float> grey(24 * 16 * 3, 0.5f);
+        ASSERT_TRUE(out->open(Path(c.input), layout)) << out->geterror();
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, grey.data())) << out->geterror();
+        ASSERT_TRUE(out->close());
+    }
+    const RunResult run = Zmosaic({"render", c.input, c.output, "-q", "--cell-size", "8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {c.input, c.output}) {
+        auto in = OIIO::ImageInput::open(Path(name));
+        ASSERT_TRUE(in) << name;
+        const OIIO::ParamValue* stored = in->spec().find_attribute("ICCProfile");
+        ASSERT_TRUE(stored) << name << " has no colour profile";
+        const auto* bytes = static_cast<const unsigned char*>(stored->data());
+        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + stored->type().size()), profile) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ColourProfileTest,
+                         ::testing::Values(ProfileCase{"png", "in.png", OIIO::TypeDesc::UINT8, "out.png"},
+                                           ProfileCase{"tiff16", "in.tif", OIIO::TypeDesc::UINT16, "out.tif"},
+                                           ProfileCase{"png_to_tiff", "in.png", OIIO::TypeDesc::UINT8,
+                                                       "out.tif"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zmtest
