@@ -27,10 +27,10 @@ constexpr auto FuncFor(PixelTag<PF_PixelFloat>) { return MosaicFunc32; }
 // The output's depth picks the iteration suite and the per-pixel function. The handler
 // releases the suite on every way out, a missing suite's 516 included.
 PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PixelTables& tables, PF_LayerDef* src,
-                     PF_LayerDef* dst) {
+                     PF_LayerDef* dst, Shortcuts shortcuts) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, dst);
-    PreparePixelTables(info, tables, format, dst->width, dst->height);
+    PreparePixelTables(info, tables, format, dst->width, dst->height, shortcuts);
     void* refcon = &info;
     return WithPixelType(format, [&](auto pixel) {
         return SuiteFor(suites, pixel)

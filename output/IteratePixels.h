@@ -10,4 +10,4 @@
 // that are filled here for the frame (a failed allocation for them throws std::bad_alloc
 // before any pixel is written).
 PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PixelTables& tables, PF_LayerDef* src,
-                     PF_LayerDef* dst);
+                     PF_LayerDef* dst, Shortcuts shortcuts = Shortcuts::On);

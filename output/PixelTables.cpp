@@ -46,17 +46,26 @@ const Pixel* Finish(const GridInfo& grid, size_t count, std::vector<Pixel>& fini
 // Without rotation sinRot is exactly 0, so dy * sinRot and dx * sinRot are zeros and u, and
 // with it a pixel's column and distCol, depend on its x alone, v and its row on y alone (a
 // zero's sign can differ, which no floor, fraction or distance tells). Each column and row is
-// worked out by the same lattice code as any pixel of it.
-void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height) {
+// worked out by the same lattice code as any pixel of it. An axis is deep where the frame has
+// finished pixels, its cell lies in the table along it and its distance reaches deepEdge: the
+// same test as edgeDist >= deepEdge for a pixel whose column and row are both deep, since
+// edgeDist is the smaller of the two distances.
+void FillSquareAxes(GridInfo& grid, PixelTables& tables, bool finished, int32_t width, int32_t height) {
+    auto deep = [&](SquareAxis axis) {
+        if (finished && axis.offset >= 0 && axis.side.dist >= grid.deepEdge) {
+            axis.deepOffset = axis.offset;
+        }
+        return axis;
+    };
     tables.squareColumns.resize(static_cast<size_t>(width));
     tables.squareRows.resize(static_cast<size_t>(height));
     for (int32_t x = 0; x < width; ++x) {
         tables.squareColumns[static_cast<size_t>(x)] =
-            SquareColumnOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, x, 0));
+            deep(SquareColumnOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, x, 0)));
     }
     for (int32_t y = 0; y < height; ++y) {
         tables.squareRows[static_cast<size_t>(y)] =
-            SquareRowOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, 0, y));
+            deep(SquareRowOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, 0, y)));
     }
     grid.squareColumns = tables.squareColumns.data();
     grid.squareRows = tables.squareRows.data();
@@ -67,7 +76,7 @@ void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t 
 }  // namespace
 
 void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat format, int32_t width,
-                        int32_t height) {
+                        int32_t height, Shortcuts shortcuts) {
     grid.finished8 = nullptr;
     grid.finished16 = nullptr;
     grid.finished32 = nullptr;
@@ -75,7 +84,7 @@ void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat form
     grid.squareRows = nullptr;
     grid.squareWidth = 0;
     grid.squareHeight = 0;
-    if (grid.cells == nullptr || grid.fastPaths == 0 || width <= 0 || height <= 0) {
+    if (grid.cells == nullptr || shortcuts == Shortcuts::Off || width <= 0 || height <= 0) {
         return;
     }
     grid.deepEdge = DeepEdge(grid);
@@ -90,6 +99,8 @@ void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat form
         });
     }
     if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
-        FillSquareAxes(grid, tables, width, height);
+        const bool finished =
+            grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
+        FillSquareAxes(grid, tables, finished, width, height);
     }
 }

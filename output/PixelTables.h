@@ -12,6 +12,7 @@
 #include "AE_EffectSuites.h"
 #include "grid/GridInfo.h"
 #include "grid/SquareAxis.h"
+#include "sampling/Shortcuts.h"
 
 struct PixelTables {
     std::vector<PF_Pixel> finished8;
@@ -34,6 +35,7 @@ auto& FinishedPixels(Holder& holder) {
 }
 
 // Fills the arrays the frame can use at the output's depth and points the grid at them, or at
-// nothing when it has no table or fastPaths is 0. Throws std::bad_alloc when they cannot be had.
+// nothing when it has no table or the shortcuts are off. Throws std::bad_alloc when they cannot
+// be had.
 void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat format, int32_t width,
-                        int32_t height);
+                        int32_t height, Shortcuts shortcuts);

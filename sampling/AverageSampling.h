@@ -156,7 +156,7 @@ inline void AddSample(MosaicSum& sum, const SourceSample& s) {
     sum.count += 1;
 }
 
-// For one geometry, fixed when compiled. With fastPaths, each pixel row is first narrowed to
+// For one geometry, fixed when compiled. With the shortcuts, each pixel row is first narrowed to
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
 template <class Pixel, int32_t Geometry>
@@ -175,8 +175,8 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         return &sums[static_cast<size_t>(r * rows.stride + c * info.cellsPerSite + cell.sub)];
     };
 
-    const bool narrow = info.fastPaths != 0 && RowIndexMonotone<Geometry>(info);
-    const bool runs = info.fastPaths != 0 && OwnerRunsHold<Geometry>(info);
+    const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
+    const bool runs = job.shortcuts == Shortcuts::On && OwnerRunsHold<Geometry>(info);
     const int64_t bandLow = static_cast<int64_t>(rows.start) + info.latMinV;
     const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;

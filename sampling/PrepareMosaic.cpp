@@ -22,12 +22,14 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
 
 }  // namespace
 
-void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table) {
+void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table,
+                   Shortcuts shortcuts) {
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
     MosaicJob job{};
     if (!MosaicLayout(info, output->width, output->height, table, job)) {
         return;
     }
+    job.shortcuts = shortcuts;
     // The 8-bit iteration suite serves every depth.
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_Iterate8Suite2& iterate = *suites.Iterate8Suite2();

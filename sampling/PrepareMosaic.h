@@ -6,8 +6,10 @@
 #include "AE_Effect.h"
 #include "grid/GridInfo.h"
 #include "sampling/MosaicColor.h"
+#include "sampling/Shortcuts.h"
 
 // Sizes the table for the output world, has the host sample it band by band on its threads,
 // and only then points info.cells at it. A refused table leaves info.cells null, so the frame
 // passes the layer through. Exceptions from the host interface or from allocation pass on.
-void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table);
+void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table,
+                   Shortcuts shortcuts = Shortcuts::On);

@@ -1,5 +1,5 @@
 // The shortcuts of the band and the per-pixel code against the way round them: random scenes,
-// each a tile of a larger layer as Smart Render sees it, rendered with fastPaths on and off,
+// each a tile of a larger layer as Smart Render sees it, rendered with the shortcuts on and off,
 // must give the same table entries and the same output bits.
 #include <gtest/gtest.h>
 
@@ -88,19 +88,19 @@ struct Rendered {
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
-Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPaths) {
+Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts) {
     GridInfo grid = BuildGrid(s.params);
     grid.bufferLeft = s.left;
     grid.bufferTop = s.top;
     AttachSource(grid, layer, -s.left, -s.top);
-    grid.fastPaths = fastPaths;
 
     Rendered r;
     r.output = std::make_unique<zm::World>(s.width, s.height, s.format);
     PixelTables tables;
     zm::CommandScope command(host);
-    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table);
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
+    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, shortcuts);
+    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def(), shortcuts),
+              PF_Err_NONE);
     r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
     r.squareAxes = grid.squareColumns != nullptr;
     return r;
@@ -130,8 +130,8 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
             case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
             default: FillRandom<PF_Pixel>(layer, rng); break;
         }
-        const Rendered fast = Render(host, s, layer, 1);
-        const Rendered plain = Render(host, s, layer, 0);
+        const Rendered fast = Render(host, s, layer, Shortcuts::On);
+        const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         ASSERT_EQ(fast.table.size(), plain.table.size());
         // A refused frame has no table at all.
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
