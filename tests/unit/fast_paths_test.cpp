@@ -3,6 +3,7 @@
 // must give the same table entries and the same output bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -85,6 +86,7 @@ struct Rendered {
     std::unique_ptr<zm::World> output;
     bool finished = false;
     bool squareAxes = false;
+    bool deepAxes = false;  // some column and some row of the Square tables are deep
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
@@ -103,6 +105,11 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
               PF_Err_NONE);
     r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
     r.squareAxes = grid.squareColumns != nullptr;
+    auto deep = [](const SquareAxis* axes, int32_t count) {
+        return std::any_of(axes, axes + count, [](const SquareAxis& a) { return a.deepOffset >= 0; });
+    };
+    r.deepAxes = r.squareAxes && deep(grid.squareColumns, grid.squareWidth) &&
+                 deep(grid.squareRows, grid.squareHeight);
     return r;
 }
 
@@ -121,8 +128,15 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     std::mt19937 rng(2026);
     int finished = 0;
     int squareAxes = 0;
-    for (int n = 0; n < 300; ++n) {
-        const Scene s = RandomScene(rng);
+    int deepAxes = 0;
+    // The first 300 scenes of any geometry; then 100 of Square turned by 0 or 180 degrees, where
+    // the column and row tables and their deep offsets come in.
+    for (int n = 0; n < 400; ++n) {
+        Scene s = RandomScene(rng);
+        if (n >= 300) {
+            s.params.geometry = GEOMETRY_SQUARE;
+            s.params.rotationDeg = n % 2 == 0 ? 0.0 : 180.0;
+        }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
         switch (s.format) {
@@ -140,10 +154,12 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_FALSE(plain.finished || plain.squareAxes);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
+        deepAxes += fast.deepAxes ? 1 : 0;
     }
     // The scenes reach the shortcuts often enough to have tried them.
     EXPECT_GT(finished, 30);
-    EXPECT_GT(squareAxes, 5);
+    EXPECT_GT(squareAxes, 40);
+    EXPECT_GT(deepAxes, 20);
 }
 
 }  // namespace
