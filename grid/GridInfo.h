@@ -60,3 +60,16 @@ struct GridInfo {
     int32_t squareWidth = 0;
     int32_t squareHeight = 0;
 };
+
+// Forgets an earlier frame's tile colour table and the arrays beside it, so that a frame whose
+// table is refused passes the layer through whatever the record held.
+inline void ForgetTable(GridInfo& info) {
+    info.cells = nullptr;
+    info.finished8 = nullptr;
+    info.finished16 = nullptr;
+    info.finished32 = nullptr;
+    info.squareColumns = nullptr;
+    info.squareRows = nullptr;
+    info.squareWidth = 0;
+    info.squareHeight = 0;
+}

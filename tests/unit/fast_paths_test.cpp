@@ -100,9 +100,10 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     r.output = std::make_unique<zm::World>(s.width, s.height, s.format);
     PixelTables tables;
     zm::CommandScope command(host);
-    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, shortcuts);
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def(), shortcuts),
-              PF_Err_NONE);
+    // Without the shortcuts the band pass fills no arrays for the pixel pass either.
+    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, shortcuts,
+                  shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables) : BandFollowUp{});
+    EXPECT_EQ(IteratePixels(command.in_data(), grid, r.output->def(), r.output->def()), PF_Err_NONE);
     r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
     r.squareAxes = grid.squareColumns != nullptr;
     auto deep = [](const SquareAxis* axes, int32_t count) {
@@ -160,6 +161,52 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     EXPECT_GT(finished, 30);
     EXPECT_GT(squareAxes, 40);
     EXPECT_GT(deepAxes, 20);
+}
+
+// A record that drew a frame with the arrays and then gets a frame whose table is refused (cells
+// so small that the table would outgrow the frame) passes the layer through, as a fresh record
+// does: nothing of the first frame's arrays is taken.
+TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(7);
+    zm::World layer(256, 192, PF_PixelFormat_ARGB32);
+    FillRandom<PF_Pixel>(layer, rng);
+    GridParams params;
+    params.cellSize = 8.0;
+    params.antialiasing = 1;
+    auto refuse = [](GridInfo& grid) {
+        grid.cellW = grid.cellH = 0.001;
+        grid.invCellW = grid.invCellH = 1000.0;
+    };
+    auto draw = [&](GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table, zm::World& out) {
+        zm::CommandScope command(host);
+        PrepareMosaic(command.in_data(), grid, out.def(), table, Shortcuts::On, PixelTablesFollowUp(tables));
+        EXPECT_EQ(IteratePixels(command.in_data(), grid, out.def(), out.def()), PF_Err_NONE);
+    };
+
+    GridInfo reused = BuildGrid(params);
+    AttachSource(reused, layer, 0, 0);
+    PixelTables tables;
+    std::vector<MosaicColor> table;
+    zm::World first(256, 192, PF_PixelFormat_ARGB32);
+    draw(reused, tables, table, first);
+    ASSERT_NE(reused.squareColumns, nullptr);
+    ASSERT_NE(reused.finished8, nullptr);
+    refuse(reused);
+    zm::World again(256, 192, PF_PixelFormat_ARGB32);
+    std::vector<MosaicColor> secondTable;
+    draw(reused, tables, secondTable, again);
+    EXPECT_EQ(reused.cells, nullptr);
+
+    GridInfo fresh = BuildGrid(params);
+    AttachSource(fresh, layer, 0, 0);
+    refuse(fresh);
+    PixelTables freshTables;
+    std::vector<MosaicColor> freshTable;
+    zm::World expected(256, 192, PF_PixelFormat_ARGB32);
+    draw(fresh, freshTables, freshTable, expected);
+    EXPECT_TRUE(SameBits(again, expected));
+    EXPECT_EQ(fresh.cells, nullptr);
 }
 
 }  // namespace
