@@ -148,6 +148,34 @@ int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const Ce
     return Bisect(low, high, [&](int64_t at) { return !same(at); });
 }
 
+// One run of pixels with the same column: up to end, exclusive.
+struct ColumnRun {
+    int64_t end;
+    int32_t column;
+};
+
+// Square without rotation: sinRot is exactly 0, so dy * sinRot and dx * sinRot are zeros and a
+// pixel's column depends on its x alone, its row on its y alone (a zero's sign can differ, which
+// no floor tells). The column runs of the visit rectangle's first pixel row are then those of
+// every pixel row, found once for the band rather than once per pixel row.
+template <int32_t Geometry>
+std::vector<ColumnRun> ColumnRunsOf(const MosaicJob& job) {
+    const GridInfo& info = *job.info;
+    std::vector<ColumnRun> columnRuns;
+    if (Geometry != GEOMETRY_SQUARE || !(info.sinRot == 0.0) || job.bottom <= job.top) {
+        return columnRuns;
+    }
+    int64_t guess = 1;
+    for (int64_t x = job.left; x < job.right;) {
+        const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), job.top);
+        const int64_t end = RunEnd<Geometry>(info, job.top, x, job.right, cell, guess);
+        guess = end - x;
+        columnRuns.push_back(ColumnRun{end, cell.column});
+        x = end;
+    }
+    return columnRuns;
+}
+
 inline void AddSample(MosaicSum& sum, const SourceSample& s) {
     sum.sumRed += s.alpha * s.red;
     sum.sumGreen += s.alpha * s.green;
@@ -181,6 +209,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
+    const std::vector<ColumnRun> columnRuns = runs ? ColumnRunsOf<Geometry>(job) : std::vector<ColumnRun>{};
     int64_t guess = 1;
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
@@ -190,6 +219,21 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         }
         // Pixels outside the source count as transparent samples.
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
+        if (!columnRuns.empty() && span.start < span.end) {
+            const int32_t row = LatticeAtIn<Geometry>(info, span.start, y).j;
+            auto k = std::upper_bound(columnRuns.begin(), columnRuns.end(), int64_t{span.start},
+                                      [](int64_t x, const ColumnRun& r) { return x < r.end; });
+            for (int64_t x = span.start; x < span.end; ++k) {
+                const int64_t runEnd = std::min<int64_t>(k->end, span.end);
+                if (MosaicSum* sum = sumOf(CellAddress{k->column, row, 0})) {
+                    for (; x < runEnd; ++x) {
+                        AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
+                    }
+                }
+                x = runEnd;
+            }
+            continue;
+        }
         if (runs) {
             for (int64_t x = span.start; x < span.end;) {
                 const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);
