@@ -184,6 +184,20 @@ inline void AddSample(MosaicSum& sum, const SourceSample& s) {
     sum.count += 1;
 }
 
+// The samples [x, end) of one pixel row added in order to one tile's sums, the pixels inside
+// the source read without a test each. A pixel outside the source is a transparent sample: its
+// products and its alpha are +0, and adding +0 leaves every sum as it is (a sum that starts at
+// +0 never becomes -0, the one value +0 would change), so it only counts.
+template <class Pixel>
+ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, int64_t x, int64_t end) {
+    const int64_t first = std::clamp(source.offsetX, x, end);
+    const int64_t last = std::clamp(source.offsetX + source.width, first, end);
+    sum.count += static_cast<int32_t>((first - x) + (end - last));
+    for (int64_t at = first; at < last; ++at) {
+        AddSample(sum, SampleOf(source.pixels[at - source.offsetX]));
+    }
+}
+
 // For one geometry, fixed when compiled. With the shortcuts, each pixel row is first narrowed to
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
@@ -226,9 +240,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
             for (int64_t x = span.start; x < span.end; ++k) {
                 const int64_t runEnd = std::min<int64_t>(k->end, span.end);
                 if (MosaicSum* sum = sumOf(CellAddress{k->column, row, 0})) {
-                    for (; x < runEnd; ++x) {
-                        AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
-                    }
+                    AddSpan(*sum, source, x, runEnd);
                 }
                 x = runEnd;
             }

@@ -32,6 +32,12 @@ struct Scene {
     int32_t top;
     int32_t width;
     int32_t height;
+    // The readable source: its pixel (0, 0) at the layer's pixel (shift x, shift y), so big;
+    // layer pixels beyond it are transparent samples.
+    int32_t sourceShiftX;
+    int32_t sourceShiftY;
+    int32_t sourceWidth;
+    int32_t sourceHeight;
 };
 
 std::string Describe(const Scene& s) {
@@ -42,7 +48,9 @@ std::string Describe(const Scene& s) {
            std::to_string(p.antialiasing) + " sample " + std::to_string(p.sample) + " format " +
            std::to_string(s.format) + " tile " + std::to_string(s.left) + "," + std::to_string(s.top) + " " +
            std::to_string(s.width) + "x" + std::to_string(s.height) + " of " + std::to_string(s.layerWidth) +
-           "x" + std::to_string(s.layerHeight);
+           "x" + std::to_string(s.layerHeight) + " source " + std::to_string(s.sourceWidth) + "x" +
+           std::to_string(s.sourceHeight) + " from " + std::to_string(s.sourceShiftX) + "," +
+           std::to_string(s.sourceShiftY);
 }
 
 // Every geometry; rotations of exactly 0, 90 and 180 degrees and any other; cells from 1 to
@@ -78,6 +86,13 @@ Scene RandomScene(std::mt19937& rng) {
     s.height = whole ? s.layerHeight : 1 + pick(s.layerHeight);
     s.left = whole ? 0 : pick(s.layerWidth - s.width + 1);
     s.top = whole ? 0 : pick(s.layerHeight - s.height + 1);
+    // A third of the scenes read only part of the layer, as when the host grants less input
+    // than was asked for.
+    const bool part = pick(3) == 0;
+    s.sourceShiftX = part ? pick(s.layerWidth / 2) : 0;
+    s.sourceShiftY = part ? pick(s.layerHeight / 2) : 0;
+    s.sourceWidth = part ? 1 + pick(s.layerWidth - s.sourceShiftX) : s.layerWidth;
+    s.sourceHeight = part ? 1 + pick(s.layerHeight - s.sourceShiftY) : s.layerHeight;
     return s;
 }
 
@@ -95,6 +110,10 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     grid.bufferLeft = s.left;
     grid.bufferTop = s.top;
     AttachSource(grid, layer, -s.left, -s.top);
+    grid.sourceOffsetX += s.sourceShiftX;
+    grid.sourceOffsetY += s.sourceShiftY;
+    grid.sourceWidth = s.sourceWidth;
+    grid.sourceHeight = s.sourceHeight;
 
     Rendered r;
     r.output = std::make_unique<zm::World>(s.width, s.height, s.format);
