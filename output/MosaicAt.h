@@ -213,10 +213,13 @@ ZM_NOINLINE ZM_FLATTEN void PixelAt(const GridInfo& grid, int32_t x, int32_t y, 
 template <class Pixel, class Out>
 ZM_ALWAYS_INLINE void MosaicAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
     if constexpr (TAKES_FINISHED<Pixel, Out>) {
-        const SquareAxes axes = SquareAxesAt(grid, x, y);
-        if (axes.column != nullptr && (axes.column->deepOffset | axes.row->deepOffset) >= 0) {
-            out = FinishedPixels<Pixel>(grid)[axes.column->deepOffset + axes.row->deepOffset];
-            return;
+        if (SquareTablesHold(grid, x, y)) {
+            const int64_t column = grid.squareColumns[x].deepOffset;
+            const int64_t row = grid.squareRows[y].deepOffset;
+            if ((column | row) >= 0) {
+                out = FinishedPixels<Pixel>(grid)[column + row];
+                return;
+            }
         }
     }
     PixelAt<Pixel>(grid, x, y, out);
