@@ -1,14 +1,20 @@
 // The memory floor of a frame on this machine: what it costs, on all cores as the host runs them,
 // to copy a frame (read once, written once) and to read it once more before copying it (read
-// twice, written once: what a two-pass effect cannot do without). Each case is labelled
-// "cache" when the two frames fit in the last-level cache together, so that the figure is a
-// cache floor, and "main memory" when they do not.
+// twice, written once: what a two-pass effect cannot do without). Each case is labelled by
+// where its frames lie against the last-level cache: "cache" when the two fit in it together,
+// "main memory" when each alone is larger, and "partly cache" between, where one frame can stay
+// in the cache while the other streams.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench/FrameCounters.h"
@@ -58,6 +64,67 @@ void Read(zm::HostThreads& threads, const Frame& frame, std::vector<uint64_t>& s
     });
 }
 
+// The first line of a small text file, or "" when it cannot be read.
+std::string FirstLine(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// A size as the kernel writes it in its cache topology: bytes, or a count with K, M or G.
+double SizeInBytes(const std::string& text) {
+    size_t used = 0;
+    double value = 0.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+    switch (used < text.size() ? text[used] : ' ') {
+        case 'K': return value * 1024.0;
+        case 'M': return value * 1024.0 * 1024.0;
+        case 'G': return value * 1024.0 * 1024.0 * 1024.0;
+        default: return value;
+    }
+}
+
+// The bytes of the last-level cache of the first CPU, from the kernel's cache topology: the
+// highest level that holds data. glibc's sysconf answer is the fallback only, since on some
+// machines it is not the cache one core sees: on an AMD EPYC guest of 15 cores with one 32 MiB
+// L3 it reports 384 MiB, and two 4K frames of 66 MB passed for a cache floor.
+double LastLevelCacheBytes() {
+    int bestLevel = 0;
+    double bytes = 0.0;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/sys/devices/system/cpu/cpu0/cache", error)) {
+        if (entry.path().filename().string().rfind("index", 0) != 0) continue;
+        const std::string type = FirstLine(entry.path() / "type");
+        if (type != "Unified" && type != "Data") continue;
+        const int level = std::atoi(FirstLine(entry.path() / "level").c_str());
+        const double size = SizeInBytes(FirstLine(entry.path() / "size"));
+        if (level > bestLevel && size > 0.0) {
+            bestLevel = level;
+            bytes = size;
+        }
+    }
+    if (bytes > 0.0) return bytes;
+    for (int name : {_SC_LEVEL3_CACHE_SIZE, _SC_LEVEL2_CACHE_SIZE}) {
+        const long size = sysconf(name);
+        if (size > 0) return static_cast<double>(size);
+    }
+    return 0.0;
+}
+
+// Where a case's two frames of frameBytes each lie against the last-level cache.
+const char* WhereFramesLie(double frameBytes, double lastLevel) {
+    if (lastLevel <= 0.0) return "unknown";
+    if (2.0 * frameBytes <= lastLevel) return "cache";
+    if (frameBytes > lastLevel) return "main memory";
+    return "partly cache";
+}
+
 void BM_MemoryFloor(benchmark::State& state, int width, int height, int pixelBytes, bool twoPass) {
     zm::HostThreads threads(0);
     Frame frame(width, height, pixelBytes);
@@ -70,9 +137,7 @@ void BM_MemoryFloor(benchmark::State& state, int width, int height, int pixelByt
         benchmark::ClobberMemory();
     }
     zm::bench::SetFrameCounters(state, static_cast<double>(width) * height);
-    const long lastLevel = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    const double bytes = 2.0 * static_cast<double>(frame.source.size());
-    state.SetLabel(lastLevel > 0 && bytes <= static_cast<double>(lastLevel) ? "cache" : "main memory");
+    state.SetLabel(WhereFramesLie(static_cast<double>(frame.source.size()), LastLevelCacheBytes()));
 }
 
 void RegisterAll() {
@@ -84,8 +149,12 @@ void RegisterAll() {
         const char* name;
         int pixelBytes;
     };
-    for (Size size : {Size{"1080p", 1920, 1080}, Size{"4K", 3840, 2160}}) {
+    // 8K at 8 bits: frames of 133 MB, each larger than the last-level cache, for a floor from
+    // main memory at the bytes per pixel of an 8-bit render (deeper 8K frames add only bytes).
+    const Size k8{"8K", 7680, 4320};
+    for (Size size : {Size{"1080p", 1920, 1080}, Size{"4K", 3840, 2160}, k8}) {
         for (Depth depth : {Depth{"8bit", 4}, Depth{"16bit", 8}, Depth{"32bit", 16}}) {
+            if (size.name == k8.name && depth.pixelBytes != 4) continue;
             for (bool twoPass : {false, true}) {
                 const std::string name = std::string("MemoryFloor/") + (twoPass ? "read2write1" : "copy") +
                                          "/" + size.name + "/" + depth.name;

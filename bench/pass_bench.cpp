@@ -1,6 +1,7 @@
 // The two passes of a frame apart, with the plug-in's code linked in and run as one command of
-// the host emulator: band sampling (PrepareMosaic: the table sized, zeroed and filled) and pixel
-// iteration (IteratePixels over a table filled beforehand). The frame fields are those of a
+// the host emulator: band sampling (PrepareMosaic: the table sized, zeroed and filled, with the
+// pixel pass's arrays filled band by band beside it) and pixel iteration (IteratePixels over a
+// table and arrays filled beforehand). The frame fields are those of a
 // classic Render of the whole layer. Host/... is the host's share of the pixel pass: the
 // emulator's iteration at the case's depth with a per-pixel function that only stores a
 // constant, which is what our per-pixel cost is counted above.
@@ -23,6 +24,7 @@
 #include "grid/BuildGridInfo.h"
 #include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
+#include "output/PixelTables.h"
 #include "params/ParamIds.h"
 #include "sampling/PrepareMosaic.h"
 
@@ -76,8 +78,10 @@ void BM_Sampling(benchmark::State& state, zm::bench::Case c) {
     zm::CommandScope command(frame.host);
     for (auto _ : state) {
         std::vector<MosaicColor> table;
+        PixelTables pixelTables;
         frame.info.cells = nullptr;
-        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table);
+        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, Shortcuts::On,
+                      PixelTablesFollowUp(pixelTables));
         benchmark::DoNotOptimize(table.data());
     }
     if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
@@ -88,12 +92,13 @@ void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
     Frame frame(c);
     zm::CommandScope command(frame.host);
     std::vector<MosaicColor> table;
-    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table);
-    if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
     PixelTables pixelTables;
+    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, Shortcuts::On,
+                  PixelTablesFollowUp(pixelTables));
+    if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
     for (auto _ : state) {
         const PF_Err err =
-            IteratePixels(command.in_data(), frame.info, pixelTables, frame.output.def(), frame.output.def());
+            IteratePixels(command.in_data(), frame.info, frame.output.def(), frame.output.def());
         if (err != PF_Err_NONE) {
             state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
             break;

@@ -202,8 +202,15 @@ struct SquareAxes {
     const SquareAxis* row;
 };
 
+// squareWidth and squareHeight are 0 while the tables are null, and a negative position is a
+// large unsigned one: one unsigned comparison per axis tells whether the tables hold it.
+inline bool SquareTablesHold(const GridInfo& grid, int32_t x, int32_t y) {
+    return static_cast<uint32_t>(x) < static_cast<uint32_t>(grid.squareWidth) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(grid.squareHeight);
+}
+
 inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y) {
-    if (grid.squareColumns == nullptr || x < 0 || x >= grid.squareWidth || y < 0 || y >= grid.squareHeight) {
+    if (!SquareTablesHold(grid, x, y)) {
         return SquareAxes{nullptr, nullptr};
     }
     return SquareAxes{grid.squareColumns + x, grid.squareRows + y};

@@ -45,9 +45,6 @@ struct GridInfo {
     int32_t sourceWidth;  // the readable part of source from its pixel (0, 0)
     int32_t sourceHeight;
 
-    // Shortcuts for the per-pixel and the band code, each giving the same bits as the way
-    // round it. 0 (tests only) takes the way round everywhere.
-    int32_t fastPaths = 1;
     // Each table entry's finished output pixel at the output's depth, for the pixels whose own
     // tile's colour reaches them unchanged: those with edgeDist at least deepEdge. Null when
     // the frame has none at that depth.
@@ -56,9 +53,22 @@ struct GridInfo {
     const PF_PixelFloat* finished32 = nullptr;
     double deepEdge = 0.0;
     // Square without rotation: the column of every output-buffer column and the row of every
-    // output-buffer row; null when the frame has none.
+    // output-buffer row, as many as the sizes say; null with sizes 0 when the frame has none.
     const SquareAxis* squareColumns = nullptr;
     const SquareAxis* squareRows = nullptr;
     int32_t squareWidth = 0;
     int32_t squareHeight = 0;
 };
+
+// Forgets an earlier frame's tile colour table and the arrays beside it, so that a frame whose
+// table is refused passes the layer through whatever the record held.
+inline void ForgetTable(GridInfo& info) {
+    info.cells = nullptr;
+    info.finished8 = nullptr;
+    info.finished16 = nullptr;
+    info.finished32 = nullptr;
+    info.squareColumns = nullptr;
+    info.squareRows = nullptr;
+    info.squareWidth = 0;
+    info.squareHeight = 0;
+}

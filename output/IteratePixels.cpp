@@ -4,7 +4,6 @@
 #include "host/AEGP_SuiteHandler.h"
 #include "host/WorldFormat.h"
 #include "output/MosaicFunc.h"
-#include "output/PixelTables.h"
 
 namespace {
 
@@ -26,11 +25,9 @@ constexpr auto FuncFor(PixelTag<PF_PixelFloat>) { return MosaicFunc32; }
 
 // The output's depth picks the iteration suite and the per-pixel function. The handler
 // releases the suite on every way out, a missing suite's 516 included.
-PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PixelTables& tables, PF_LayerDef* src,
-                     PF_LayerDef* dst) {
+PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PF_LayerDef* src, PF_LayerDef* dst) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, dst);
-    PreparePixelTables(info, tables, format, dst->width, dst->height);
     void* refcon = &info;
     return WithPixelType(format, [&](auto pixel) {
         return SuiteFor(suites, pixel)

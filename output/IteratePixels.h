@@ -3,11 +3,8 @@
 
 #include "AE_Effect.h"
 #include "grid/GridInfo.h"
-#include "output/PixelTables.h"
 
 // Returns what the host's iterate returned. Colours never come from src: the per-pixel
-// functions read the tile colour table and the source named in info, and the arrays in tables
-// that are filled here for the frame (a failed allocation for them throws std::bad_alloc
-// before any pixel is written).
-PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PixelTables& tables, PF_LayerDef* src,
-                     PF_LayerDef* dst);
+// functions read the tile colour table and the source named in info, and the arrays the band
+// pass filled for the frame (PixelTablesFollowUp), when it did.
+PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PF_LayerDef* src, PF_LayerDef* dst);

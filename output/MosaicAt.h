@@ -1,27 +1,22 @@
 // The colour of one output pixel: from the tile colour table when the frame has one, else
 // passed through from the layer. From the table, the own tile's entry is found, blended across
 // a nearby edge when antialiasing, faded or cut out along the edges for the gap, then made
-// straight.
+// straight; or, for a pixel deep inside its tile, taken finished from the frame's arrays.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
 #include "grid/GridInfo.h"
+#include "grid/Inlining.h"
 #include "grid/PopupValues.h"
+#include "output/PixelResult.h"
+#include "output/PixelTables.h"
+#include "output/StorePixel.h"
 #include "sampling/MosaicColor.h"
 #include "sampling/SourceSample.h"
-
-// The colour of one output pixel before it is stored at the output's depth: straight (not
-// premultiplied) in double precision, nominally 0 to 1 and not clamped. All zero is fully
-// transparent black.
-struct PixelResult {
-    double alpha;
-    double red;
-    double green;
-    double blue;
-};
 
 // The table entry of a cell, or null when the cell lies outside the lattice window the table
 // holds. The offsets are formed in 64 bits so that a cell far outside the window can never
@@ -153,16 +148,6 @@ PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor
     return Unpremultiply(c);
 }
 
-template <int32_t Geometry>
-PixelResult ShadeTileIn(const GridInfo& grid, int32_t x, int32_t y) {
-    const CellHit hit = LocateCellIn<Geometry>(grid, x, y);
-    return ShadeHit<Geometry>(grid, hit, FindCell(grid, hit.own));
-}
-
-inline PixelResult ShadeTile(const GridInfo& grid, int32_t x, int32_t y) {
-    return WithGeometry(grid.geometry, [&](auto g) { return ShadeTileIn<decltype(g)::value>(grid, x, y); });
-}
-
 // The colour of an output pixel when the frame has no tile colour table: the layer pixel
 // under it, unchanged apart from the scale of its channels. Outside the source, without a
 // source, or where the layer is fully transparent, the result is transparent black whatever
@@ -176,11 +161,73 @@ PixelResult PassThrough(const GridInfo& grid, int32_t x, int32_t y) {
     return PixelResult{s.alpha, s.red, s.green, s.blue};
 }
 
-// The pixel type only says how a layer pixel is read.
+// Where a pixel's colour goes: stored in the output pixel at its depth, or kept as it is.
+template <class Pixel>
+ZM_ALWAYS_INLINE void Deliver(const PixelResult& r, Pixel& out) {
+    StorePixel(r, out);
+}
+ZM_ALWAYS_INLINE void Deliver(const PixelResult& r, PixelResult& out) { out = r; }
+
+// Whether out is the output pixel itself, which alone can take a finished pixel; a PixelResult
+// is always worked out in full.
+template <class Pixel, class Out>
+constexpr bool TAKES_FINISHED = std::is_same_v<Pixel, Out>;
+
+// A pixel whose edgeDist reaches deepEdge has nothing blended in and no gap faded over it, so
+// its output is its own entry's finished pixel, when the frame has them at this depth.
+template <class Pixel, int32_t Geometry, class Out>
+ZM_ALWAYS_INLINE void TileAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
+    CellHit hit{};
+    const SquareAxes axes = Geometry == GEOMETRY_SQUARE ? SquareAxesAt(grid, x, y) : SquareAxes{};
+    if (axes.column != nullptr) {
+        SetSquareHit(*axes.column, *axes.row, hit);
+    } else {
+        hit = LocateCellIn<Geometry>(grid, x, y);
+    }
+    const MosaicColor* own = FindCell(grid, hit.own);
+    if constexpr (TAKES_FINISHED<Pixel, Out>) {
+        const Pixel* finished = FinishedPixels<Pixel>(grid);
+        if (finished != nullptr && own != nullptr && hit.edgeDist >= grid.deepEdge) {
+            out = finished[own - grid.cells];
+            return;
+        }
+    }
+    Deliver(ShadeHit<Geometry>(grid, hit, own), out);
+}
+
+// Every pixel's path but the Square shortcut, out of line so that the shortcut stays short.
+template <class Pixel, class Out>
+ZM_NOINLINE ZM_FLATTEN void PixelAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
+    if (grid.cells == nullptr) {
+        Deliver(PassThrough<Pixel>(grid, x, y), out);
+        return;
+    }
+    WithGeometry(grid.geometry, [&](auto g) { TileAt<Pixel, decltype(g)::value>(grid, x, y, out); });
+}
+
+// The colour of the output pixel (x, y) into out, an output pixel or a PixelResult. The pixel
+// type says how a layer pixel is read and which finished pixels the frame may have.
+// Square without rotation, where the frame has the axis tables: a pixel whose column and row
+// both have a deep offset has edgeDist, the smaller of the two distances, at least deepEdge, and
+// its own cell in the table, whose index the two offsets add up to.
+template <class Pixel, class Out>
+ZM_ALWAYS_INLINE void MosaicAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
+    if constexpr (TAKES_FINISHED<Pixel, Out>) {
+        if (SquareTablesHold(grid, x, y)) {
+            const int64_t column = grid.squareColumns[x].deepOffset;
+            const int64_t row = grid.squareRows[y].deepOffset;
+            if ((column | row) >= 0) {
+                out = FinishedPixels<Pixel>(grid)[column + row];
+                return;
+            }
+        }
+    }
+    PixelAt<Pixel>(grid, x, y, out);
+}
+
 template <class Pixel>
 PixelResult MosaicAt(const GridInfo& grid, int32_t x, int32_t y) {
-    if (grid.cells == nullptr) {
-        return PassThrough<Pixel>(grid, x, y);
-    }
-    return ShadeTile(grid, x, y);
+    PixelResult r;
+    MosaicAt<Pixel>(grid, x, y, r);
+    return r;
 }

@@ -9,6 +9,7 @@
 #include "host/WorldFormat.h"
 #include "output/MosaicAt.h"
 #include "output/StorePixel.h"
+#include "sampling/MosaicJob.h"
 
 namespace {
 
@@ -32,64 +33,102 @@ double DeepEdge(const GridInfo& grid) {
                                        : std::numeric_limits<double>::quiet_NaN();
 }
 
-// Each entry made straight and stored at the output's depth, by the same two steps as every
-// pixel's colour.
+// Entries [first, last) made straight and stored at the output's depth, by the same two steps
+// as every pixel's colour.
 template <class Pixel>
-const Pixel* Finish(const GridInfo& grid, size_t count, std::vector<Pixel>& finished) {
-    finished.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        StorePixel(Unpremultiply(Widen(grid.cells[k])), finished[k]);
+void Finish(const MosaicColor* cells, size_t first, size_t last, Pixel* finished) {
+    for (size_t k = first; k < last; ++k) {
+        StorePixel(Unpremultiply(Widen(cells[k])), finished[k]);
     }
-    return finished.data();
 }
 
 // Without rotation sinRot is exactly 0, so dy * sinRot and dx * sinRot are zeros and u, and
 // with it a pixel's column and distCol, depend on its x alone, v and its row on y alone (a
 // zero's sign can differ, which no floor, fraction or distance tells). Each column and row is
-// worked out by the same lattice code as any pixel of it.
-void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height) {
-    tables.squareColumns.resize(static_cast<size_t>(width));
-    tables.squareRows.resize(static_cast<size_t>(height));
-    for (int32_t x = 0; x < width; ++x) {
-        tables.squareColumns[static_cast<size_t>(x)] =
-            SquareColumnOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, x, 0));
+// worked out by the same lattice code as any pixel of it. An axis is deep where the frame has
+// finished pixels, its cell lies in the table along it and its distance reaches deepEdge: the
+// same test as edgeDist >= deepEdge for a pixel whose column and row are both deep, since
+// edgeDist is the smaller of the two distances.
+SquareAxis Deep(const GridInfo& grid, bool finished, SquareAxis axis) {
+    if (finished && axis.offset >= 0 && axis.side.dist >= grid.deepEdge) {
+        axis.deepOffset = axis.offset;
     }
-    for (int32_t y = 0; y < height; ++y) {
-        tables.squareRows[static_cast<size_t>(y)] =
-            SquareRowOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, 0, y));
-    }
-    grid.squareColumns = tables.squareColumns.data();
-    grid.squareRows = tables.squareRows.data();
-    grid.squareWidth = width;
-    grid.squareHeight = height;
+    return axis;
 }
 
-}  // namespace
+bool HasFinished(const GridInfo& grid) {
+    return grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
+}
 
-void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat format, int32_t width,
-                        int32_t height) {
-    grid.finished8 = nullptr;
-    grid.finished16 = nullptr;
-    grid.finished32 = nullptr;
-    grid.squareColumns = nullptr;
-    grid.squareRows = nullptr;
-    grid.squareWidth = 0;
-    grid.squareHeight = 0;
-    if (grid.cells == nullptr || grid.fastPaths == 0 || width <= 0 || height <= 0) {
+// The share [count * band / bands, count * (band + 1) / bands) of count items.
+struct Share {
+    int64_t first;
+    int64_t last;
+};
+
+Share ShareOf(int64_t count, int32_t band, int32_t bands) {
+    return Share{count * band / bands, count * (band + 1) / bands};
+}
+
+void Sized(void* context, GridInfo& grid, PF_PixelFormat format, int32_t width, int32_t height) {
+    PixelTables& tables = *static_cast<PixelTables*>(context);
+    tables.format = format;
+    if (width <= 0 || height <= 0) {
         return;
     }
     grid.deepEdge = DeepEdge(grid);
-    // Finishing runs on the command's thread, once per entry: it pays while the entries are
-    // few beside the pixels that take them.
+    // Finishing costs once per entry: it pays while the entries are few beside the pixels
+    // that take them.
     const size_t count = static_cast<size_t>(grid.latCols) * static_cast<size_t>(grid.latRows) *
                          static_cast<size_t>(grid.cellsPerSite);
     if (static_cast<double>(count) * 16.0 <= static_cast<double>(width) * height) {
         WithPixelType(format, [&](auto pixel) {
             using Pixel = typename decltype(pixel)::type;
-            FinishedPixels<Pixel>(grid) = Finish(grid, count, FinishedPixels<Pixel>(tables));
+            auto& finished = FinishedPixels<Pixel>(tables);
+            finished.resize(count);
+            FinishedPixels<Pixel>(grid) = finished.data();
         });
     }
     if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
-        FillSquareAxes(grid, tables, width, height);
+        tables.squareColumns.resize(static_cast<size_t>(width));
+        tables.squareRows.resize(static_cast<size_t>(height));
+        grid.squareColumns = tables.squareColumns.data();
+        grid.squareRows = tables.squareRows.data();
+        grid.squareWidth = width;
+        grid.squareHeight = height;
     }
 }
+
+void Band(void* context, const MosaicJob& job, int32_t band) {
+    PixelTables& tables = *static_cast<PixelTables*>(context);
+    const GridInfo& grid = *job.info;
+    const BandRows rows = BandRowsOf(job, band);
+    if (HasFinished(grid) && rows.end > rows.start) {
+        const size_t first = static_cast<size_t>(rows.start) * static_cast<size_t>(rows.stride);
+        const size_t last = static_cast<size_t>(rows.end) * static_cast<size_t>(rows.stride);
+        WithPixelType(tables.format, [&](auto pixel) {
+            using Pixel = typename decltype(pixel)::type;
+            Finish(job.cells, first, last, FinishedPixels<Pixel>(tables).data());
+        });
+    }
+    if (grid.squareColumns == nullptr) {
+        return;
+    }
+    const bool finished = HasFinished(grid);
+    const Share columns = ShareOf(grid.squareWidth, band, job.bandCount);
+    for (int64_t x = columns.first; x < columns.last; ++x) {
+        tables.squareColumns[static_cast<size_t>(x)] =
+            Deep(grid, finished,
+                 SquareColumnOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, static_cast<int32_t>(x), 0)));
+    }
+    const Share rowShare = ShareOf(grid.squareHeight, band, job.bandCount);
+    for (int64_t y = rowShare.first; y < rowShare.last; ++y) {
+        tables.squareRows[static_cast<size_t>(y)] =
+            Deep(grid, finished,
+                 SquareRowOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, 0, static_cast<int32_t>(y))));
+    }
+}
+
+}  // namespace
+
+BandFollowUp PixelTablesFollowUp(PixelTables& tables) { return BandFollowUp{&tables, Sized, Band}; }

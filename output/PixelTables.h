@@ -12,6 +12,7 @@
 #include "AE_EffectSuites.h"
 #include "grid/GridInfo.h"
 #include "grid/SquareAxis.h"
+#include "sampling/BandFollowUp.h"
 
 struct PixelTables {
     std::vector<PF_Pixel> finished8;
@@ -19,6 +20,7 @@ struct PixelTables {
     std::vector<PF_PixelFloat> finished32;
     std::vector<SquareAxis> squareColumns;
     std::vector<SquareAxis> squareRows;
+    PF_PixelFormat format = PF_PixelFormat_ARGB32;  // the output's, once the band pass is sized
 };
 
 // The finished pixels at one depth, of a grid or of the tables, which name them alike.
@@ -33,7 +35,9 @@ auto& FinishedPixels(Holder& holder) {
     }
 }
 
-// Fills the arrays the frame can use at the output's depth and points the grid at them, or at
-// nothing when it has no table or fastPaths is 0. Throws std::bad_alloc when they cannot be had.
-void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat format, int32_t width,
-                        int32_t height);
+// The arrays filled as the band pass's follow-up, on the host's threads: once the table is
+// sized, the arrays the frame can use at the output's depth are sized and the grid pointed at
+// them; then every band finishes its own entries and works out its share of the Square columns
+// and rows. A frame whose table is refused gets none, and nor does one rendered without this
+// follow-up. Sizing throws std::bad_alloc when the arrays cannot be had.
+BandFollowUp PixelTablesFollowUp(PixelTables& tables);

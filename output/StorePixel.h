@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "AE_Effect.h"
-#include "output/MosaicAt.h"
+#include "output/PixelResult.h"
 
 // A channel on an integer scale: negative and not-a-number give 0, anything above 1 the full
 // scale, the rest rounds to nearest by truncating after adding one half.

@@ -148,6 +148,34 @@ int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const Ce
     return Bisect(low, high, [&](int64_t at) { return !same(at); });
 }
 
+// One run of pixels with the same column: up to end, exclusive.
+struct ColumnRun {
+    int64_t end;
+    int32_t column;
+};
+
+// Square without rotation: sinRot is exactly 0, so dy * sinRot and dx * sinRot are zeros and a
+// pixel's column depends on its x alone, its row on its y alone (a zero's sign can differ, which
+// no floor tells). The column runs of the visit rectangle's first pixel row are then those of
+// every pixel row, found once for the band rather than once per pixel row.
+template <int32_t Geometry>
+std::vector<ColumnRun> ColumnRunsOf(const MosaicJob& job) {
+    const GridInfo& info = *job.info;
+    std::vector<ColumnRun> columnRuns;
+    if (Geometry != GEOMETRY_SQUARE || !(info.sinRot == 0.0) || job.bottom <= job.top) {
+        return columnRuns;
+    }
+    int64_t guess = 1;
+    for (int64_t x = job.left; x < job.right;) {
+        const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), job.top);
+        const int64_t end = RunEnd<Geometry>(info, job.top, x, job.right, cell, guess);
+        guess = end - x;
+        columnRuns.push_back(ColumnRun{end, cell.column});
+        x = end;
+    }
+    return columnRuns;
+}
+
 inline void AddSample(MosaicSum& sum, const SourceSample& s) {
     sum.sumRed += s.alpha * s.red;
     sum.sumGreen += s.alpha * s.green;
@@ -156,7 +184,21 @@ inline void AddSample(MosaicSum& sum, const SourceSample& s) {
     sum.count += 1;
 }
 
-// For one geometry, fixed when compiled. With fastPaths, each pixel row is first narrowed to
+// The samples [x, end) of one pixel row added in order to one tile's sums, the pixels inside
+// the source read without a test each. A pixel outside the source is a transparent sample: its
+// products and its alpha are +0, and adding +0 leaves every sum as it is (a sum that starts at
+// +0 never becomes -0, the one value +0 would change), so it only counts.
+template <class Pixel>
+ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, int64_t x, int64_t end) {
+    const int64_t first = std::clamp(source.offsetX, x, end);
+    const int64_t last = std::clamp(source.offsetX + source.width, first, end);
+    sum.count += static_cast<int32_t>((first - x) + (end - last));
+    for (int64_t at = first; at < last; ++at) {
+        AddSample(sum, SampleOf(source.pixels[at - source.offsetX]));
+    }
+}
+
+// For one geometry, fixed when compiled. With the shortcuts, each pixel row is first narrowed to
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
 template <class Pixel, int32_t Geometry>
@@ -175,12 +217,13 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         return &sums[static_cast<size_t>(r * rows.stride + c * info.cellsPerSite + cell.sub)];
     };
 
-    const bool narrow = info.fastPaths != 0 && RowIndexMonotone<Geometry>(info);
-    const bool runs = info.fastPaths != 0 && OwnerRunsHold<Geometry>(info);
+    const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
+    const bool runs = job.shortcuts == Shortcuts::On && OwnerRunsHold<Geometry>(info);
     const int64_t bandLow = static_cast<int64_t>(rows.start) + info.latMinV;
     const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
+    const std::vector<ColumnRun> columnRuns = runs ? ColumnRunsOf<Geometry>(job) : std::vector<ColumnRun>{};
     int64_t guess = 1;
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
@@ -190,6 +233,19 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         }
         // Pixels outside the source count as transparent samples.
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
+        if (!columnRuns.empty() && span.start < span.end) {
+            const int32_t row = LatticeAtIn<Geometry>(info, span.start, y).j;
+            auto k = std::upper_bound(columnRuns.begin(), columnRuns.end(), int64_t{span.start},
+                                      [](int64_t x, const ColumnRun& r) { return x < r.end; });
+            for (int64_t x = span.start; x < span.end; ++k) {
+                const int64_t runEnd = std::min<int64_t>(k->end, span.end);
+                if (MosaicSum* sum = sumOf(CellAddress{k->column, row, 0})) {
+                    AddSpan(*sum, source, x, runEnd);
+                }
+                x = runEnd;
+            }
+            continue;
+        }
         if (runs) {
             for (int64_t x = span.start; x < span.end;) {
                 const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);

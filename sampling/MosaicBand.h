@@ -11,17 +11,20 @@
 #include "sampling/MosaicJob.h"
 
 // Writes only the band's own run of entries, the same values every time it runs with the
-// same job. Throws std::bad_alloc when Average sampling cannot have its sums.
+// same job, then does the job's follow-up for the band. Throws std::bad_alloc when Average
+// sampling cannot have its sums.
 template <class Pixel>
 void MosaicBand(const MosaicJob& job, int32_t band) {
     const BandRows rows = BandRowsOf(job, band);
-    if (rows.end <= rows.start) {
-        return;
+    if (rows.end > rows.start) {
+        if (job.info->sampleMode == SAMPLE_CENTER) {
+            CenterSampling<Pixel>(job, rows);
+        } else {
+            AverageSampling<Pixel>(job, rows);
+        }
     }
-    if (job.info->sampleMode == SAMPLE_CENTER) {
-        CenterSampling<Pixel>(job, rows);
-    } else {
-        AverageSampling<Pixel>(job, rows);
+    if (job.followUp.band != nullptr) {
+        job.followUp.band(job.followUp.context, job, band);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "grid/GridInfo.h"
+#include "sampling/BandFollowUp.h"
 #include "sampling/MosaicColor.h"
+#include "sampling/Shortcuts.h"
 
 struct MosaicJob {
     const GridInfo* info;
@@ -20,6 +22,8 @@ struct MosaicJob {
     double rowOrigin;   // row coordinate of the output-buffer point (0, 0)
     double rowStepX;    // change of the row coordinate one pixel to the right
     double rowStepY;    // change of the row coordinate one pixel down
+    Shortcuts shortcuts = Shortcuts::On;
+    BandFollowUp followUp;  // the layer above's share of every band
 };
 
 // The bands split the rows as evenly as 32-bit integer division allows, in order, each at least

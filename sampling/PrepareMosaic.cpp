@@ -22,11 +22,18 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
 
 }  // namespace
 
-void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table) {
+void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table,
+                   Shortcuts shortcuts, BandFollowUp followUp) {
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
+    ForgetTable(info);
     MosaicJob job{};
     if (!MosaicLayout(info, output->width, output->height, table, job)) {
         return;
+    }
+    job.shortcuts = shortcuts;
+    job.followUp = followUp;
+    if (followUp.sized != nullptr) {
+        followUp.sized(followUp.context, info, format, output->width, output->height);
     }
     // The 8-bit iteration suite serves every depth.
     AEGP_SuiteHandler suites(in_data->pica_basicP);

@@ -57,13 +57,17 @@ SourceRow<Pixel> SourceRowAt(const GridInfo& grid, int32_t y) {
 }
 
 template <class Pixel>
+ZM_ALWAYS_INLINE SourceSample SampleOf(const Pixel& p) {
+    return SourceSample{UnitChannel(p.alpha), UnitChannel(p.red), UnitChannel(p.green), UnitChannel(p.blue)};
+}
+
+template <class Pixel>
 ZM_ALWAYS_INLINE SourceSample ReadRow(const SourceRow<Pixel>& row, int32_t x) {
     const int64_t sx = static_cast<int64_t>(x) - row.offsetX;
     if (sx < 0 || sx >= row.width) {
         return SourceSample{0.0, 0.0, 0.0, 0.0};
     }
-    const Pixel& p = row.pixels[sx];
-    return SourceSample{UnitChannel(p.alpha), UnitChannel(p.red), UnitChannel(p.green), UnitChannel(p.blue)};
+    return SampleOf(row.pixels[sx]);
 }
 
 template <class Pixel>

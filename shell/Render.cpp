@@ -6,6 +6,7 @@
 
 #include "grid/BuildGridInfo.h"
 #include "output/IteratePixels.h"
+#include "output/PixelTables.h"
 #include "params/ParamIds.h"
 #include "sampling/PrepareMosaic.h"
 #include "shell/Clamp32.h"
@@ -32,6 +33,6 @@ PF_Err Render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
     grid->layerRight = Clamp32(input->width - ox);
     grid->layerBottom = Clamp32(input->height - oy);
 
-    PrepareMosaic(in_data, *grid, output, table);
-    return IteratePixels(in_data, *grid, pixelTables, input, output);
+    PrepareMosaic(in_data, *grid, output, table, Shortcuts::On, PixelTablesFollowUp(pixelTables));
+    return IteratePixels(in_data, *grid, input, output);
 }

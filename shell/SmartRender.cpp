@@ -9,6 +9,7 @@
 
 #include "grid/BuildGridInfo.h"
 #include "output/IteratePixels.h"
+#include "output/PixelTables.h"
 #include "params/ParamIds.h"
 #include "sampling/PrepareMosaic.h"
 #include "shell/Clamp32.h"
@@ -131,8 +132,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
         grid->layerTop = -T;
         grid->layerRight = Clamp32(static_cast<int64_t>(layer.width) - L);
         grid->layerBottom = Clamp32(static_cast<int64_t>(layer.height) - T);
-        PrepareMosaic(in_data, *grid, output, table);
-        result = IteratePixels(in_data, *grid, pixelTables, output, output);
+        PrepareMosaic(in_data, *grid, output, table, Shortcuts::On, PixelTablesFollowUp(pixelTables));
+        result = IteratePixels(in_data, *grid, output, output);
     }
     return result;
 }

@@ -1,8 +1,9 @@
 // The shortcuts of the band and the per-pixel code against the way round them: random scenes,
-// each a tile of a larger layer as Smart Render sees it, rendered with fastPaths on and off,
+// each a tile of a larger layer as Smart Render sees it, rendered with the shortcuts on and off,
 // must give the same table entries and the same output bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,12 @@ struct Scene {
     int32_t top;
     int32_t width;
     int32_t height;
+    // The readable source: its pixel (0, 0) at the layer's pixel (shift x, shift y), so big;
+    // layer pixels beyond it are transparent samples.
+    int32_t sourceShiftX;
+    int32_t sourceShiftY;
+    int32_t sourceWidth;
+    int32_t sourceHeight;
 };
 
 std::string Describe(const Scene& s) {
@@ -41,7 +48,9 @@ std::string Describe(const Scene& s) {
            std::to_string(p.antialiasing) + " sample " + std::to_string(p.sample) + " format " +
            std::to_string(s.format) + " tile " + std::to_string(s.left) + "," + std::to_string(s.top) + " " +
            std::to_string(s.width) + "x" + std::to_string(s.height) + " of " + std::to_string(s.layerWidth) +
-           "x" + std::to_string(s.layerHeight);
+           "x" + std::to_string(s.layerHeight) + " source " + std::to_string(s.sourceWidth) + "x" +
+           std::to_string(s.sourceHeight) + " from " + std::to_string(s.sourceShiftX) + "," +
+           std::to_string(s.sourceShiftY);
 }
 
 // Every geometry; rotations of exactly 0, 90 and 180 degrees and any other; cells from 1 to
@@ -77,6 +86,13 @@ Scene RandomScene(std::mt19937& rng) {
     s.height = whole ? s.layerHeight : 1 + pick(s.layerHeight);
     s.left = whole ? 0 : pick(s.layerWidth - s.width + 1);
     s.top = whole ? 0 : pick(s.layerHeight - s.height + 1);
+    // A third of the scenes read only part of the layer, as when the host grants less input
+    // than was asked for.
+    const bool part = pick(3) == 0;
+    s.sourceShiftX = part ? pick(s.layerWidth / 2) : 0;
+    s.sourceShiftY = part ? pick(s.layerHeight / 2) : 0;
+    s.sourceWidth = part ? 1 + pick(s.layerWidth - s.sourceShiftX) : s.layerWidth;
+    s.sourceHeight = part ? 1 + pick(s.layerHeight - s.sourceShiftY) : s.layerHeight;
     return s;
 }
 
@@ -85,24 +101,35 @@ struct Rendered {
     std::unique_ptr<zm::World> output;
     bool finished = false;
     bool squareAxes = false;
+    bool deepAxes = false;  // some column and some row of the Square tables are deep
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
-Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPaths) {
+Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts) {
     GridInfo grid = BuildGrid(s.params);
     grid.bufferLeft = s.left;
     grid.bufferTop = s.top;
     AttachSource(grid, layer, -s.left, -s.top);
-    grid.fastPaths = fastPaths;
+    grid.sourceOffsetX += s.sourceShiftX;
+    grid.sourceOffsetY += s.sourceShiftY;
+    grid.sourceWidth = s.sourceWidth;
+    grid.sourceHeight = s.sourceHeight;
 
     Rendered r;
     r.output = std::make_unique<zm::World>(s.width, s.height, s.format);
     PixelTables tables;
     zm::CommandScope command(host);
-    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table);
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
+    // Without the shortcuts the band pass fills no arrays for the pixel pass either.
+    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, shortcuts,
+                  shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables) : BandFollowUp{});
+    EXPECT_EQ(IteratePixels(command.in_data(), grid, r.output->def(), r.output->def()), PF_Err_NONE);
     r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
     r.squareAxes = grid.squareColumns != nullptr;
+    auto deep = [](const SquareAxis* axes, int32_t count) {
+        return std::any_of(axes, axes + count, [](const SquareAxis& a) { return a.deepOffset >= 0; });
+    };
+    r.deepAxes = r.squareAxes && deep(grid.squareColumns, grid.squareWidth) &&
+                 deep(grid.squareRows, grid.squareHeight);
     return r;
 }
 
@@ -121,8 +148,15 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     std::mt19937 rng(2026);
     int finished = 0;
     int squareAxes = 0;
-    for (int n = 0; n < 300; ++n) {
-        const Scene s = RandomScene(rng);
+    int deepAxes = 0;
+    // The first 300 scenes of any geometry; then 100 of Square turned by 0 or 180 degrees, where
+    // the column and row tables and their deep offsets come in.
+    for (int n = 0; n < 400; ++n) {
+        Scene s = RandomScene(rng);
+        if (n >= 300) {
+            s.params.geometry = GEOMETRY_SQUARE;
+            s.params.rotationDeg = n % 2 == 0 ? 0.0 : 180.0;
+        }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
         switch (s.format) {
@@ -130,8 +164,8 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
             case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
             default: FillRandom<PF_Pixel>(layer, rng); break;
         }
-        const Rendered fast = Render(host, s, layer, 1);
-        const Rendered plain = Render(host, s, layer, 0);
+        const Rendered fast = Render(host, s, layer, Shortcuts::On);
+        const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         ASSERT_EQ(fast.table.size(), plain.table.size());
         // A refused frame has no table at all.
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
@@ -140,10 +174,58 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_FALSE(plain.finished || plain.squareAxes);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
+        deepAxes += fast.deepAxes ? 1 : 0;
     }
     // The scenes reach the shortcuts often enough to have tried them.
     EXPECT_GT(finished, 30);
-    EXPECT_GT(squareAxes, 5);
+    EXPECT_GT(squareAxes, 40);
+    EXPECT_GT(deepAxes, 20);
+}
+
+// A record that drew a frame with the arrays and then gets a frame whose table is refused (cells
+// so small that the table would outgrow the frame) passes the layer through, as a fresh record
+// does: nothing of the first frame's arrays is taken.
+TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(7);
+    zm::World layer(256, 192, PF_PixelFormat_ARGB32);
+    FillRandom<PF_Pixel>(layer, rng);
+    GridParams params;
+    params.cellSize = 8.0;
+    params.antialiasing = 1;
+    auto refuse = [](GridInfo& grid) {
+        grid.cellW = grid.cellH = 0.001;
+        grid.invCellW = grid.invCellH = 1000.0;
+    };
+    auto draw = [&](GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table, zm::World& out) {
+        zm::CommandScope command(host);
+        PrepareMosaic(command.in_data(), grid, out.def(), table, Shortcuts::On, PixelTablesFollowUp(tables));
+        EXPECT_EQ(IteratePixels(command.in_data(), grid, out.def(), out.def()), PF_Err_NONE);
+    };
+
+    GridInfo reused = BuildGrid(params);
+    AttachSource(reused, layer, 0, 0);
+    PixelTables tables;
+    std::vector<MosaicColor> table;
+    zm::World first(256, 192, PF_PixelFormat_ARGB32);
+    draw(reused, tables, table, first);
+    ASSERT_NE(reused.squareColumns, nullptr);
+    ASSERT_NE(reused.finished8, nullptr);
+    refuse(reused);
+    zm::World again(256, 192, PF_PixelFormat_ARGB32);
+    std::vector<MosaicColor> secondTable;
+    draw(reused, tables, secondTable, again);
+    EXPECT_EQ(reused.cells, nullptr);
+
+    GridInfo fresh = BuildGrid(params);
+    AttachSource(fresh, layer, 0, 0);
+    refuse(fresh);
+    PixelTables freshTables;
+    std::vector<MosaicColor> freshTable;
+    zm::World expected(256, 192, PF_PixelFormat_ARGB32);
+    draw(fresh, freshTables, freshTable, expected);
+    EXPECT_TRUE(SameBits(again, expected));
+    EXPECT_EQ(fresh.cells, nullptr);
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ struct Frame {
     zm::World source;
     zm::World output;
     GridInfo grid;
-    PixelTables tables;
 };
 
 class IteratePixelsHost : public ::testing::Test {
@@ -74,8 +73,7 @@ TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel) {
         SCOPED_TRACE(d.suite);
         Frame frame(d.format);
         zm::CommandScope command(host_);
-        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(),
-                                frame.output.def()),
+        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def()),
                   PF_Err_NONE);
         EXPECT_EQ(frame.UntouchedPixels(), 0);
         EXPECT_TRUE(frame.output.PaddingIntact());
@@ -95,8 +93,7 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
         zm::CommandScope command(host_);
         PF_Err thrown = PF_Err_NONE;
         try {
-            IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(),
-                          frame.output.def());
+            IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def());
         } catch (PF_Err err) {
             thrown = err;
         }
@@ -111,9 +108,8 @@ TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits) {
     host_.faults.missingSuites = {kPFWorldSuite};
     Frame frame(PF_PixelFormat_ARGB128);
     zm::CommandScope command(host_);
-    EXPECT_EQ(
-        IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(), frame.output.def()),
-        PF_Err_NONE);
+    EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def()),
+              PF_Err_NONE);
     EXPECT_EQ(command.context().suites.acquires(kPFIterate8Suite), 1);
     EXPECT_EQ(command.context().suites.acquires(kPFIterateFloatSuite), 0);
     EXPECT_TRUE(command.Leftovers().empty());
@@ -125,8 +121,7 @@ TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
         host_.faults.interruptAfterRows = 3;
         Frame frame(d.format);
         zm::CommandScope command(host_);
-        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.tables, frame.source.def(),
-                                frame.output.def()),
+        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def()),
                   PF_Interrupt_CANCEL);
         EXPECT_GE(frame.UntouchedPixels(), W * (H - 3));
         EXPECT_TRUE(command.Leftovers().empty());
