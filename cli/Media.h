@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     };
     // Frame frames()[i]; calls must come in order, at one depth.
     Frame Read(size_t i, int depth);
+    // Takes back the world of a frame read, once nothing needs it, for a later video frame
+    // to be read into; safe to call while another thread reads.
+    void Recycle(std::unique_ptr<World> world);
 
 private:
     MediaKind kind_;
@@ -54,6 +58,8 @@ private:
     std::optional<VideoInfo> video_;
     std::unique_ptr<VideoReader> reader_;
     int nextVideoFrame_ = 0;
+    std::mutex spareLock_;
+    std::vector<std::unique_ptr<World>> spare_;  // worlds taken back, for video frames
 };
 
 // Where the rendered frames go. Nothing appears under the final names until Commit: files
@@ -64,6 +70,10 @@ public:
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate);
 
+    // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
+    // first is written, so that it is ready when the first frame comes. Write starts it
+    // otherwise.
+    void StartVideo(A_long width, A_long height, int depth, bool alpha);
     // Writes the world rendered for frame, as a file like the input's (like).
     void Write(int frame, const World& world, const Picture& like);
     void Commit();

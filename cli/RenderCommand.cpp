@@ -1,5 +1,6 @@
 #include "cli/RenderCommand.h"
 
+#include <malloc.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -163,6 +164,11 @@ std::string DescribeFailure(const FrameRender& render) {
 }
 
 void RunRender(const RenderSettings& s, const std::string& plugin, const std::vector<EffectParam>& params) {
+    // Every frame in flight holds worlds of many megabytes, made and freed on whichever
+    // thread renders it. With an allocator arena per thread, each arena keeps the most it
+    // ever held, and the process grows with the threads rather than with the frames in
+    // flight; one arena reuses the same memory for every frame.
+    mallopt(M_ARENA_MAX, 1);
     RenderOptions options;
     options.path = s.path;
     options.downsample = ParseDownsample(s.downsample);
@@ -197,6 +203,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     ReportCrashes(plugin);
     ApplyEffectOptions(s.effect, params, effect.values(), input.width(), input.height());
     const int depth = s.depth ? s.depth : input.naturalDepth();
+    if (input.video()) {
+        // The encoder starts while the first frames are decoded and rendered.
+        output.StartVideo(ReducedSize(input.width(), options.downsample.x),
+                          ReducedSize(input.height(), options.downsample.y), depth, input.video()->hasAlpha);
+    }
 
     // Frames are read and written one at a time and in order, and rendered several at once in
     // between, so that file work and rendering overlap. The frames in flight are owned here,
@@ -229,7 +240,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         RenderOptions at = options;
         at.frame = frame;
         job->result = effect.RenderFrame(*job->frame.world, at);
-        job->frame.world.reset();
+        input.Recycle(std::move(job->frame.world));
         StopIfInterrupted();
         const FrameRender& result = job->result;
         if (!result.ok() || !result.output) {
