@@ -23,7 +23,7 @@ MediaKind KindOfName(const std::string& path) {
     return FramePattern::Parse(path) ? MediaKind::Sequence : MediaKind::Still;
 }
 
-InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame)
+InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth)
     : kind_(KindOfName(path)), path_(path) {
     switch (kind_) {
         case MediaKind::Still: {
@@ -57,6 +57,10 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             break;
         }
         case MediaKind::Video: {
+            // Most videos are read at 8 bits: that decoder starts while the video is probed,
+            // and is replaced at the first frame when another depth is wanted.
+            CheckVideoInput(path);
+            if (depth == 0 || depth == 8) reader_ = std::make_unique<VideoReader>(path, true);
             video_ = ProbeVideo(path);
             width_ = video_->width;
             height_ = video_->height;
@@ -93,7 +97,8 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
         read.like.rgba = {};
         return read;
     }
-    if (!reader_) reader_ = std::make_unique<VideoReader>(path_, *video_, depth == 8);
+    if (!reader_ || reader_->eightBit() != (depth == 8))
+        reader_ = std::make_unique<VideoReader>(path_, depth == 8);
     const PF_PixelFormat format = depth == 8    ? PF_PixelFormat_ARGB32
                                   : depth == 16 ? PF_PixelFormat_ARGB64
                                                 : PF_PixelFormat_ARGB128;

@@ -25,8 +25,10 @@ MediaKind KindOfName(const std::string& path);
 class InputMedia {
 public:
     // frames: a list such as "1001-1100" for sequences and video (video frames count from 0),
-    // empty for every frame found; stillFrame is the frame number a single picture stands at.
-    InputMedia(const std::string& path, const std::string& frames, int stillFrame);
+    // empty for every frame found; stillFrame is the frame number a single picture stands at;
+    // depth the bits per channel the frames will be read at (8, 16 or 32), 0 when it is the
+    // input's own.
+    InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth);
 
     MediaKind kind() const { return kind_; }
     const std::string& path() const { return path_; }

@@ -187,7 +187,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                                         "29.97 or 24000/1001");
         }
     }
-    InputMedia input(s.input, s.frames, s.stillFrame);
+    InputMedia input(s.input, s.frames, s.stillFrame, s.depth);
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);

@@ -95,12 +95,16 @@ long CountVideoPackets(const std::string& path) {
     }
 }
 
-VideoInfo ProbeVideo(const std::string& path) {
+void CheckVideoInput(const std::string& path) {
     if (!OnPath("ffprobe") || !OnPath("ffmpeg")) {
         throw std::runtime_error(path +
                                  ": video needs the ffmpeg and ffprobe programs, which are not installed");
     }
     if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + ": no such file");
+}
+
+VideoInfo ProbeVideo(const std::string& path) {
+    CheckVideoInput(path);
     nlohmann::json probe;
     try {
         probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-of", "json", FileUrl(path)});
@@ -246,8 +250,7 @@ std::string MatrixName(const std::string& colorSpace) {
 
 }  // namespace
 
-VideoReader::VideoReader(const std::string& path, const VideoInfo& info, bool eightBit)
-    : path_(path), info_(info), eightBit_(eightBit) {
+VideoReader::VideoReader(const std::string& path, bool eightBit) : path_(path), eightBit_(eightBit) {
     decoder_ = std::make_unique<Subprocess>(
         std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
                                  "-f", "rawvideo", "-pix_fmt", RawFormat(eightBit), "-"},
@@ -268,8 +271,6 @@ bool VideoReader::Fill(const std::vector<iovec>& parts, size_t size, bool frameS
 
 bool VideoReader::Next(World& world) {
     const A_long width = world.width(), height = world.height();
-    if (width != info_.width || height != info_.height)
-        throw std::logic_error("a video frame into a world of another size");
     if (world.format() == PF_PixelFormat_ARGB32) {
         if (!eightBit_) throw std::logic_error("an 8-bit world from a deep decoder");
         const size_t rowBytes = static_cast<size_t>(width) * 4;

@@ -34,6 +34,10 @@ struct VideoInfo {
 // Whether the name's extension is one of the usual video containers.
 bool IsVideoFileName(const std::string& path);
 
+// Throws std::runtime_error naming the file when it is not there or ffmpeg and ffprobe are
+// not installed.
+void CheckVideoInput(const std::string& path);
+
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
 
@@ -44,8 +48,9 @@ long CountVideoPackets(const std::string& path);
 // rows as they come, deeper worlds go through 16-bit RGBA.
 class VideoReader {
 public:
-    // info from ProbeVideo; eightBit when the worlds to fill are 8-bit.
-    VideoReader(const std::string& path, const VideoInfo& info, bool eightBit);
+    // Starts decoding; eightBit when the worlds to fill are 8-bit.
+    VideoReader(const std::string& path, bool eightBit);
+    bool eightBit() const { return eightBit_; }
     // Fills world (of the video's size) with the next frame; false after the last. Throws
     // std::runtime_error when decoding fails.
     bool Next(World& world);
@@ -56,7 +61,6 @@ private:
     bool Fill(const std::vector<iovec>& parts, size_t size, bool frameStart);
 
     std::string path_;
-    VideoInfo info_;
     bool eightBit_;
     std::unique_ptr<Subprocess> decoder_;
     std::vector<iovec> rows_;     // an 8-bit frame's rows, read into in place
