@@ -167,8 +167,12 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     // Every frame in flight holds worlds of many megabytes, made and freed on whichever
     // thread renders it. With an allocator arena per thread, each arena keeps the most it
     // ever held, and the process grows with the threads rather than with the frames in
-    // flight; one arena reuses the same memory for every frame.
+    // flight; one arena reuses the same memory for every frame. Fixed thresholds keep worlds
+    // of up to 32 MB in that arena and its free memory in the process, rather than handed
+    // back to the system after a frame and faulted in again, page by page, for the next.
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     RenderOptions options;
     options.path = s.path;
     options.downsample = ParseDownsample(s.downsample);
