@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
 #include "emulator/ValueText.h"
@@ -175,6 +177,15 @@ A_long BandRows(size_t rowBytes) {
     return static_cast<A_long>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
 }
 
+// Runs row(y) for every row from first to last (excluded) on the threads of the arena it is
+// called in: the conversions of deep frames.
+template <class Row>
+void EachRow(A_long first, A_long last, const Row& row) {
+    tbb::parallel_for(tbb::blocked_range<A_long>(first, last), [&](const tbb::blocked_range<A_long>& rows) {
+        for (A_long y = rows.begin(); y < rows.end(); ++y) row(y);
+    });
+}
+
 // ffmpeg's name of the raw frames for a world: 8-bit worlds go as they are (argb), deeper
 // ones through 16-bit RGBA.
 const char* RawFormat(bool eightBit) { return eightBit ? "argb" : "rgba64le"; }
@@ -285,7 +296,7 @@ bool VideoReader::Next(World& world) {
         const A_long rows = std::min(band, height - top);
         const size_t bytes = rowValues * static_cast<size_t>(rows) * 2;
         if (!Fill({{band_.data(), bytes}}, bytes, top == 0)) return false;
-        for (A_long y = top; y < top + rows; ++y) {
+        EachRow(top, top + rows, [&](A_long y) {
             const uint16_t* row = band_.data() + static_cast<size_t>(y - top) * rowValues;
             for (A_long x = 0; x < width; ++x) {
                 const uint16_t* rgba = row + static_cast<size_t>(x) * 4;
@@ -297,7 +308,7 @@ bool VideoReader::Next(World& world) {
                     p = {rgba[3] / 65535.0f, rgba[0] / 65535.0f, rgba[1] / 65535.0f, rgba[2] / 65535.0f};
                 }
             }
-        }
+        });
     }
     return true;
 }
@@ -407,7 +418,7 @@ void VideoWriter::Write(const World& world) {
         band_.resize(rowValues * static_cast<size_t>(band));
         for (A_long top = 0; top < height; top += band) {
             const A_long rows = std::min(band, height - top);
-            for (A_long y = top; y < top + rows; ++y) {
+            EachRow(top, top + rows, [&](A_long y) {
                 uint16_t* row = band_.data() + static_cast<size_t>(y - top) * rowValues;
                 for (A_long x = 0; x < width; ++x) {
                     uint16_t* rgba = row + static_cast<size_t>(x) * 4;
@@ -421,7 +432,7 @@ void VideoWriter::Write(const World& world) {
                         rgba[3] = FloatTo16(p.alpha);
                     }
                 }
-            }
+            });
             Send({{band_.data(), rowValues * static_cast<size_t>(rows) * 2}});
         }
     }
