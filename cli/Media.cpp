@@ -22,7 +22,7 @@ MediaKind KindOfName(const std::string& path) {
     return FramePattern::Parse(path) ? MediaKind::Sequence : MediaKind::Still;
 }
 
-InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame)
+InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth)
     : kind_(KindOfName(path)), path_(path) {
     switch (kind_) {
         case MediaKind::Still: {
@@ -56,6 +56,10 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             break;
         }
         case MediaKind::Video: {
+            // Most videos are read at 8 bits: that decoder starts while the video is probed,
+            // and is replaced at the first frame when another depth is wanted.
+            CheckVideoInput(path);
+            if (depth == 0 || depth == 8) reader_ = std::make_unique<VideoReader>(path, true);
             video_ = ProbeVideo(path);
             width_ = video_->width;
             height_ = video_->height;
@@ -91,12 +95,20 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
         }
         return read;
     }
-    if (!reader_) reader_ = std::make_unique<VideoReader>(path_, *video_, depth == 8);
-    Frame read{std::make_unique<World>(width_, height_,
-                                       depth == 8    ? PF_PixelFormat_ARGB32
-                                       : depth == 16 ? PF_PixelFormat_ARGB64
-                                                     : PF_PixelFormat_ARGB128),
-               Picture{}};
+    if (!reader_ || reader_->eightBit() != (depth == 8))
+        reader_ = std::make_unique<VideoReader>(path_, depth == 8);
+    const PF_PixelFormat format = depth == 8    ? PF_PixelFormat_ARGB32
+                                  : depth == 16 ? PF_PixelFormat_ARGB64
+                                                : PF_PixelFormat_ARGB128;
+    Frame read;
+    {
+        const std::lock_guard<std::mutex> hold(spareLock_);
+        if (!spare_.empty()) {
+            read.world = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!read.world) read.world = std::make_unique<World>(width_, height_, format);
     read.like.width = width_;
     read.like.height = height_;
     read.like.format = video_->deep ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
@@ -106,6 +118,12 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
             throw Failure(path_, "the video ends before frame " + std::to_string(frame));
         if (nextVideoFrame_++ == frame) return read;
     }
+}
+
+void InputMedia::Recycle(std::unique_ptr<World> world) {
+    if (kind_ != MediaKind::Video || !world) return;
+    const std::lock_guard<std::mutex> hold(spareLock_);
+    spare_.push_back(std::move(world));
 }
 
 OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate)
@@ -141,16 +159,22 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     }
 }
 
+void OutputMedia::StartVideo(A_long width, A_long height, int depth, bool alpha) {
+    if (kind_ != MediaKind::Video || writer_) return;
+    pending_.push_back(std::make_unique<AtomicOutput>(path_));
+    VideoTarget target = target_;
+    target.width = width;
+    target.height = height;
+    target.eightBit = depth == 8;
+    target.alpha = alpha;
+    writer_ = std::make_unique<VideoWriter>(pending_.back()->temporaryPath(), path_, target);
+}
+
 void OutputMedia::Write(int frame, const World& world, const Picture& like) {
     if (kind_ == MediaKind::Video) {
         if (!writer_) {
-            pending_.push_back(std::make_unique<AtomicOutput>(path_));
-            VideoTarget target = target_;
-            target.width = world.width();
-            target.height = world.height();
-            target.eightBit = world.format() == PF_PixelFormat_ARGB32;
-            target.alpha = like.hasAlpha;
-            writer_ = std::make_unique<VideoWriter>(pending_.back()->temporaryPath(), path_, target);
+            StartVideo(world.width(), world.height(), world.format() == PF_PixelFormat_ARGB32 ? 8 : 16,
+                       like.hasAlpha);
         }
         writer_->Write(world);
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ MediaKind KindOfName(const std::string& path);
 class InputMedia {
 public:
     // frames: a list such as "1001-1100" for sequences and video (video frames count from 0),
-    // empty for every frame found; stillFrame is the frame number a single picture stands at.
-    InputMedia(const std::string& path, const std::string& frames, int stillFrame);
+    // empty for every frame found; stillFrame is the frame number a single picture stands at;
+    // depth the bits per channel the frames will be read at (8, 16 or 32), 0 when it is the
+    // input's own.
+    InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth);
 
     MediaKind kind() const { return kind_; }
     const std::string& path() const { return path_; }
@@ -44,6 +47,9 @@ public:
     };
     // Frame frames()[i]; calls must come in order, at one depth.
     Frame Read(size_t i, int depth);
+    // Takes back the world of a frame read, once nothing needs it, for a later video frame
+    // to be read into; safe to call while another thread reads.
+    void Recycle(std::unique_ptr<World> world);
 
 private:
     MediaKind kind_;
@@ -54,6 +60,8 @@ private:
     std::optional<VideoInfo> video_;
     std::unique_ptr<VideoReader> reader_;
     int nextVideoFrame_ = 0;
+    std::mutex spareLock_;
+    std::vector<std::unique_ptr<World>> spare_;  // worlds taken back, for video frames
 };
 
 // Where the rendered frames go. Nothing appears under the final names until Commit: files
@@ -64,6 +72,10 @@ public:
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate);
 
+    // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
+    // first is written, so that it is ready when the first frame comes. Write starts it
+    // otherwise.
+    void StartVideo(A_long width, A_long height, int depth, bool alpha);
     // Writes the world rendered for frame, as a file like the input's (like).
     void Write(int frame, const World& world, const Picture& like);
     void Commit();

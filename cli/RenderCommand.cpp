@@ -1,5 +1,6 @@
 #include "cli/RenderCommand.h"
 
+#include <malloc.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -163,6 +164,15 @@ std::string DescribeFailure(const FrameRender& render) {
 }
 
 void RunRender(const RenderSettings& s, const std::string& plugin, const std::vector<EffectParam>& params) {
+    // Every frame in flight holds worlds of many megabytes, made and freed on whichever
+    // thread renders it. With an allocator arena per thread, each arena keeps the most it
+    // ever held, and the process grows with the threads rather than with the frames in
+    // flight; one arena reuses the same memory for every frame. Fixed thresholds keep worlds
+    // of up to 32 MB in that arena and its free memory in the process, rather than handed
+    // back to the system after a frame and faulted in again, page by page, for the next.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     RenderOptions options;
     options.path = s.path;
     options.downsample = ParseDownsample(s.downsample);
@@ -181,7 +191,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                                         "29.97 or 24000/1001");
         }
     }
-    InputMedia input(s.input, s.frames, s.stillFrame);
+    InputMedia input(s.input, s.frames, s.stillFrame, s.depth);
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
@@ -197,6 +207,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     ReportCrashes(plugin);
     ApplyEffectOptions(s.effect, params, effect.values(), input.width(), input.height());
     const int depth = s.depth ? s.depth : input.naturalDepth();
+    if (input.video()) {
+        // The encoder starts while the first frames are decoded and rendered.
+        output.StartVideo(ReducedSize(input.width(), options.downsample.x),
+                          ReducedSize(input.height(), options.downsample.y), depth, input.video()->hasAlpha);
+    }
 
     // Frames are read and written one at a time and in order, and rendered several at once in
     // between, so that file work and rendering overlap. The frames in flight are owned here,
@@ -229,7 +244,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         RenderOptions at = options;
         at.frame = frame;
         job->result = effect.RenderFrame(*job->frame.world, at);
-        job->frame.world.reset();
+        input.Recycle(std::move(job->frame.world));
         StopIfInterrupted();
         const FrameRender& result = job->result;
         if (!result.ok() || !result.output) {

@@ -1,12 +1,14 @@
 #include "cli/Subprocess.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,35 @@
 extern char** environ;
 
 namespace zm::cli {
+
+namespace {
+
+// Moves the bytes of parts through transfer (readv or writev) until all have gone or
+// transfer returns 0; returns the bytes moved, or -1 when transfer failed.
+template <class Transfer>
+ssize_t TransferAll(std::vector<iovec> parts, Transfer transfer) {
+    size_t done = 0, first = 0;
+    while (first < parts.size()) {
+        const int count = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t n = transfer(parts.data() + first, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); left > 0 && first < parts.size();) {
+            iovec& part = parts[first];
+            const size_t step = std::min(left, part.iov_len);
+            part.iov_base = static_cast<char*>(part.iov_base) + step;
+            part.iov_len -= step;
+            left -= step;
+            if (part.iov_len == 0) ++first;
+        }
+        while (first < parts.size() && parts[first].iov_len == 0) ++first;
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
 
 Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
     char errorTemplate[] = "/tmp/zmosaic-stderr-XXXXXX";
@@ -58,7 +89,8 @@ Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
         pid_ = -1;
         throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(spawned));
     }
-    stream_ = fdopen(ourEnd, fromChild ? "rb" : "wb");
+    fd_ = ourEnd;
+    fcntl(fd_, F_SETPIPE_SZ, 1 << 20);  // the default size where the system refuses
 }
 
 Subprocess::~Subprocess() {
@@ -66,14 +98,29 @@ Subprocess::~Subprocess() {
         kill(pid_, SIGTERM);
         Finish();
     }
-    if (stream_) fclose(stream_);
+    if (fd_ >= 0) close(fd_);
     unlink(errorPath_.c_str());
 }
 
+size_t Subprocess::Read(const std::vector<iovec>& parts) {
+    const ssize_t n =
+        TransferAll(parts, [fd = fd_](const iovec* p, int count) { return readv(fd, p, count); });
+    if (n < 0) throw std::runtime_error("cannot read from a pipe: " + std::string(std::strerror(errno)));
+    return static_cast<size_t>(n);
+}
+
+bool Subprocess::Write(const std::vector<iovec>& parts) {
+    size_t total = 0;
+    for (const iovec& part : parts) total += part.iov_len;
+    const ssize_t n =
+        TransferAll(parts, [fd = fd_](const iovec* p, int count) { return writev(fd, p, count); });
+    return n >= 0 && static_cast<size_t>(n) == total;
+}
+
 int Subprocess::Finish() {
-    if (stream_) {
-        fclose(stream_);
-        stream_ = nullptr;
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
     }
     if (pid_ <= 0) return 0;
     int status = 0;
@@ -96,8 +143,7 @@ std::string RunAndRead(const std::vector<std::string>& args) {
     Subprocess child(args, Subprocess::Pipe::FromChild);
     std::string output;
     char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, child.stream())) > 0) output.append(buffer, n);
+    for (size_t n; (n = child.Read({{buffer, sizeof buffer}})) > 0;) output.append(buffer, n);
     const int status = child.Finish();
     if (status != 0) {
         const std::string error = child.LastError();

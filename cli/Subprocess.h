@@ -2,7 +2,8 @@
 // for the message when it fails.
 #pragma once
 
-#include <cstdio>
+#include <sys/uio.h>
+
 #include <string>
 #include <vector>
 
@@ -12,13 +13,20 @@ class Subprocess {
 public:
     enum class Pipe { FromChild, ToChild };
 
-    // Runs args[0], found on PATH; throws std::runtime_error when it cannot be started.
+    // Runs args[0], found on PATH; throws std::runtime_error when it cannot be started. The
+    // pipe is widened to a megabyte where the system allows, so that frames cross it in a few
+    // large steps rather than many small ones.
     Subprocess(const std::vector<std::string>& args, Pipe pipe);
     ~Subprocess();  // closes the pipe and waits; kills the program when Finish was not called
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
 
-    FILE* stream() { return stream_; }
+    // FromChild: fills the parts in order until all are full or the program's output ends;
+    // returns the bytes read. Throws std::runtime_error when the pipe cannot be read.
+    size_t Read(const std::vector<iovec>& parts);
+    // ToChild: writes every byte of the parts in order; false when the program stopped
+    // reading or the pipe cannot be written.
+    bool Write(const std::vector<iovec>& parts);
     // Closes the pipe and waits; returns the exit status (128 + signal when killed).
     int Finish();
     // The last line the program wrote to its error output.
@@ -26,7 +34,7 @@ public:
 
 private:
     int pid_ = -1;
-    FILE* stream_ = nullptr;
+    int fd_ = -1;  // our end of the pipe
     std::string errorPath_;
 };
 

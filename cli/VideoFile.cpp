@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
 #include "emulator/ValueText.h"
@@ -95,12 +97,16 @@ long CountVideoPackets(const std::string& path) {
     }
 }
 
-VideoInfo ProbeVideo(const std::string& path) {
+void CheckVideoInput(const std::string& path) {
     if (!OnPath("ffprobe") || !OnPath("ffmpeg")) {
         throw std::runtime_error(path +
                                  ": video needs the ffmpeg and ffprobe programs, which are not installed");
     }
     if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + ": no such file");
+}
+
+VideoInfo ProbeVideo(const std::string& path) {
+    CheckVideoInput(path);
     nlohmann::json probe;
     try {
         probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-of", "json", FileUrl(path)});
@@ -163,6 +169,21 @@ uint16_t HostTo16(uint32_t v) {
 }
 uint16_t FloatTo16(float v) {
     return static_cast<uint16_t>(std::lround(std::isnan(v) ? 0.0 : std::clamp(v, 0.0f, 1.0f) * 65535.0));
+}
+
+// Rows of rowBytes each in a band of about a megabyte: deep frames cross the pipe a band at a
+// time, each converted on its way.
+A_long BandRows(size_t rowBytes) {
+    return static_cast<A_long>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
+}
+
+// Runs row(y) for every row from first to last (excluded) on the threads of the arena it is
+// called in: the conversions of deep frames.
+template <class Row>
+void EachRow(A_long first, A_long last, const Row& row) {
+    tbb::parallel_for(tbb::blocked_range<A_long>(first, last), [&](const tbb::blocked_range<A_long>& rows) {
+        for (A_long y = rows.begin(); y < rows.end(); ++y) row(y);
+    });
 }
 
 // ffmpeg's name of the raw frames for a world: 8-bit worlds go as they are (argb), deeper
@@ -240,19 +261,18 @@ std::string MatrixName(const std::string& colorSpace) {
 
 }  // namespace
 
-VideoReader::VideoReader(const std::string& path, const VideoInfo& info, bool eightBit)
-    : path_(path), info_(info), eightBit_(eightBit) {
+VideoReader::VideoReader(const std::string& path, bool eightBit) : path_(path), eightBit_(eightBit) {
     decoder_ = std::make_unique<Subprocess>(
         std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
                                  "-f", "rawvideo", "-pix_fmt", RawFormat(eightBit), "-"},
         Subprocess::Pipe::FromChild);
 }
 
-bool VideoReader::Fill(void* bytes, size_t size) {
-    const size_t got = fread(bytes, 1, size, decoder_->stream());
+bool VideoReader::Fill(const std::vector<iovec>& parts, size_t size, bool frameStart) {
+    const size_t got = decoder_->Read(parts);
     if (got == size) return true;
     const int status = decoder_->Finish();
-    if (status != 0 || got != 0) {
+    if (status != 0 || got != 0 || !frameStart) {
         const std::string error = decoder_->LastError();
         throw std::runtime_error(path_ + ": the video cannot be decoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
@@ -262,28 +282,33 @@ bool VideoReader::Fill(void* bytes, size_t size) {
 
 bool VideoReader::Next(World& world) {
     const A_long width = world.width(), height = world.height();
-    if (width != info_.width || height != info_.height)
-        throw std::logic_error("a video frame into a world of another size");
     if (world.format() == PF_PixelFormat_ARGB32) {
         if (!eightBit_) throw std::logic_error("an 8-bit world from a deep decoder");
-        for (A_long y = 0; y < height; ++y) {
-            if (!Fill(world.Row(y), static_cast<size_t>(width) * 4)) return false;
-        }
-        return true;
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        rows_.clear();
+        for (A_long y = 0; y < height; ++y) rows_.push_back({world.Row(y), rowBytes});
+        return Fill(rows_, rowBytes * static_cast<size_t>(height), true);
     }
-    std::vector<uint16_t> row(static_cast<size_t>(width) * 4);
-    for (A_long y = 0; y < height; ++y) {
-        if (!Fill(row.data(), row.size() * 2)) return false;
-        for (A_long x = 0; x < width; ++x) {
-            const uint16_t* rgba = row.data() + static_cast<size_t>(x) * 4;
-            if (world.format() == PF_PixelFormat_ARGB64) {
-                PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
-                p = {HostFrom16(rgba[3]), HostFrom16(rgba[0]), HostFrom16(rgba[1]), HostFrom16(rgba[2])};
-            } else {
-                PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
-                p = {rgba[3] / 65535.0f, rgba[0] / 65535.0f, rgba[1] / 65535.0f, rgba[2] / 65535.0f};
+    const size_t rowValues = static_cast<size_t>(width) * 4;
+    const A_long band = BandRows(rowValues * 2);
+    band_.resize(rowValues * static_cast<size_t>(band));
+    for (A_long top = 0; top < height; top += band) {
+        const A_long rows = std::min(band, height - top);
+        const size_t bytes = rowValues * static_cast<size_t>(rows) * 2;
+        if (!Fill({{band_.data(), bytes}}, bytes, top == 0)) return false;
+        EachRow(top, top + rows, [&](A_long y) {
+            const uint16_t* row = band_.data() + static_cast<size_t>(y - top) * rowValues;
+            for (A_long x = 0; x < width; ++x) {
+                const uint16_t* rgba = row + static_cast<size_t>(x) * 4;
+                if (world.format() == PF_PixelFormat_ARGB64) {
+                    PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
+                    p = {HostFrom16(rgba[3]), HostFrom16(rgba[0]), HostFrom16(rgba[1]), HostFrom16(rgba[2])};
+                } else {
+                    PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
+                    p = {rgba[3] / 65535.0f, rgba[0] / 65535.0f, rgba[1] / 65535.0f, rgba[2] / 65535.0f};
+                }
             }
-        }
+        });
     }
     return true;
 }
@@ -369,8 +394,8 @@ std::string VideoWriter::Complaint() const {
     return text;
 }
 
-void VideoWriter::Send(const void* bytes, size_t size) {
-    if (fwrite(bytes, 1, size, encoder_->stream()) != size) {
+void VideoWriter::Send(const std::vector<iovec>& parts) {
+    if (!encoder_->Write(parts)) {
         const std::string error = (encoder_->Finish(), Complaint());
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
@@ -381,25 +406,34 @@ void VideoWriter::Write(const World& world) {
     if (world.width() != target_.width || world.height() != target_.height) {
         throw std::runtime_error(formatPath_ + ": every frame of a video must have the same size");
     }
-    const A_long width = world.width();
+    const A_long width = world.width(), height = world.height();
     if (world.format() == PF_PixelFormat_ARGB32 && target_.eightBit) {
-        for (A_long y = 0; y < world.height(); ++y) Send(world.Row(y), static_cast<size_t>(width) * 4);
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        rows_.clear();
+        for (A_long y = 0; y < height; ++y) rows_.push_back({world.Row(y), rowBytes});
+        Send(rows_);
     } else {
-        std::vector<uint16_t> row(static_cast<size_t>(width) * 4);
-        for (A_long y = 0; y < world.height(); ++y) {
-            for (A_long x = 0; x < width; ++x) {
-                uint16_t* rgba = row.data() + static_cast<size_t>(x) * 4;
-                if (world.format() == PF_PixelFormat_ARGB64) {
-                    const PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
-                    rgba[0] = HostTo16(p.red), rgba[1] = HostTo16(p.green), rgba[2] = HostTo16(p.blue),
-                    rgba[3] = HostTo16(p.alpha);
-                } else {
-                    const PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
-                    rgba[0] = FloatTo16(p.red), rgba[1] = FloatTo16(p.green), rgba[2] = FloatTo16(p.blue),
-                    rgba[3] = FloatTo16(p.alpha);
+        const size_t rowValues = static_cast<size_t>(width) * 4;
+        const A_long band = BandRows(rowValues * 2);
+        band_.resize(rowValues * static_cast<size_t>(band));
+        for (A_long top = 0; top < height; top += band) {
+            const A_long rows = std::min(band, height - top);
+            EachRow(top, top + rows, [&](A_long y) {
+                uint16_t* row = band_.data() + static_cast<size_t>(y - top) * rowValues;
+                for (A_long x = 0; x < width; ++x) {
+                    uint16_t* rgba = row + static_cast<size_t>(x) * 4;
+                    if (world.format() == PF_PixelFormat_ARGB64) {
+                        const PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
+                        rgba[0] = HostTo16(p.red), rgba[1] = HostTo16(p.green), rgba[2] = HostTo16(p.blue),
+                        rgba[3] = HostTo16(p.alpha);
+                    } else {
+                        const PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
+                        rgba[0] = FloatTo16(p.red), rgba[1] = FloatTo16(p.green), rgba[2] = FloatTo16(p.blue),
+                        rgba[3] = FloatTo16(p.alpha);
+                    }
                 }
-            }
-            Send(row.data(), row.size() * 2);
+            });
+            Send({{band_.data(), rowValues * static_cast<size_t>(rows) * 2}});
         }
     }
     ++frames_;

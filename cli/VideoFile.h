@@ -2,9 +2,11 @@
 // from raw RGBA on a pipe with the audio of a source video copied.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/FrameRate.h"
 #include "cli/Subprocess.h"
@@ -32,6 +34,10 @@ struct VideoInfo {
 // Whether the name's extension is one of the usual video containers.
 bool IsVideoFileName(const std::string& path);
 
+// Throws std::runtime_error naming the file when it is not there or ffmpeg and ffprobe are
+// not installed.
+void CheckVideoInput(const std::string& path);
+
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
 
@@ -42,19 +48,23 @@ long CountVideoPackets(const std::string& path);
 // rows as they come, deeper worlds go through 16-bit RGBA.
 class VideoReader {
 public:
-    // info from ProbeVideo; eightBit when the worlds to fill are 8-bit.
-    VideoReader(const std::string& path, const VideoInfo& info, bool eightBit);
+    // Starts decoding; eightBit when the worlds to fill are 8-bit.
+    VideoReader(const std::string& path, bool eightBit);
+    bool eightBit() const { return eightBit_; }
     // Fills world (of the video's size) with the next frame; false after the last. Throws
     // std::runtime_error when decoding fails.
     bool Next(World& world);
 
 private:
-    bool Fill(void* bytes, size_t size);
+    // Reads size bytes into parts; false when the video ended before them, which only a
+    // frame's start may do.
+    bool Fill(const std::vector<iovec>& parts, size_t size, bool frameStart);
 
     std::string path_;
-    VideoInfo info_;
     bool eightBit_;
     std::unique_ptr<Subprocess> decoder_;
+    std::vector<iovec> rows_;     // an 8-bit frame's rows, read into in place
+    std::vector<uint16_t> band_;  // 16-bit RGBA rows of a deep frame, before conversion
 };
 
 // What a video is encoded as.
@@ -86,7 +96,7 @@ public:
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
     std::string Complaint() const;
-    void Send(const void* bytes, size_t size);
+    void Send(const std::vector<iovec>& parts);
 
     std::string path_;
     std::string formatPath_;
@@ -94,6 +104,8 @@ private:
     long frames_ = 0;  // sent to the encoder
     bool droppedAlpha_ = false;
     std::unique_ptr<Subprocess> encoder_;
+    std::vector<iovec> rows_;     // an 8-bit frame's rows, written from in place
+    std::vector<uint16_t> band_;  // 16-bit RGBA rows of a deep frame, after conversion
 };
 
 }  // namespace zm::cli

@@ -82,6 +82,27 @@ protected:
         return RunProgram(args);
     }
 
+    // A clip made by ffmpeg from its own sources: frames of video (a source such as
+    // "testsrc=size=64x48:rate=12") and, when audio names a source, seconds of it, encoded with
+    // the video options given and AAC.
+    struct Clip {
+        std::string video;
+        int frames = 0;
+        std::string audio;  // empty for none
+        double seconds = 0;
+        std::vector<std::string> videoOptions = {"-pix_fmt", "yuv420p"};
+    };
+    void MakeClip(const std::string& name, const Clip& clip) const {
+        std::vector<std::string> args{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", clip.video};
+        if (!clip.audio.empty()) args.insert(args.end(), {"-f", "lavfi", "-i", clip.audio});
+        args.insert(args.end(), {"-frames:v", std::to_string(clip.frames)});
+        if (!clip.audio.empty()) args.insert(args.end(), {"-t", std::to_string(clip.seconds), "-c:a", "aac"});
+        args.insert(args.end(), clip.videoOptions.begin(), clip.videoOptions.end());
+        args.push_back(name);
+        const RunResult made = RunProgram(args);
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+
     // The names in the scratch folder, hidden ones included.
     std::set<std::string> Files() const {
         std::set<std::string> names;

@@ -9,27 +9,8 @@ class VideoTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        const RunResult made = RunProgram({"ffmpeg",
-                                           "-v",
-                                           "error",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "testsrc=size=64x48:rate=12",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "sine=frequency=440:sample_rate=8000",
-                                           "-frames:v",
-                                           "10",
-                                           "-t",
-                                           "0.8333",
-                                           "-pix_fmt",
-                                           "yuv420p",
-                                           "-c:a",
-                                           "aac",
-                                           "in.mp4"});
-        ASSERT_EQ(made.status, 0) << made.err;
+        MakeClip("in.mp4",
+                 {"testsrc=size=64x48:rate=12", 10, "sine=frequency=440:sample_rate=8000", 10 / 12.0});
     }
 
     std::string Probe(const std::string& file, const std::string& streams, const std::string& entries) const {
@@ -61,6 +42,56 @@ TEST_F(VideoTest, RendersIntoANumberedSequence) {
     }
     EXPECT_FALSE(Files().count("frame.0005.png"));
 }
+
+// Cells too small to tabulate pass the layer through, so the frames that come out must be
+// those that went in, at every depth the frames can be read and written at. The frames carry
+// alpha, so that they are kept in a lossless codec, and are big enough to cross the pipes in
+// several pieces at 16 bits; ffmpeg's own decoding of both files is the truth.
+struct DepthCase {
+    const char* depth;
+    int tolerance;  // in 8-bit steps
+};
+
+class VideoPassThroughTest : public CliTest, public ::testing::WithParamInterface<DepthCase> {
+protected:
+    std::vector<unsigned char> Decoded(const std::string& file) const {
+        const RunResult run = RunProgram({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "rawvideo",
+                                          "-pix_fmt", "rgba", file + ".rgba"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string bytes = Slurp(dir / (file + ".rgba"));
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_P(VideoPassThroughTest, FramesComeOutAsTheyWentIn) {
+    MakeClip("in.mkv",
+             {"testsrc2=size=600x300:rate=10,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*255/W'",
+              3,
+              "",
+              0,
+              {"-c:v", "ffv1", "-pix_fmt", "yuva444p"}});
+    const RunResult run = Zmosaic({"render", "in.mkv", "out.mkv", "-q", "--depth", GetParam().depth,
+                                   "--cell-size", "2", "--cell-scale-u", "10", "--cell-scale-v", "10"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<unsigned char> in = Decoded("in.mkv"), out = Decoded("out.mkv");
+    ASSERT_EQ(in.size(), size_t{600} * 300 * 4 * 3);
+    ASSERT_EQ(out.size(), in.size());
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const bool alpha = i % 4 == 3;
+        if (!alpha && in[i - i % 4 + 3] == 0) continue;  // no colour shows where nothing covers
+        const int difference = std::abs(in[i] - out[i]);
+        if (difference > worst) worst = difference, at = i;
+    }
+    EXPECT_LE(worst, GetParam().tolerance) << "at byte " << at << " of " << in.size();
+}
+
+// Colour crosses to RGB and back to YUV once more than the input did; deep frames go through
+// 16 bits, which ffmpeg rounds and dithers back to 8 bits a step further from the input.
+INSTANTIATE_TEST_SUITE_P(Depths, VideoPassThroughTest,
+                         ::testing::Values(DepthCase{"8", 2}, DepthCase{"16", 4}, DepthCase{"32", 4}),
+                         [](const auto& info) { return std::string("depth") + info.param.depth; });
 
 }  // namespace
 }  // namespace zmtest

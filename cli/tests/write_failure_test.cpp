@@ -19,31 +19,11 @@ protected:
     void SetUp() override {
         CliTest::SetUp();
         // Noise does not compress, so that cells of 2 pixels make outputs far larger than the disk.
-        const RunResult made = RunProgram({"ffmpeg",
-                                           "-v",
-                                           "error",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "nullsrc=size=256x192:rate=10,geq=random(1)*255:128:128",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "sine=sample_rate=8000",
-                                           "-frames:v",
-                                           "8",
-                                           "-t",
-                                           "0.8",
-                                           "-pix_fmt",
-                                           "yuv444p",
-                                           "-c:v",
-                                           "libx264",
-                                           "-qp",
-                                           "0",
-                                           "-c:a",
-                                           "aac",
-                                           "noise.mp4"});
-        ASSERT_EQ(made.status, 0) << made.err;
+        MakeClip("noise.mp4", {"nullsrc=size=256x192:rate=10,geq=random(1)*255:128:128",
+                               8,
+                               "sine=sample_rate=8000",
+                               0.8,
+                               {"-pix_fmt", "yuv444p", "-c:v", "libx264", "-qp", "0"}});
         RawImage noise{256, 192, 3, OIIO::TypeDesc::UINT8, {}};
         unsigned state = 12345;
         for (int i = 0; i < 256 * 192 * 3; ++i) {
@@ -112,10 +92,7 @@ struct EncoderCase {
 class FailingEncoderTest : public CliTest, public ::testing::WithParamInterface<EncoderCase> {};
 
 TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
-    const RunResult made =
-        RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v",
-                    "10", "-pix_fmt", "yuv420p", "in.mp4"});
-    ASSERT_EQ(made.status, 0) << made.err;
+    MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
     const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
     ASSERT_EQ(which.status, 0);
     const std::string real = which.out.substr(0, which.out.find('\n'));
