@@ -62,4 +62,10 @@ struct GridInfo {
     const SquareAxis* squareRows = nullptr;
     int32_t squareWidth = 0;
     int32_t squareHeight = 0;
+    // Diamond, Triangle and Hex without rotation: u of every output-buffer column and v of
+    // every output-buffer row; null when the frame has none.
+    const double* latticeU = nullptr;
+    const double* latticeV = nullptr;
+    int32_t latticeWidth = 0;
+    int32_t latticeHeight = 0;
 };

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "grid/GridInfo.h"
+#include "grid/Inlining.h"
 #include "grid/Lattice.h"
 
 // A site's centre in (u, v).
@@ -30,13 +32,13 @@ struct HexCandidates {
     int owner;
 };
 
-inline HexCandidates NearestHexSite(const LatticePoint& p) {
-    HexCandidates hex;
-    if (p.fa + p.fb >= 1.0) {
-        hex = HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, {}, {0, 1, 2}, 0};
-    } else {
-        hex = HexCandidates{{p.i, p.i + 1, p.i}, {p.j, p.j, p.j + 1}, {}, {2, 1, 0}, 0};
-    }
+// The corners of the upper (fa + fb >= 1) or the lower lattice triangle, fixed when compiled so
+// that the corners and their families are named by constants wherever they are read.
+template <bool Upper>
+ZM_ALWAYS_INLINE HexCandidates HexCornersOf(const LatticePoint& p) {
+    HexCandidates hex =
+        Upper ? HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, {}, {0, 1, 2}, 0}
+              : HexCandidates{{p.i, p.i + 1, p.i}, {p.j, p.j, p.j + 1}, {}, {2, 1, 0}, 0};
     // A centre equally far from two candidates goes to the one listed first.
     double best = 1e30;
     for (int k = 0; k < 3; ++k) {
@@ -50,6 +52,30 @@ inline HexCandidates NearestHexSite(const LatticePoint& p) {
         }
     }
     return hex;
+}
+
+// Calls f with the candidates and the owner's index as a constant (std::integral_constant),
+// so that f reads the owner and the other corners without indexing by a variable.
+template <bool Upper, class F>
+ZM_ALWAYS_INLINE decltype(auto) WithNearestHexSiteIn(const LatticePoint& p, F& f) {
+    const HexCandidates hex = HexCornersOf<Upper>(p);
+    switch (hex.owner) {
+        case 0: return f(hex, std::integral_constant<int, 0>{});
+        case 1: return f(hex, std::integral_constant<int, 1>{});
+        default: return f(hex, std::integral_constant<int, 2>{});
+    }
+}
+
+template <class F>
+ZM_ALWAYS_INLINE decltype(auto) WithNearestHexSite(const LatticePoint& p, F&& f) {
+    if (p.fa + p.fb >= 1.0) {
+        return WithNearestHexSiteIn<true>(p, f);
+    }
+    return WithNearestHexSiteIn<false>(p, f);
+}
+
+inline HexCandidates NearestHexSite(const LatticePoint& p) {
+    return p.fa + p.fb >= 1.0 ? HexCornersOf<true>(p) : HexCornersOf<false>(p);
 }
 
 // Pixels from the point to the perpendicular bisector of the centres of the own site and a

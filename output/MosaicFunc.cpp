@@ -61,6 +61,32 @@ ZM_NOINLINE PF_Err SquarePixel(const GridInfo& grid, int32_t x, int32_t y, Pixel
     return PF_Err_NONE;
 }
 
+// A pixel that is not deep inside its tile, once its hit is known.
+template <class Pixel, int32_t Geometry>
+ZM_NOINLINE ZM_FLATTEN void ShadeHitPixel(const GridInfo& grid, const CellHit& hit, const MosaicColor* own,
+                                          Pixel& out) {
+    StorePixel(ShadeHit<Geometry>(grid, hit, own), out);
+}
+
+// Diamond, Triangle and Hex without rotation: the pixel's lattice point from the column's u and
+// the row's v, the same point as its own lattice code gives, then the same hit and the same
+// deep test as TilePixel, with the shading of the other pixels kept out of line.
+template <class Pixel, int32_t Geometry>
+ZM_NOINLINE PF_Err LatticeAxesPixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out) {
+    if (!LatticeAxesCover(grid, x, y)) {
+        return ShadePixel(grid, x, y, out);
+    }
+    const CellHit hit = LocateCellAt<Geometry>(grid, LatticeFromAxes<Geometry>(grid, x, y));
+    const MosaicColor* own = FindCell(grid, hit.own);
+    const Pixel* finished = FinishedPixels<Pixel>(grid);
+    if (finished != nullptr && own != nullptr && hit.edgeDist >= grid.deepEdge) {
+        out = finished[own - grid.cells];
+        return PF_Err_NONE;
+    }
+    ShadeHitPixel<Pixel, Geometry>(grid, hit, own, out);
+    return PF_Err_NONE;
+}
+
 // The Square tables exist only while the frame has a table.
 template <class Pixel>
 PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out) {
@@ -70,6 +96,11 @@ PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out) {
     const GridInfo& grid = *static_cast<const GridInfo*>(refcon);
     if (grid.squareColumns != nullptr) {
         return SquarePixel(grid, x, y, *out);
+    }
+    if (grid.latticeU != nullptr) {
+        return WithGeometry(grid.geometry, [&](auto g) {
+            return LatticeAxesPixel<Pixel, decltype(g)::value>(grid, x, y, *out);
+        });
     }
     return ShadePixel(grid, x, y, *out);
 }

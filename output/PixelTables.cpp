@@ -64,6 +64,23 @@ void FillSquareAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t 
     grid.squareHeight = height;
 }
 
+// The same for Diamond, Triangle and Hex, whose lattice pair mixes u and v: u per column and v
+// per row, each by the code of every pixel of it.
+void FillLatticeAxes(GridInfo& grid, PixelTables& tables, int32_t width, int32_t height) {
+    tables.latticeU.resize(static_cast<size_t>(width));
+    tables.latticeV.resize(static_cast<size_t>(height));
+    for (int32_t x = 0; x < width; ++x) {
+        tables.latticeU[static_cast<size_t>(x)] = LatticeUOfColumn(grid, x);
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        tables.latticeV[static_cast<size_t>(y)] = LatticeVOfRow(grid, y);
+    }
+    grid.latticeU = tables.latticeU.data();
+    grid.latticeV = tables.latticeV.data();
+    grid.latticeWidth = width;
+    grid.latticeHeight = height;
+}
+
 }  // namespace
 
 void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat format, int32_t width,
@@ -75,6 +92,10 @@ void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat form
     grid.squareRows = nullptr;
     grid.squareWidth = 0;
     grid.squareHeight = 0;
+    grid.latticeU = nullptr;
+    grid.latticeV = nullptr;
+    grid.latticeWidth = 0;
+    grid.latticeHeight = 0;
     if (grid.cells == nullptr || grid.fastPaths == 0 || width <= 0 || height <= 0) {
         return;
     }
@@ -91,5 +112,9 @@ void PreparePixelTables(GridInfo& grid, PixelTables& tables, PF_PixelFormat form
     }
     if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
         FillSquareAxes(grid, tables, width, height);
+    } else if ((grid.geometry == GEOMETRY_DIAMOND || grid.geometry == GEOMETRY_TRIANGLE ||
+                grid.geometry == GEOMETRY_HEX) &&
+               LatticeAxesHold(grid)) {
+        FillLatticeAxes(grid, tables, width, height);
     }
 }

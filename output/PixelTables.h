@@ -19,6 +19,8 @@ struct PixelTables {
     std::vector<PF_PixelFloat> finished32;
     std::vector<SquareAxis> squareColumns;
     std::vector<SquareAxis> squareRows;
+    std::vector<double> latticeU;
+    std::vector<double> latticeV;
 };
 
 // The finished pixels at one depth, of a grid or of the tables, which name them alike.

@@ -85,6 +85,7 @@ struct Rendered {
     std::unique_ptr<zm::World> output;
     bool finished = false;
     bool squareAxes = false;
+    bool latticeAxes = false;
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
@@ -103,6 +104,7 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, int32_t fastPa
     EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
     r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
     r.squareAxes = grid.squareColumns != nullptr;
+    r.latticeAxes = grid.latticeU != nullptr;
     return r;
 }
 
@@ -121,6 +123,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     std::mt19937 rng(2026);
     int finished = 0;
     int squareAxes = 0;
+    int latticeAxes = 0;
     for (int n = 0; n < 300; ++n) {
         const Scene s = RandomScene(rng);
         SCOPED_TRACE(Describe(s));
@@ -137,13 +140,15 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
                                                       fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
-        EXPECT_FALSE(plain.finished || plain.squareAxes);
+        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
+        latticeAxes += fast.latticeAxes ? 1 : 0;
     }
     // The scenes reach the shortcuts often enough to have tried them.
     EXPECT_GT(finished, 30);
     EXPECT_GT(squareAxes, 5);
+    EXPECT_GT(latticeAxes, 15);
 }
 
 }  // namespace
