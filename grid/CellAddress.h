@@ -237,8 +237,10 @@ inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y) {
 
 // A pixel's lattice point from the frame's per-column u and per-row v, for a pixel they
 // cover.
+// The tables' sizes are never negative, so one unsigned comparison per axis tests both ends.
 inline bool LatticeAxesCover(const GridInfo& grid, int32_t x, int32_t y) {
-    return grid.latticeU != nullptr && x >= 0 && x < grid.latticeWidth && y >= 0 && y < grid.latticeHeight;
+    return grid.latticeU != nullptr && static_cast<uint32_t>(x) < static_cast<uint32_t>(grid.latticeWidth) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(grid.latticeHeight);
 }
 
 template <int32_t Geometry>

@@ -70,7 +70,9 @@ ZM_NOINLINE ZM_FLATTEN void ShadeHitPixel(const GridInfo& grid, const CellHit& h
 
 // Diamond, Triangle and Hex without rotation: the pixel's lattice point from the column's u and
 // the row's v, the same point as its own lattice code gives, then the same hit and the same
-// deep test as TilePixel, with the shading of the other pixels kept out of line.
+// deep test as TilePixel. Any other pixel is shaded from its hit for Hex, whose hit costs most
+// to find; for Diamond and Triangle it takes the full path, so that only the hit's own cell and
+// edge distance are worked out here.
 template <class Pixel, int32_t Geometry>
 ZM_NOINLINE PF_Err LatticeAxesPixel(const GridInfo& grid, int32_t x, int32_t y, Pixel& out) {
     if (!LatticeAxesCover(grid, x, y)) {
@@ -83,8 +85,12 @@ ZM_NOINLINE PF_Err LatticeAxesPixel(const GridInfo& grid, int32_t x, int32_t y, 
         out = finished[own - grid.cells];
         return PF_Err_NONE;
     }
-    ShadeHitPixel<Pixel, Geometry>(grid, hit, own, out);
-    return PF_Err_NONE;
+    if constexpr (Geometry == GEOMETRY_HEX) {
+        ShadeHitPixel<Pixel, Geometry>(grid, hit, own, out);
+        return PF_Err_NONE;
+    } else {
+        return ShadePixel(grid, x, y, out);
+    }
 }
 
 // The Square tables exist only while the frame has a table.
