@@ -159,6 +159,20 @@ inline void AddSample(MosaicSum& sum, const SourceSample& s) {
 // For one geometry, fixed when compiled. With fastPaths, each pixel row is first narrowed to
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
+// Hex without rotation: v, and with it the lattice row j and its fraction fb, is the same all
+// along a pixel row, so the rows that can own its pixels are known for the whole pixel row.
+// Whether none of them is one of the band's rows [low, high): j is low - 1 and only row j can
+// own, or j is high - 1 and only row j + 1 can, with u at both ends of the span (u is monotone
+// along it) and v within the size for which that holds.
+inline bool HexRowMissesBand(const LatticePoint& first, const LatticePoint& last, int64_t low, int64_t high) {
+    if (!(std::fabs(first.v) < HEX_OWNER_ROWS_LIMIT && std::fabs(first.u) < HEX_OWNER_ROWS_LIMIT &&
+          std::fabs(last.u) < HEX_OWNER_ROWS_LIMIT)) {
+        return false;
+    }
+    const HexOwnerRows owners = HexOwnerRowsAt(first.fb);
+    return (first.j == low - 1 && !owners.upper) || (first.j == high - 1 && !owners.lower);
+}
+
 template <class Pixel, int32_t Geometry>
 void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
@@ -177,6 +191,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
 
     const bool narrow = info.fastPaths != 0 && RowIndexMonotone<Geometry>(info);
     const bool runs = info.fastPaths != 0 && OwnerRunsHold<Geometry>(info);
+    const bool hexRows = Geometry == GEOMETRY_HEX && info.fastPaths != 0 && LatticeAxesHold(info);
     const int64_t bandLow = static_cast<int64_t>(rows.start) + info.latMinV;
     const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
@@ -187,6 +202,11 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         if (narrow) {
             span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh);
+        }
+        if (hexRows && span.start < span.end &&
+            HexRowMissesBand(LatticeAtIn<Geometry>(info, span.start, y),
+                             LatticeAtIn<Geometry>(info, span.end - 1, y), bandLow, bandHigh)) {
+            continue;
         }
         // Pixels outside the source count as transparent samples.
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
