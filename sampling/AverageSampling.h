@@ -160,19 +160,22 @@ inline void AddSample(MosaicSum& sum, const SourceSample& s) {
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
 // Hex without rotation: v, and with it the lattice row j and its fraction fb, is the same all
-// along a pixel row, so the rows that can own its pixels are known for the whole pixel row.
-// Whether none of them is one of the band's rows [low, high): j is low - 1 and only row j can
-// own, or j is high - 1 and only row j + 1 can, with u at both ends of the span (u is monotone
-// along it) and v within the size for which that holds.
-inline bool HexRowMissesBand(const LatticePoint& first, const LatticePoint& last, int64_t low, int64_t high) {
+// along a pixel row, so the site rows that can own its pixels are known for the whole pixel
+// row; both when u at either end of the span (u is monotone along it) or v is beyond the size
+// for which that holds.
+inline HexOwnerRows HexRowOwners(const LatticePoint& first, const LatticePoint& last) {
     if (!(std::fabs(first.v) < HEX_OWNER_ROWS_LIMIT && std::fabs(first.u) < HEX_OWNER_ROWS_LIMIT &&
           std::fabs(last.u) < HEX_OWNER_ROWS_LIMIT)) {
-        return false;
+        return HexOwnerRows{true, true};
     }
-    const HexOwnerRows owners = HexOwnerRowsAt(first.fb);
-    return (first.j == low - 1 && !owners.upper) || (first.j == high - 1 && !owners.lower);
+    return HexOwnerRowsAt(first.fb);
 }
 
+// When one site row alone owns a Hex pixel row, the owners come in runs: every comparison that
+// picks among the lattice triangle's corners of that row is between two sites of one row, one
+// unit apart in u, with the same (v - Y)^2, so it turns once along the row (each (u - X)^2 is
+// monotone on its side of the midpoint, and so is adding the same term); the owner's column
+// thus only moves one way, from triangle to triangle as within one.
 template <class Pixel, int32_t Geometry>
 void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
@@ -203,14 +206,20 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         if (narrow) {
             span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh);
         }
-        if (hexRows && span.start < span.end &&
-            HexRowMissesBand(LatticeAtIn<Geometry>(info, span.start, y),
-                             LatticeAtIn<Geometry>(info, span.end - 1, y), bandLow, bandHigh)) {
-            continue;
+        bool rowRuns = runs;
+        if (hexRows && span.start < span.end) {
+            // A pixel row whose lattice row j is just below the band (low - 1) or its top row
+            // (high - 1) is skipped whole when only the site row outside the band can own it.
+            const LatticePoint first = LatticeAtIn<Geometry>(info, span.start, y);
+            const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(info, span.end - 1, y));
+            if ((first.j == bandLow - 1 && !owners.upper) || (first.j == bandHigh - 1 && !owners.lower)) {
+                continue;
+            }
+            rowRuns = !(owners.lower && owners.upper);
         }
         // Pixels outside the source count as transparent samples.
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
-        if (runs) {
+        if (rowRuns) {
             for (int64_t x = span.start; x < span.end;) {
                 const LatticePoint p = LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y);
                 const CellAddress cell = OwningCellAt<Geometry>(p);

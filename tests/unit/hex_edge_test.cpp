@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,39 @@ TEST(HexEdges, OwnerRowsFromTheFractionHoldForEveryPixel) {
         // About two thirds of all fractions name a single row.
         EXPECT_GT(restricted, 120 * 120 / 2) << c.cellW;
     }
+}
+
+// Without rotation a pixel row has one fraction; where it names a single site row, each owner
+// along the pixel row holds one unbroken stretch of it.
+TEST(HexEdges, PixelRowsOfOneOwnerRowHaveOwnersInRuns) {
+    const double sizes[][2] = {{40.0, 40.0}, {16.0, 16.0}, {2.5, 2.5},
+                               {20.0, 24.0}, {30.0, 9.0},  {0.004, 0.003}};
+    int checked = 0;
+    for (const auto& size : sizes) {
+        for (int shift = 0; shift < 8; ++shift) {
+            const GridInfo g = MakeGrid(GEOMETRY_HEX, 0.0, size[0], size[1], 0.37 * shift, -0.61 * shift);
+            for (int32_t y = -80; y < 80; ++y) {
+                const LatticePoint p = LatticeAt(g, 0, y);
+                const HexOwnerRows rows = HexOwnerRowsAt(p.fb);
+                if (rows.lower && rows.upper) {
+                    continue;
+                }
+                ++checked;
+                std::vector<CellAddress> seen;
+                for (int32_t x = -200; x < 200; ++x) {
+                    const CellAddress owner = OwningCell(g, x, y);
+                    if (!seen.empty() && SameCell(seen.back(), owner)) {
+                        continue;
+                    }
+                    for (const CellAddress& earlier : seen) {
+                        ASSERT_FALSE(SameCell(earlier, owner)) << size[0] << ": " << x << "," << y;
+                    }
+                    seen.push_back(owner);
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 6 * 8 * 160 / 2);
 }
 
 }  // namespace
