@@ -56,26 +56,6 @@ ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32
     return OwningCellAt<Geometry>(LatticeAtIn<Geometry>(grid, x, y));
 }
 
-// Diamond and Triangle without rotation: about how many pixels to the right of p's pixel still
-// lie in its cell, from the lattice pair's step per pixel (u moves by cosRot / cellW, v not at
-// all). An estimate only, for where to look first for the end of a run; NaN or huge when the
-// step vanishes.
-template <int32_t Geometry>
-double PixelsLeftInCell(const GridInfo& grid, const LatticePoint& p) {
-    const double step = grid.cosRot * grid.invCellW;
-    const double leftInA = step > 0.0 ? (1.0 - p.fa) / step : p.fa / -step;
-    if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        // b = v - u moves against u.
-        const double leftInB = step > 0.0 ? p.fb / step : (1.0 - p.fb) / -step;
-        return std::min(leftInA, leftInB);
-    } else {
-        // The half changes where fa + fb crosses 1, b staying put.
-        const double s = p.fa + p.fb;
-        const double leftInHalf = step > 0.0 ? (1.0 - s) / step : (s - 1.0) / -step;
-        return TriangleIsUpper(p) == (step > 0.0) ? leftInA : leftInHalf;
-    }
-}
-
 inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y) {
     return WithGeometry(grid.geometry, [&](auto g) { return OwningCellIn<decltype(g)::value>(grid, x, y); });
 }

@@ -221,14 +221,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
         if (rowRuns) {
             for (int64_t x = span.start; x < span.end;) {
-                const LatticePoint p = LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y);
-                const CellAddress cell = OwningCellAt<Geometry>(p);
-                if constexpr (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_TRIANGLE) {
-                    // Runs end where the lattice pair says, give or take a pixel: looked for
-                    // there first, a little short of it, rather than at the last run's length.
-                    const double left = PixelsLeftInCell<Geometry>(info, p);
-                    guess = left >= 0.0 && left < 1e6 ? 1 + static_cast<int64_t>(left - 0.001) : guess;
-                }
+                const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);
                 const int64_t runEnd = RunEnd<Geometry>(info, y, x, span.end, cell, guess);
                 guess = runEnd - x;
                 if (MosaicSum* sum = sumOf(cell)) {
