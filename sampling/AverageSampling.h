@@ -63,6 +63,20 @@ int64_t FirstWhere(int64_t low, int64_t high, Pred pred) {
     return Bisect(low, high, pred);
 }
 
+// The same, looked for first among the few pixels around guess: when pred fails just before
+// them and holds at their end, the answer is among them. guess only says where to look; NaN
+// or one near either end looks everywhere.
+template <class Pred>
+int64_t FirstWhereNear(int64_t low, int64_t high, double guess, Pred pred) {
+    if (guess >= static_cast<double>(low) + 3.0 && guess < static_cast<double>(high) - 3.0) {
+        const int64_t g = static_cast<int64_t>(guess);
+        if (!pred(g - 3) && pred(g + 2)) {
+            return FirstWhere(g - 2, g + 2, pred);
+        }
+    }
+    return FirstWhere(low, high, pred);
+}
+
 // Whether the row index j of the pixel centres along a pixel row is monotone in x. It is for
 // Square, Triangle and Hex, whose row coordinate b is v times a positive constant, and v is
 // (dy cosRot - dx sinRot) / cellH with dx the only part that changes: every step of it is a
@@ -80,9 +94,11 @@ bool RowIndexMonotone(const GridInfo& info) {
 // The part of a pixel row's span that can hold pixels of the band's lattice rows [low, high),
 // when the row index j is monotone along it: the owner's row is j, or j or j + 1 for Hex (the
 // corners of its lattice triangle), so the pixels it keeps are the only ones the skip test
-// could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection.
+// could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection,
+// first near where the row coordinate, moving by rowStepX a pixel, reaches each bound.
 template <int32_t Geometry>
-PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high) {
+PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high,
+                       double rowStepX) {
     if (span.end <= span.start) {
         return span;
     }
@@ -90,14 +106,19 @@ PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t 
     auto j = [&](int64_t x) {
         return static_cast<int64_t>(LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y).j);
     };
+    const LatticePoint first = LatticeAtIn<Geometry>(info, span.start, y);
+    const double b = static_cast<double>(first.j) + first.fb;
+    auto near = [&](int64_t row) {
+        return static_cast<double>(span.start) + (static_cast<double>(row) - b) / rowStepX;
+    };
     int64_t start;
     int64_t end;
-    if (j(span.start) <= j(span.end - 1)) {
-        start = FirstWhere(span.start, span.end, [&](int64_t x) { return j(x) >= jLow; });
-        end = FirstWhere(start, span.end, [&](int64_t x) { return j(x) >= high; });
+    if (first.j <= j(span.end - 1)) {
+        start = FirstWhereNear(span.start, span.end, near(jLow), [&](int64_t x) { return j(x) >= jLow; });
+        end = FirstWhereNear(start, span.end, near(high), [&](int64_t x) { return j(x) >= high; });
     } else {
-        start = FirstWhere(span.start, span.end, [&](int64_t x) { return j(x) < high; });
-        end = FirstWhere(start, span.end, [&](int64_t x) { return j(x) < jLow; });
+        start = FirstWhereNear(span.start, span.end, near(high), [&](int64_t x) { return j(x) < high; });
+        end = FirstWhereNear(start, span.end, near(jLow), [&](int64_t x) { return j(x) < jLow; });
     }
     return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
 }
@@ -204,7 +225,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         if (narrow) {
-            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh);
+            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh, job.rowStepX);
         }
         bool rowRuns = runs;
         if (hexRows && span.start < span.end) {
