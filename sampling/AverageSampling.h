@@ -63,15 +63,20 @@ int64_t FirstWhere(int64_t low, int64_t high, Pred pred) {
     return Bisect(low, high, pred);
 }
 
-// The same, looked for first among the few pixels around guess: when pred fails just before
-// them and holds at their end, the answer is among them. guess only says where to look; NaN
-// or one near either end looks everywhere.
+// The same, looked for first at guess, then among the few pixels around it: the answer is x
+// when pred fails at x - 1 and holds at x, and lies among them when pred fails just before them
+// and holds at their end. guess only says where to look; NaN or one near either end looks
+// everywhere.
 template <class Pred>
 int64_t FirstWhereNear(int64_t low, int64_t high, double guess, Pred pred) {
     if (guess >= static_cast<double>(low) + 3.0 && guess < static_cast<double>(high) - 3.0) {
-        const int64_t g = static_cast<int64_t>(guess);
-        if (!pred(g - 3) && pred(g + 2)) {
-            return FirstWhere(g - 2, g + 2, pred);
+        const int64_t g = static_cast<int64_t>(std::ceil(guess));
+        const bool at = pred(g);
+        if (at && !pred(g - 1)) {
+            return g;
+        }
+        if (at ? !pred(g - 3) : pred(g + 2)) {
+            return FirstWhere(at ? g - 2 : g + 1, at ? g - 1 : g + 2, pred);
         }
     }
     return FirstWhere(low, high, pred);
@@ -95,10 +100,11 @@ bool RowIndexMonotone(const GridInfo& info) {
 // when the row index j is monotone along it: the owner's row is j, or j or j + 1 for Hex (the
 // corners of its lattice triangle), so the pixels it keeps are the only ones the skip test
 // could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection,
-// first near where the row coordinate, moving by rowStepX a pixel, reaches each bound.
+// first near where the row coordinate, moving by one row every pixelsPerRow pixels (the
+// reciprocal of rowStepX), reaches each bound.
 template <int32_t Geometry>
 PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high,
-                       double rowStepX) {
+                       double pixelsPerRow) {
     if (span.end <= span.start) {
         return span;
     }
@@ -109,7 +115,7 @@ PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t 
     const LatticePoint first = LatticeAtIn<Geometry>(info, span.start, y);
     const double b = static_cast<double>(first.j) + first.fb;
     auto near = [&](int64_t row) {
-        return static_cast<double>(span.start) + (static_cast<double>(row) - b) / rowStepX;
+        return static_cast<double>(span.start) + (static_cast<double>(row) - b) * pixelsPerRow;
     };
     int64_t start;
     int64_t end;
@@ -221,11 +227,12 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
     int64_t guess = 1;
+    const double pixelsPerRow = 1.0 / job.rowStepX;
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         if (narrow) {
-            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh, job.rowStepX);
+            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh, pixelsPerRow);
         }
         bool rowRuns = runs;
         if (hexRows && span.start < span.end) {
