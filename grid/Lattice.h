@@ -102,7 +102,7 @@ ZM_ALWAYS_INLINE void PixelCoordinates(const GridInfo& grid, int32_t x, int32_t 
 
 // The pixel (x, y) of the output buffer, at its centre, for one geometry fixed when compiled.
 template <int32_t Geometry>
-LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y) {
+ZM_ALWAYS_INLINE LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y) {
     double u;
     double v;
     PixelCoordinates(grid, x, y, u, v);

@@ -228,13 +228,25 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
     int64_t guess = 1;
     const double pixelsPerRow = 1.0 / job.rowStepX;
+    // Diamond and Hex without rotation: u of every column of the visit rectangle and v of each
+    // pixel row, each by the code of every pixel of it, so that a pixel's owner takes only its
+    // lattice pair from them. Hex pixel rows without runs are then taken pixel by pixel from
+    // them, and so are all of Diamond's, whose runs are so short that finding where each ends
+    // costs more. (Triangle's runs, as long as the cells, cost less than either.)
+    const bool columnAxes = (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_HEX) &&
+                            info.fastPaths != 0 && LatticeAxesHold(info);
+    std::vector<double> columnU(columnAxes && job.right > job.left ? static_cast<size_t>(job.right - job.left)
+                                                                   : 0);
+    for (size_t k = 0; k < columnU.size(); ++k) {
+        columnU[k] = LatticeUOfColumn(info, job.left + static_cast<int32_t>(k));
+    }
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         if (narrow) {
             span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh, pixelsPerRow);
         }
-        bool rowRuns = runs;
+        bool rowRuns = runs && !columnAxes;
         if (hexRows && span.start < span.end) {
             // A pixel row whose lattice row j is just below the band (low - 1) or its top row
             // (high - 1) is skipped whole when only the site row outside the band can own it.
@@ -258,6 +270,23 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
                     }
                 }
                 x = runEnd;
+            }
+            continue;
+        }
+        if (columnAxes) {
+            const double v = LatticeVOfRow(info, y);
+            const double* u = columnU.data() - job.left;
+            MosaicSum* sum = nullptr;
+            CellAddress current{};
+            for (int32_t x = span.start; x < span.end; ++x) {
+                const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(u[x], v));
+                if (x == span.start || !SameCell(cell, current)) {
+                    current = cell;
+                    sum = sumOf(cell);
+                }
+                if (sum != nullptr) {
+                    AddSample(*sum, ReadRow(source, x));
+                }
             }
             continue;
         }
