@@ -275,11 +275,11 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         }
         if (columnAxes) {
             const double v = LatticeVOfRow(info, y);
-            const double* u = columnU.data() - job.left;
             MosaicSum* sum = nullptr;
             CellAddress current{};
             for (int32_t x = span.start; x < span.end; ++x) {
-                const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(u[x], v));
+                const double u = columnU[static_cast<size_t>(x - job.left)];
+                const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(u, v));
                 if (x == span.start || !SameCell(cell, current)) {
                     current = cell;
                     sum = sumOf(cell);
