@@ -146,7 +146,7 @@ bool OwnerRunsHold(const GridInfo& info) {
 }
 
 // One past the last pixel of [x, end) whose owner is cell, the owner of x, when owners come in
-// runs: tried first at x + guess, the last run's length, then by doubling and bisection.
+// runs: tried first at x + guess, then by doubling and bisection.
 template <int32_t Geometry>
 int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const CellAddress& cell,
                int64_t guess) {
@@ -226,6 +226,9 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
+    // Runs along a pixel row take turns between two lengths at most (the halves of Triangle's
+    // sites), so each run's end is looked for first at the length of the run before the last.
+    int64_t lastRun = 1;
     int64_t guess = 1;
     const double pixelsPerRow = 1.0 / job.rowStepX;
     // Diamond and Hex without rotation: u of every column of the visit rectangle and v of each
@@ -263,7 +266,8 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
             for (int64_t x = span.start; x < span.end;) {
                 const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);
                 const int64_t runEnd = RunEnd<Geometry>(info, y, x, span.end, cell, guess);
-                guess = runEnd - x;
+                guess = lastRun;
+                lastRun = runEnd - x;
                 if (MosaicSum* sum = sumOf(cell)) {
                     for (; x < runEnd; ++x) {
                         AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
