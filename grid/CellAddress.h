@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "grid/GridInfo.h"
 #include "grid/HexSites.h"
@@ -38,16 +39,21 @@ struct CellHit {
 inline bool TriangleIsUpper(const LatticePoint& p) { return p.fa + p.fb >= 1.0; }
 
 template <int32_t Geometry>
-ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32_t y) {
-    const LatticePoint p = LatticeAtIn<Geometry>(grid, x, y);
+ZM_ALWAYS_INLINE CellAddress OwningCellAt(const LatticePoint& p) {
     if constexpr (Geometry == GEOMETRY_TRIANGLE) {
         return CellAddress{p.i, p.j, TriangleIsUpper(p) ? 1 : 0};
     } else if constexpr (Geometry == GEOMETRY_HEX) {
-        const HexCandidates hex = NearestHexSite(p);
-        return CellAddress{hex.column[hex.owner], hex.row[hex.owner], 0};
+        return WithNearestHexSite(p, [](const HexCandidates& hex, auto owner) ZM_INLINE_LAMBDA {
+            return CellAddress{hex.column[owner.value], hex.row[owner.value], 0};
+        });
     } else {
         return CellAddress{p.i, p.j, 0};
     }
+}
+
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE CellAddress OwningCellIn(const GridInfo& grid, int32_t x, int32_t y) {
+    return OwningCellAt<Geometry>(LatticeAtIn<Geometry>(grid, x, y));
 }
 
 inline CellAddress OwningCell(const GridInfo& grid, int32_t x, int32_t y) {
@@ -132,45 +138,10 @@ inline void MeasureHexEdge(const GridInfo& grid, const LatticePoint& p, int32_t 
     }
 }
 
-inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
-    const HexCandidates hex = NearestHexSite(p);
-    const int32_t c = hex.column[hex.owner];
-    const int32_t r = hex.row[hex.owner];
-    hit.own = CellAddress{c, r, 0};
-    hit.edgeDist = 1e30;
-    hit.across = hit.own;
-
-    // The other two corners in their order, each with the centres and the edge family the
-    // candidates already hold: the same operations on the same operands as naming them anew.
-    auto measure = [&](int own, int k) {
-        const double dist =
-            HexBisectorDistance(grid, p, hex.centre[own], hex.centre[k], hex.family[3 - own - k]);
-        if (dist < hit.edgeDist) {
-            hit.edgeDist = dist;
-            hit.across = CellAddress{hex.column[k], hex.row[k], 0};
-        }
-    };
-    switch (hex.owner) {
-        case 0:
-            measure(0, 1);
-            measure(0, 2);
-            break;
-        case 1:
-            measure(1, 0);
-            measure(1, 2);
-            break;
-        default:
-            measure(2, 0);
-            measure(2, 1);
-            break;
-    }
-    // The two edges facing the other corners of the lattice triangle are the nearest while
-    // cells are no taller than wide; on cells stretched along V another side of the same
-    // hexagon can be nearer in pixels, so there every side is measured. Only a strictly
-    // nearer side replaces the choice, so measuring those two again changes nothing.
-    if (grid.cellH <= grid.cellW) {
-        return;
-    }
+// Every side of the own hexagon, kept out of line: only cells taller than wide need it.
+ZM_NOINLINE inline void MeasureEveryHexSide(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
+    const int32_t c = hit.own.column;
+    const int32_t r = hit.own.row;
     MeasureHexEdge(grid, p, c + 1, r, hit);
     MeasureHexEdge(grid, p, c - 1, r, hit);
     MeasureHexEdge(grid, p, c, r + 1, hit);
@@ -179,9 +150,39 @@ inline void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit)
     MeasureHexEdge(grid, p, c + 1, r - 1, hit);
 }
 
+ZM_ALWAYS_INLINE void LocateHex(const GridInfo& grid, const LatticePoint& p, CellHit& hit) {
+    WithNearestHexSite(p, [&](const HexCandidates& hex, auto owner) ZM_INLINE_LAMBDA {
+        constexpr int own = decltype(owner)::value;
+        hit.own = CellAddress{hex.column[own], hex.row[own], 0};
+        hit.edgeDist = 1e30;
+        hit.across = hit.own;
+
+        // The other two corners in their order, each with the centres and the edge family the
+        // candidates already hold: the same operations on the same operands as naming them anew.
+        auto measure = [&](auto other) ZM_INLINE_LAMBDA {
+            constexpr int k = decltype(other)::value;
+            const double dist =
+                HexBisectorDistance(grid, p, hex.centre[own], hex.centre[k], hex.family[3 - own - k]);
+            if (dist < hit.edgeDist) {
+                hit.edgeDist = dist;
+                hit.across = CellAddress{hex.column[k], hex.row[k], 0};
+            }
+        };
+        measure(std::integral_constant < int, own == 0 ? 1 : 0 > {});
+        measure(std::integral_constant < int, own == 2 ? 1 : 2 > {});
+        // The two edges facing the other corners of the lattice triangle are the nearest while
+        // cells are no taller than wide; on cells stretched along V another side of the same
+        // hexagon can be nearer in pixels, so there every side is measured. Only a strictly
+        // nearer side replaces the choice, so measuring those two again changes nothing.
+        if (grid.cellH > grid.cellW) {
+            MeasureEveryHexSide(grid, p, hit);
+        }
+    });
+}
+
+// The hit of a pixel centre already on the lattice.
 template <int32_t Geometry>
-CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y) {
-    const LatticePoint p = LatticeAtIn<Geometry>(grid, x, y);
+ZM_ALWAYS_INLINE CellHit LocateCellAt(const GridInfo& grid, const LatticePoint& p) {
     CellHit hit{};
     hit.own = CellAddress{p.i, p.j, 0};
     if constexpr (Geometry == GEOMETRY_TRIANGLE) {
@@ -194,6 +195,11 @@ CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y) {
         LocateSquare(grid, p, hit);
     }
     return hit;
+}
+
+template <int32_t Geometry>
+CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y) {
+    return LocateCellAt<Geometry>(grid, LatticeAtIn<Geometry>(grid, x, y));
 }
 
 // The frame's per-column and per-row Square tables at a pixel, null where it has none.
@@ -214,6 +220,19 @@ inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y) {
         return SquareAxes{nullptr, nullptr};
     }
     return SquareAxes{grid.squareColumns + x, grid.squareRows + y};
+}
+
+// Whether the frame's per-column u and per-row v cover a pixel. The tables' sizes are never
+// negative, so one unsigned comparison per axis tests both ends.
+inline bool LatticeAxesCover(const GridInfo& grid, int32_t x, int32_t y) {
+    return grid.latticeU != nullptr && static_cast<uint32_t>(x) < static_cast<uint32_t>(grid.latticeWidth) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(grid.latticeHeight);
+}
+
+// A pixel's lattice point from the frame's per-column u and per-row v, for a pixel they cover.
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE LatticePoint LatticeFromAxes(const GridInfo& grid, int32_t x, int32_t y) {
+    return LatticePointOf<Geometry>(grid.latticeU[x], grid.latticeV[y]);
 }
 
 inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y) {

@@ -58,6 +58,12 @@ struct GridInfo {
     const SquareAxis* squareRows = nullptr;
     int32_t squareWidth = 0;
     int32_t squareHeight = 0;
+    // Diamond, Triangle and Hex without rotation: u of every output-buffer column and v of
+    // every output-buffer row; null when the frame has none.
+    const double* latticeU = nullptr;
+    const double* latticeV = nullptr;
+    int32_t latticeWidth = 0;
+    int32_t latticeHeight = 0;
 };
 
 // Forgets an earlier frame's tile colour table and the arrays beside it, so that a frame whose
@@ -71,4 +77,8 @@ inline void ForgetTable(GridInfo& info) {
     info.squareRows = nullptr;
     info.squareWidth = 0;
     info.squareHeight = 0;
+    info.latticeU = nullptr;
+    info.latticeV = nullptr;
+    info.latticeWidth = 0;
+    info.latticeHeight = 0;
 }

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "grid/GridInfo.h"
+#include "grid/Inlining.h"
 #include "grid/Lattice.h"
 
 // A site's centre in (u, v).
@@ -30,13 +32,13 @@ struct HexCandidates {
     int owner;
 };
 
-inline HexCandidates NearestHexSite(const LatticePoint& p) {
-    HexCandidates hex;
-    if (p.fa + p.fb >= 1.0) {
-        hex = HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, {}, {0, 1, 2}, 0};
-    } else {
-        hex = HexCandidates{{p.i, p.i + 1, p.i}, {p.j, p.j, p.j + 1}, {}, {2, 1, 0}, 0};
-    }
+// The corners of the upper (fa + fb >= 1) or the lower lattice triangle, fixed when compiled so
+// that the corners and their families are named by constants wherever they are read.
+template <bool Upper>
+ZM_ALWAYS_INLINE HexCandidates HexCornersOf(const LatticePoint& p) {
+    HexCandidates hex =
+        Upper ? HexCandidates{{p.i + 1, p.i, p.i + 1}, {p.j, p.j + 1, p.j + 1}, {}, {0, 1, 2}, 0}
+              : HexCandidates{{p.i, p.i + 1, p.i}, {p.j, p.j, p.j + 1}, {}, {2, 1, 0}, 0};
     // A centre equally far from two candidates goes to the one listed first.
     double best = 1e30;
     for (int k = 0; k < 3; ++k) {
@@ -50,6 +52,50 @@ inline HexCandidates NearestHexSite(const LatticePoint& p) {
         }
     }
     return hex;
+}
+
+// Calls f with the candidates and the owner's index as a constant (std::integral_constant),
+// so that f reads the owner and the other corners without indexing by a variable.
+template <bool Upper, class F>
+ZM_ALWAYS_INLINE decltype(auto) WithNearestHexSiteIn(const LatticePoint& p, F& f) {
+    const HexCandidates hex = HexCornersOf<Upper>(p);
+    switch (hex.owner) {
+        case 0: return f(hex, std::integral_constant<int, 0>{});
+        case 1: return f(hex, std::integral_constant<int, 1>{});
+        default: return f(hex, std::integral_constant<int, 2>{});
+    }
+}
+
+template <class F>
+ZM_ALWAYS_INLINE decltype(auto) WithNearestHexSite(const LatticePoint& p, F&& f) {
+    if (p.fa + p.fb >= 1.0) {
+        return WithNearestHexSiteIn<true>(p, f);
+    }
+    return WithNearestHexSiteIn<false>(p, f);
+}
+
+inline HexCandidates NearestHexSite(const LatticePoint& p) {
+    return p.fa + p.fb >= 1.0 ? HexCornersOf<true>(p) : HexCornersOf<false>(p);
+}
+
+// Which site rows can own the points of the lattice row j (between the site rows j and j + 1)
+// at the fraction fb of it: row j (lower) and row j + 1 (upper). With t the distance along u
+// to the nearest site of row j, the nearest of row j + 1 lies 0.5 - t away, so row j + 1 is
+// nearer by t - 1 + 1.5 fb in squared lattice units: never while fb <= 1/3 (t <= 0.5), and row
+// j never while fb >= 2/3, by at least 1.5 times the fraction's distance from those bounds.
+// The lattice triangle of a point holds the nearest site of each row that can win, so the
+// owner's comparisons see that gap. Held for points whose u and v are below 2^24 in size: then
+// fb, the centres and the squared distances are each within 1e-8 of their true values, and
+// margins of 1e-6 on fb leave the gap far wider than the rounding.
+struct HexOwnerRows {
+    bool lower;
+    bool upper;
+};
+
+constexpr double HEX_OWNER_ROWS_LIMIT = 16777216.0;
+
+inline HexOwnerRows HexOwnerRowsAt(double fb) {
+    return HexOwnerRows{!(fb >= 2.0 / 3.0 + 1e-6), !(fb <= 1.0 / 3.0 - 1e-6)};
 }
 
 // Pixels from the point to the perpendicular bisector of the centres of the own site and a

@@ -3,14 +3,18 @@
 // that is inlined wherever it is called, however large its caller. Compilers without the
 // attributes build them as ordinary functions. ZM_NOINLINE keeps a function out of line, so that
 // the short path beside its call stays short (flatten it too to have its own calls inlined).
+// ZM_INLINE_LAMBDA, written after a lambda's parameter list, inlines the lambda wherever it is
+// called.
 #pragma once
 
 #if defined(__GNUC__) || defined(__clang__)
 #define ZM_FLATTEN [[gnu::flatten]]
 #define ZM_ALWAYS_INLINE [[gnu::always_inline]] inline
 #define ZM_NOINLINE [[gnu::noinline]]
+#define ZM_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define ZM_FLATTEN
 #define ZM_ALWAYS_INLINE inline
 #define ZM_NOINLINE
+#define ZM_INLINE_LAMBDA
 #endif

@@ -34,16 +34,10 @@ struct LatticePair {
     double b;
 };
 
-// A point of the reference frame on the grid: (u, v) along the grid's axes in cells, and the
-// geometry's lattice pair, for one geometry fixed when compiled.
+// The geometry's lattice pair of the lattice coordinates (u, v), for one geometry fixed when
+// compiled.
 template <int32_t Geometry>
-ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, double py, double& u, double& v) {
-    const double dx = px - grid.originX;
-    const double dy = py - grid.originY;
-    const double rx = dx * grid.cosRot + dy * grid.sinRot;
-    const double ry = dy * grid.cosRot - dx * grid.sinRot;
-    u = rx * grid.invCellW;
-    v = ry * grid.invCellH;
+ZM_ALWAYS_INLINE LatticePair LatticePairOf(double u, double v) {
     if constexpr (Geometry == GEOMETRY_DIAMOND) {
         return LatticePair{v + u, v - u};
     } else if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
@@ -51,6 +45,24 @@ ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, doub
     } else {
         return LatticePair{u, v};
     }
+}
+
+// A point of the reference frame on the grid: (u, v) along the grid's axes in cells.
+ZM_ALWAYS_INLINE void LatticeCoordinates(const GridInfo& grid, double px, double py, double& u, double& v) {
+    const double dx = px - grid.originX;
+    const double dy = py - grid.originY;
+    const double rx = dx * grid.cosRot + dy * grid.sinRot;
+    const double ry = dy * grid.cosRot - dx * grid.sinRot;
+    u = rx * grid.invCellW;
+    v = ry * grid.invCellH;
+}
+
+// A point of the reference frame on the grid: (u, v) and the geometry's lattice pair, for one
+// geometry fixed when compiled.
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE LatticePair LatticePairIn(const GridInfo& grid, double px, double py, double& u, double& v) {
+    LatticeCoordinates(grid, px, py, u, v);
+    return LatticePairOf<Geometry>(u, v);
 }
 
 // The lattice pair of a point of the reference frame, taken at the point itself rather than
@@ -63,15 +75,13 @@ inline LatticePair LatticePairAt(const GridInfo& grid, double px, double py) {
     });
 }
 
-// The pixel (x, y) of the output buffer, at its centre, for one geometry fixed when compiled.
+// The pixel centre whose lattice coordinates are (u, v), split into its site and fractions.
 template <int32_t Geometry>
-LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y) {
-    // Moved into the reference frame in integers first, so that a pixel gets the same lattice
-    // position wherever the host's buffer for it starts.
-    const double px = static_cast<double>(static_cast<int64_t>(x) + grid.bufferLeft) + 0.5;
-    const double py = static_cast<double>(static_cast<int64_t>(y) + grid.bufferTop) + 0.5;
+ZM_ALWAYS_INLINE LatticePoint LatticePointOf(double u, double v) {
     LatticePoint p;
-    const LatticePair ab = LatticePairIn<Geometry>(grid, px, py, p.u, p.v);
+    p.u = u;
+    p.v = v;
+    const LatticePair ab = LatticePairOf<Geometry>(u, v);
     const double fi = std::floor(ab.a);
     const double fj = std::floor(ab.b);
     p.i = static_cast<int32_t>(fi);
@@ -79,6 +89,49 @@ LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y) {
     p.fa = ab.a - fi;
     p.fb = ab.b - fj;
     return p;
+}
+
+// The centre of the output buffer's pixel (x, y) in the reference frame. Moved there in
+// integers first, so that a pixel gets the same lattice position wherever the host's buffer
+// for it starts.
+ZM_ALWAYS_INLINE void PixelCoordinates(const GridInfo& grid, int32_t x, int32_t y, double& u, double& v) {
+    const double px = static_cast<double>(static_cast<int64_t>(x) + grid.bufferLeft) + 0.5;
+    const double py = static_cast<double>(static_cast<int64_t>(y) + grid.bufferTop) + 0.5;
+    LatticeCoordinates(grid, px, py, u, v);
+}
+
+// The pixel (x, y) of the output buffer, at its centre, for one geometry fixed when compiled.
+template <int32_t Geometry>
+ZM_ALWAYS_INLINE LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32_t y) {
+    double u;
+    double v;
+    PixelCoordinates(grid, x, y, u, v);
+    return LatticePointOf<Geometry>(u, v);
+}
+
+// Whether u depends on a pixel's x alone and v on its y alone, so that a table of u per column
+// and of v per row gives every pixel's (u, v). It holds when sinRot is exactly 0 and the origin
+// is finite: then every dx and dy is finite, dy * sinRot and dx * sinRot are zeros, and
+// rx = dx * cosRot and ry = dy * cosRot up to the sign of a zero, which no floor, fraction,
+// comparison or distance downstream tells (each zero is only added, multiplied, compared or
+// taken absolute).
+inline bool LatticeAxesHold(const GridInfo& grid) {
+    return grid.sinRot == 0.0 && std::isfinite(grid.originX) && std::isfinite(grid.originY);
+}
+
+// u of the output-buffer column x and v of the row y, by the same code as every pixel of them.
+inline double LatticeUOfColumn(const GridInfo& grid, int32_t x) {
+    double u;
+    double v;
+    PixelCoordinates(grid, x, 0, u, v);
+    return u;
+}
+
+inline double LatticeVOfRow(const GridInfo& grid, int32_t y) {
+    double u;
+    double v;
+    PixelCoordinates(grid, 0, y, u, v);
+    return v;
 }
 
 inline LatticePoint LatticeAt(const GridInfo& grid, int32_t x, int32_t y) {

@@ -181,6 +181,10 @@ ZM_ALWAYS_INLINE void TileAt(const GridInfo& grid, int32_t x, int32_t y, Out& ou
     const SquareAxes axes = Geometry == GEOMETRY_SQUARE ? SquareAxesAt(grid, x, y) : SquareAxes{};
     if (axes.column != nullptr) {
         SetSquareHit(*axes.column, *axes.row, hit);
+    } else if (Geometry != GEOMETRY_SQUARE && LatticeAxesCover(grid, x, y)) {
+        // Without rotation the column's u and the row's v give the same lattice point as the
+        // pixel's own lattice code, and so the same hit.
+        hit = LocateCellAt<Geometry>(grid, LatticeFromAxes<Geometry>(grid, x, y));
     } else {
         hit = LocateCellIn<Geometry>(grid, x, y);
     }

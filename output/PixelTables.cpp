@@ -96,6 +96,15 @@ void Sized(void* context, GridInfo& grid, PF_PixelFormat format, int32_t width, 
         grid.squareRows = tables.squareRows.data();
         grid.squareWidth = width;
         grid.squareHeight = height;
+    } else if ((grid.geometry == GEOMETRY_DIAMOND || grid.geometry == GEOMETRY_TRIANGLE ||
+                grid.geometry == GEOMETRY_HEX) &&
+               LatticeAxesHold(grid)) {
+        tables.latticeU.resize(static_cast<size_t>(width));
+        tables.latticeV.resize(static_cast<size_t>(height));
+        grid.latticeU = tables.latticeU.data();
+        grid.latticeV = tables.latticeV.data();
+        grid.latticeWidth = width;
+        grid.latticeHeight = height;
     }
 }
 
@@ -110,6 +119,18 @@ void Band(void* context, const MosaicJob& job, int32_t band) {
             using Pixel = typename decltype(pixel)::type;
             Finish(job.cells, first, last, FinishedPixels<Pixel>(tables).data());
         });
+    }
+    if (grid.latticeU != nullptr) {
+        // Diamond, Triangle and Hex, whose lattice pair mixes u and v: u per column and v per
+        // row, each by the code of every pixel of it.
+        const Share columns = ShareOf(grid.latticeWidth, band, job.bandCount);
+        for (int64_t x = columns.first; x < columns.last; ++x) {
+            tables.latticeU[static_cast<size_t>(x)] = LatticeUOfColumn(grid, static_cast<int32_t>(x));
+        }
+        const Share rowShare = ShareOf(grid.latticeHeight, band, job.bandCount);
+        for (int64_t y = rowShare.first; y < rowShare.last; ++y) {
+            tables.latticeV[static_cast<size_t>(y)] = LatticeVOfRow(grid, static_cast<int32_t>(y));
+        }
     }
     if (grid.squareColumns == nullptr) {
         return;

@@ -1,6 +1,7 @@
 // The per-frame arrays the per-pixel functions read besides the tile colour table: every
-// entry's finished output pixel, and for Square without rotation the column of every output
-// column and the row of every output row. The render driver owns them beside the table and
+// entry's finished output pixel, and without rotation the column of every output column and
+// the row of every output row for Square, u of every output column and v of every output row
+// for the other geometries. The render driver owns them beside the table and
 // frees them with it; the grid only borrows them.
 #pragma once
 
@@ -20,6 +21,8 @@ struct PixelTables {
     std::vector<PF_PixelFloat> finished32;
     std::vector<SquareAxis> squareColumns;
     std::vector<SquareAxis> squareRows;
+    std::vector<double> latticeU;
+    std::vector<double> latticeV;
     PF_PixelFormat format = PF_PixelFormat_ARGB32;  // the output's, once the band pass is sized
 };
 
@@ -37,7 +40,7 @@ auto& FinishedPixels(Holder& holder) {
 
 // The arrays filled as the band pass's follow-up, on the host's threads: once the table is
 // sized, the arrays the frame can use at the output's depth are sized and the grid pointed at
-// them; then every band finishes its own entries and works out its share of the Square columns
-// and rows. A frame whose table is refused gets none, and nor does one rendered without this
+// them; then every band finishes its own entries and works out its share of the columns and
+// rows. A frame whose table is refused gets none, and nor does one rendered without this
 // follow-up. Sizing throws std::bad_alloc when the arrays cannot be had.
 BandFollowUp PixelTablesFollowUp(PixelTables& tables);

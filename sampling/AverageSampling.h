@@ -63,6 +63,25 @@ int64_t FirstWhere(int64_t low, int64_t high, Pred pred) {
     return Bisect(low, high, pred);
 }
 
+// The same, looked for first at guess, then among the few pixels around it: the answer is x
+// when pred fails at x - 1 and holds at x, and lies among them when pred fails just before them
+// and holds at their end. guess only says where to look; NaN or one near either end looks
+// everywhere.
+template <class Pred>
+int64_t FirstWhereNear(int64_t low, int64_t high, double guess, Pred pred) {
+    if (guess >= static_cast<double>(low) + 3.0 && guess < static_cast<double>(high) - 3.0) {
+        const int64_t g = static_cast<int64_t>(std::ceil(guess));
+        const bool at = pred(g);
+        if (at && !pred(g - 1)) {
+            return g;
+        }
+        if (at ? !pred(g - 3) : pred(g + 2)) {
+            return FirstWhere(at ? g - 2 : g + 1, at ? g - 1 : g + 2, pred);
+        }
+    }
+    return FirstWhere(low, high, pred);
+}
+
 // Whether the row index j of the pixel centres along a pixel row is monotone in x. It is for
 // Square, Triangle and Hex, whose row coordinate b is v times a positive constant, and v is
 // (dy cosRot - dx sinRot) / cellH with dx the only part that changes: every step of it is a
@@ -80,9 +99,12 @@ bool RowIndexMonotone(const GridInfo& info) {
 // The part of a pixel row's span that can hold pixels of the band's lattice rows [low, high),
 // when the row index j is monotone along it: the owner's row is j, or j or j + 1 for Hex (the
 // corners of its lattice triangle), so the pixels it keeps are the only ones the skip test
-// could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection.
+// could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection,
+// first near where the row coordinate, moving by one row every pixelsPerRow pixels (the
+// reciprocal of rowStepX), reaches each bound.
 template <int32_t Geometry>
-PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high) {
+PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high,
+                       double pixelsPerRow) {
     if (span.end <= span.start) {
         return span;
     }
@@ -90,14 +112,19 @@ PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t 
     auto j = [&](int64_t x) {
         return static_cast<int64_t>(LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y).j);
     };
+    const LatticePoint first = LatticeAtIn<Geometry>(info, span.start, y);
+    const double b = static_cast<double>(first.j) + first.fb;
+    auto near = [&](int64_t row) {
+        return static_cast<double>(span.start) + (static_cast<double>(row) - b) * pixelsPerRow;
+    };
     int64_t start;
     int64_t end;
-    if (j(span.start) <= j(span.end - 1)) {
-        start = FirstWhere(span.start, span.end, [&](int64_t x) { return j(x) >= jLow; });
-        end = FirstWhere(start, span.end, [&](int64_t x) { return j(x) >= high; });
+    if (first.j <= j(span.end - 1)) {
+        start = FirstWhereNear(span.start, span.end, near(jLow), [&](int64_t x) { return j(x) >= jLow; });
+        end = FirstWhereNear(start, span.end, near(high), [&](int64_t x) { return j(x) >= high; });
     } else {
-        start = FirstWhere(span.start, span.end, [&](int64_t x) { return j(x) < high; });
-        end = FirstWhere(start, span.end, [&](int64_t x) { return j(x) < jLow; });
+        start = FirstWhereNear(span.start, span.end, near(high), [&](int64_t x) { return j(x) < high; });
+        end = FirstWhereNear(start, span.end, near(jLow), [&](int64_t x) { return j(x) < jLow; });
     }
     return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
 }
@@ -119,7 +146,7 @@ bool OwnerRunsHold(const GridInfo& info) {
 }
 
 // One past the last pixel of [x, end) whose owner is cell, the owner of x, when owners come in
-// runs: tried first at x + guess, the last run's length, then by doubling and bisection.
+// runs: tried first at x + guess, then by doubling and bisection.
 template <int32_t Geometry>
 int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const CellAddress& cell,
                int64_t guess) {
@@ -201,6 +228,23 @@ ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, in
 // For one geometry, fixed when compiled. With the shortcuts, each pixel row is first narrowed to
 // the pixels that can belong to the band, and where owners come in runs each run is addressed
 // once; either way the same pixels are added to the same sums in the same order.
+// Hex without rotation: v, and with it the lattice row j and its fraction fb, is the same all
+// along a pixel row, so the site rows that can own its pixels are known for the whole pixel
+// row; both when u at either end of the span (u is monotone along it) or v is beyond the size
+// for which that holds.
+inline HexOwnerRows HexRowOwners(const LatticePoint& first, const LatticePoint& last) {
+    if (!(std::fabs(first.v) < HEX_OWNER_ROWS_LIMIT && std::fabs(first.u) < HEX_OWNER_ROWS_LIMIT &&
+          std::fabs(last.u) < HEX_OWNER_ROWS_LIMIT)) {
+        return HexOwnerRows{true, true};
+    }
+    return HexOwnerRowsAt(first.fb);
+}
+
+// When one site row alone owns a Hex pixel row, the owners come in runs: every comparison that
+// picks among the lattice triangle's corners of that row is between two sites of one row, one
+// unit apart in u, with the same (v - Y)^2, so it turns once along the row (each (u - X)^2 is
+// monotone on its side of the midpoint, and so is adding the same term); the owner's column
+// thus only moves one way, from triangle to triangle as within one.
 template <class Pixel, int32_t Geometry>
 void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
@@ -219,17 +263,45 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
 
     const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
     const bool runs = job.shortcuts == Shortcuts::On && OwnerRunsHold<Geometry>(info);
+    const bool hexRows = Geometry == GEOMETRY_HEX && job.shortcuts == Shortcuts::On && LatticeAxesHold(info);
     const int64_t bandLow = static_cast<int64_t>(rows.start) + info.latMinV;
     const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
     const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
     const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
     const std::vector<ColumnRun> columnRuns = runs ? ColumnRunsOf<Geometry>(job) : std::vector<ColumnRun>{};
+    // Runs along a pixel row take turns between two lengths at most (the halves of Triangle's
+    // sites), so each run's end is looked for first at the length of the run before the last.
+    int64_t lastRun = 1;
     int64_t guess = 1;
+    const double pixelsPerRow = 1.0 / job.rowStepX;
+    // Diamond and Hex without rotation: u of every column of the visit rectangle and v of each
+    // pixel row, each by the code of every pixel of it, so that a pixel's owner takes only its
+    // lattice pair from them. Hex pixel rows without runs are then taken pixel by pixel from
+    // them, and so are all of Diamond's, whose runs are so short that finding where each ends
+    // costs more. (Triangle's runs, as long as the cells, cost less than either.)
+    const bool columnAxes = (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_HEX) &&
+                            job.shortcuts == Shortcuts::On && LatticeAxesHold(info);
+    std::vector<double> columnU(columnAxes && job.right > job.left ? static_cast<size_t>(job.right - job.left)
+                                                                   : 0);
+    for (size_t k = 0; k < columnU.size(); ++k) {
+        columnU[k] = LatticeUOfColumn(info, job.left + static_cast<int32_t>(k));
+    }
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         if (narrow) {
-            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh);
+            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh, pixelsPerRow);
+        }
+        bool rowRuns = runs && !columnAxes;
+        if (hexRows && span.start < span.end) {
+            // A pixel row whose lattice row j is just below the band (low - 1) or its top row
+            // (high - 1) is skipped whole when only the site row outside the band can own it.
+            const LatticePoint first = LatticeAtIn<Geometry>(info, span.start, y);
+            const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(info, span.end - 1, y));
+            if ((first.j == bandLow - 1 && !owners.upper) || (first.j == bandHigh - 1 && !owners.lower)) {
+                continue;
+            }
+            rowRuns = !(owners.lower && owners.upper);
         }
         // Pixels outside the source count as transparent samples.
         const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
@@ -246,17 +318,35 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
             }
             continue;
         }
-        if (runs) {
+        if (rowRuns) {
             for (int64_t x = span.start; x < span.end;) {
                 const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);
                 const int64_t runEnd = RunEnd<Geometry>(info, y, x, span.end, cell, guess);
-                guess = runEnd - x;
+                guess = lastRun;
+                lastRun = runEnd - x;
                 if (MosaicSum* sum = sumOf(cell)) {
                     for (; x < runEnd; ++x) {
                         AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
                     }
                 }
                 x = runEnd;
+            }
+            continue;
+        }
+        if (columnAxes) {
+            const double v = LatticeVOfRow(info, y);
+            MosaicSum* sum = nullptr;
+            CellAddress current{};
+            for (int32_t x = span.start; x < span.end; ++x) {
+                const double u = columnU[static_cast<size_t>(x - job.left)];
+                const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(u, v));
+                if (x == span.start || !SameCell(cell, current)) {
+                    current = cell;
+                    sum = sumOf(cell);
+                }
+                if (sum != nullptr) {
+                    AddSample(*sum, ReadRow(source, x));
+                }
             }
             continue;
         }

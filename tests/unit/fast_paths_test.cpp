@@ -102,6 +102,7 @@ struct Rendered {
     bool finished = false;
     bool squareAxes = false;
     bool deepAxes = false;  // some column and some row of the Square tables are deep
+    bool latticeAxes = false;
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
@@ -130,6 +131,7 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     };
     r.deepAxes = r.squareAxes && deep(grid.squareColumns, grid.squareWidth) &&
                  deep(grid.squareRows, grid.squareHeight);
+    r.latticeAxes = grid.latticeU != nullptr;
     return r;
 }
 
@@ -149,6 +151,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     int finished = 0;
     int squareAxes = 0;
     int deepAxes = 0;
+    int latticeAxes = 0;
     // The first 300 scenes of any geometry; then 100 of Square turned by 0 or 180 degrees, where
     // the column and row tables and their deep offsets come in.
     for (int n = 0; n < 400; ++n) {
@@ -171,15 +174,17 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
                                                       fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
-        EXPECT_FALSE(plain.finished || plain.squareAxes);
+        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
         deepAxes += fast.deepAxes ? 1 : 0;
+        latticeAxes += fast.latticeAxes ? 1 : 0;
     }
     // The scenes reach the shortcuts often enough to have tried them.
     EXPECT_GT(finished, 30);
     EXPECT_GT(squareAxes, 40);
     EXPECT_GT(deepAxes, 20);
+    EXPECT_GT(latticeAxes, 15);
 }
 
 // A record that drew a frame with the arrays and then gets a frame whose table is refused (cells
