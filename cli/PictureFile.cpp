@@ -143,7 +143,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     ImageSpec layout = imageSpec;
     layout.set_format(type);
     layout.channelformats.clear();
-    ImageBuf file(layout);
+    ImageBuf file(layout, OIIO::InitializePixels::No);
     if (!in->read_image(0, 0, 0, channels, type, file.localpixels())) {
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }

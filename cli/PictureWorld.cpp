@@ -110,7 +110,7 @@ ImageBuf Read(const World& world, OIIO::cspan<int> order, TypeDesc type) {
         layout.channelnames[k] = kHostChannels[order[k]];
         if (order[k] == 0) layout.alpha_channel = k;
     }
-    ImageBuf file(layout);
+    ImageBuf file(layout, OIIO::InitializePixels::No);
     constexpr double scale = PixelTraits<Pixel>::maxChannel;
     float* out = static_cast<float*>(file.localpixels());
     for (int y = 0; y < world.height(); ++y) {
