@@ -70,6 +70,13 @@ Share ShareOf(int64_t count, int32_t band, int32_t bands) {
     return Share{count * band / bands, count * (band + 1) / bands};
 }
 
+// One array of the tables sized, for the grid to borrow.
+template <class T>
+const T* SizedArray(std::vector<T>& array, int32_t count) {
+    array.resize(static_cast<size_t>(count));
+    return array.data();
+}
+
 void Sized(void* context, GridInfo& grid, PF_PixelFormat format, int32_t width, int32_t height) {
     PixelTables& tables = *static_cast<PixelTables*>(context);
     tables.format = format;
@@ -90,19 +97,15 @@ void Sized(void* context, GridInfo& grid, PF_PixelFormat format, int32_t width, 
         });
     }
     if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
-        tables.squareColumns.resize(static_cast<size_t>(width));
-        tables.squareRows.resize(static_cast<size_t>(height));
-        grid.squareColumns = tables.squareColumns.data();
-        grid.squareRows = tables.squareRows.data();
+        grid.squareColumns = SizedArray(tables.squareColumns, width);
+        grid.squareRows = SizedArray(tables.squareRows, height);
         grid.squareWidth = width;
         grid.squareHeight = height;
     } else if ((grid.geometry == GEOMETRY_DIAMOND || grid.geometry == GEOMETRY_TRIANGLE ||
                 grid.geometry == GEOMETRY_HEX) &&
                LatticeAxesHold(grid)) {
-        tables.latticeU.resize(static_cast<size_t>(width));
-        tables.latticeV.resize(static_cast<size_t>(height));
-        grid.latticeU = tables.latticeU.data();
-        grid.latticeV = tables.latticeV.data();
+        grid.latticeU = SizedArray(tables.latticeU, width);
+        grid.latticeV = SizedArray(tables.latticeV, height);
         grid.latticeWidth = width;
         grid.latticeHeight = height;
     }
