@@ -47,6 +47,10 @@ double CellSide(double s, double scale) { return s * scale / 100.0; }
 
 double TileMargin(double cellW, double cellH) { return std::sqrt(cellW * cellW + cellH * cellH) * 1.2 + 2.0; }
 
+double SampleReach(double cellW, double cellH) {
+    return TileMargin(cellW, cellH) + std::sqrt(cellW * cellW + cellH * cellH) * 1.2;
+}
+
 CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV) {
     double s = cellSize * f;
     if (s < MIN_CELL) {

@@ -27,6 +27,11 @@ double DownsampleFactor(const PF_InData* in_data);
 // Scale in percent.
 double CellSide(double s, double scale);
 
-// How far beyond the output the input is read and the tile colour table reaches: about one
-// tile, so that edge tiles average whole cells.
+// How far beyond the output the tile colour table reaches, over which a frame's refusal is also
+// judged: about one tile, so that the output's tiles and those across their edges are in it.
 double TileMargin(double cellW, double cellH);
+
+// How far beyond the output the layer is read and averaged: the margin and one tile more. An
+// edge pixel blends in the tiles across its edges, which reach up to a tile beyond its own, and
+// their colours too must be averaged over their whole cells, wherever the host cuts the frame.
+double SampleReach(double cellW, double cellH);

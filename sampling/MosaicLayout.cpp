@@ -129,7 +129,8 @@ bool MosaicLayout(GridInfo& info, int32_t width, int32_t height, std::vector<Mos
     info.latRows = floorMaxB - floorMinB + 5;
     info.cellsPerSite = info.geometry == GEOMETRY_TRIANGLE ? 2 : 1;
 
-    const PixelRect visit = VisitOf(info, output, margin);
+    // The tiles of the output and those across their edges are averaged whole.
+    const PixelRect visit = VisitOf(info, output, SampleReach(info.cellW, info.cellH));
     job.left = static_cast<int32_t>(visit.left);
     job.top = static_cast<int32_t>(visit.top);
     job.right = static_cast<int32_t>(visit.right);

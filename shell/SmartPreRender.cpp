@@ -1,5 +1,6 @@
 // Smart Pre-Render: the output the effect will give for the host's request, and the input it
-// needs for that, the request grown by about one tile so that edge tiles average whole cells.
+// needs for that, the request grown by about two tiles so that edge tiles, and the tiles their
+// edges blend in, average whole cells.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -62,7 +63,7 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
         // all the input its cells cover.
         const CellExtent cell = CellExtentOf(DownsampleFactor(in_data), defs[0].u.fs_d.value,
                                              defs[1].u.fs_d.value, defs[2].u.fs_d.value);
-        margin = TileMargin(cell.width, cell.height);
+        margin = SampleReach(cell.width, cell.height);
     }
     for (int i = 0; i < 3; ++i) {
         if (errs[i] == PF_Err_NONE) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);

@@ -1,5 +1,6 @@
 // Smart Pre-Render through the host: the output rectangle it grants, the input it asks for
-// (the request grown by a margin of one tile, or the whole layer) and the times it asks at.
+// (the request grown by two tiles, the edge pixels' own and those across their edges, or the
+// whole layer) and the times it asks at.
 #include "render_fixture.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string Text(const PF_LRect& r) {
            ", " + std::to_string(r.bottom) + ")";
 }
 
-TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
+TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByTwoTiles) {
     const auto downsampleX = [](A_long num, A_u_long den) {
         return [=](PF_InData& in) { in.downsample_x = {num, den}; };
     };
@@ -43,8 +44,8 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
          {0, 0, 96, 64},
          {0, 0, 96, 64},
          {0, 0, 96, 64}},
-        // sqrt(800) x 1.2 + 2 is a little under 36.
-        {"Cell Size 20 grows the request by 36",
+        // sqrt(800) x 2.4 + 2 is a little under 70.
+        {"Cell Size 20 grows the request by 70",
          200,
          120,
          1,
@@ -54,8 +55,8 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
          0,
          {100, 50, 140, 90},
          {0, 0, 200, 120},
-         {64, 14, 176, 120}},
-        // Half the cell size: sqrt(200) x 1.2 + 2 rounds up to 19.
+         {30, 0, 200, 120}},
+        // Half the cell size: sqrt(200) x 2.4 + 2 rounds up to 36.
         {"1920 x 1080 at half resolution",
          1920,
          1080,
@@ -66,7 +67,7 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
          0,
          {400, 200, 432, 232},
          {0, 0, 960, 540},
-         {381, 181, 451, 251}},
+         {364, 164, 468, 268}},
         // 500.5 rounds up, 1.5 too.
         {"1001 x 3 at half resolution",
          1001,
@@ -90,7 +91,7 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByOneTile) {
          {0, 0, 1, 1},
          {0, 0, 1, 1},
          {0, 0, 1, 1}},
-        // The grid's smallest cell, 0.001 wide and high: sqrt(2e-6) x 1.2 + 2 rounds up to 3.
+        // The grid's smallest cell, 0.001 wide and high: sqrt(2e-6) x 2.4 + 2 rounds up to 3.
         {"a zero cell size (zero downsample numerator) grows by the smallest cell's 3",
          96,
          64,

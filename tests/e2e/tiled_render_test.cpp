@@ -79,6 +79,14 @@ const TiledScene kScenes[] = {
      4,
      true},
 
+    // Flat cells: a pixel in the middle of its tile is near both of its long edges, and the
+    // tile across both lies a whole cell to the side, its far end more than a tile away.
+    {"diamond cells of 36 x 0.9 px, antialiased",
+     {.geometry = "Diamond", .cellSize = 9, .scaleU = 400, .scaleV = 10, .centerX = 100, .centerY = 60},
+     k32,
+     1,
+     false},
+
     // Center sampling with the grid centre on a whole or a half pixel and whole cell sizes.
     {"square center, rotation 90",
      {.geometry = "Square",
