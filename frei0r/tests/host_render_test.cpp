@@ -174,6 +174,28 @@ public:
         return ReadFile(out);
     }
 
+    // FFmpeg on in.png shown for frames frames at 25 per second through the filter graph vf;
+    // the frames' RGBA bytes one after the other.
+    Bytes FfmpegLoop(const std::string& vf, int frames) {
+        const std::string out = (dir.path / "out.rgba").string();
+        std::string log;
+        EXPECT_EQ(Run({"ffmpeg",     "-hide_banner",
+                       "-nostdin",   "-loglevel",
+                       "error",      "-y",
+                       "-loop",      "1",
+                       "-framerate", "25",
+                       "-i",         (dir.path / "in.png").string(),
+                       "-frames:v",  std::to_string(frames),
+                       "-vf",        vf,
+                       "-f",         "rawvideo",
+                       "-pix_fmt",   "rgba",
+                       out},
+                      env, log),
+                  0)
+            << log;
+        return ReadFile(out);
+    }
+
     // zmosaic on in.png, or with frames > 1 on that still numbered as a sequence of frames
     // 0 to frames - 1; the frames' bytes one after the other.
     Bytes Zmosaic(const std::vector<std::string>& options, int frames = 1) {
@@ -284,25 +306,9 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     HostFixture fixture("ffmpeg-sendcmd");
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
     const int frames = 3;
-    const std::string out = (fixture.dir.path / "out.rgba").string();
     const std::string vf = "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|" + Number(16.0 / 996) +
                            "',frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996);
-    std::string log;
-    ASSERT_EQ(test::Run({"ffmpeg",     "-hide_banner",
-                         "-nostdin",   "-loglevel",
-                         "error",      "-y",
-                         "-loop",      "1",
-                         "-framerate", "25",
-                         "-i",         (fixture.dir.path / "in.png").string(),
-                         "-frames:v",  std::to_string(frames),
-                         "-vf",        vf,
-                         "-f",         "rawvideo",
-                         "-pix_fmt",   "rgba",
-                         out},
-                        fixture.env, log),
-              0)
-        << log;
-    const Bytes actual = ReadFile(out);
+    const Bytes actual = fixture.FfmpegLoop(vf, frames);
     const Bytes expected =
         fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,20@1"}, frames);
     EXPECT_EQ(Difference(actual, expected), "");
@@ -321,23 +327,8 @@ TEST(HostLargeFrameTest, FfmpegFramesSharedAmongThreadsAreZmosaics) {
     HostFixture fixture("ffmpeg-large");
     WritePng(PatternFrame(kLargeWidth, kLargeHeight, 0), kLargeWidth, kLargeHeight,
              fixture.dir.path / "in.png");
-    const std::string out = (fixture.dir.path / "out.rgba").string();
-    std::string log;
-    ASSERT_EQ(test::Run({"ffmpeg",     "-hide_banner",
-                         "-nostdin",   "-loglevel",
-                         "error",      "-y",
-                         "-loop",      "1",
-                         "-framerate", "25",
-                         "-i",         (fixture.dir.path / "in.png").string(),
-                         "-frames:v",  std::to_string(kFrames),
-                         "-vf",        "frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996),
-                         "-f",         "rawvideo",
-                         "-pix_fmt",   "rgba",
-                         out},
-                        fixture.env, log),
-              0)
-        << log;
-    const Bytes actual = ReadFile(out);
+    const Bytes actual =
+        fixture.FfmpegLoop("frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996), kFrames);
     ASSERT_EQ(actual.size(), static_cast<size_t>(kLargeWidth) * kLargeHeight * 4 * kFrames);
     const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--cell-size", "12"}, kFrames);
     EXPECT_EQ(Difference(actual, expected, kLargeWidth), "");
