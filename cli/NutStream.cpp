@@ -110,9 +110,9 @@ struct Fields {
     uint64_t Number(uint64_t least, uint64_t most, const char* what) {
         const uint64_t value = Number();
         if (value < least || value > most) {
-            const std::string allowed = least == most ? std::to_string(least)
-                                                      : "from " + std::to_string(least) + " to " +
-                                                            std::to_string(most);
+            const std::string allowed = least == most
+                                            ? std::to_string(least)
+                                            : "from " + std::to_string(least) + " to " + std::to_string(most);
             throw NutError(std::string(what) + " is " + std::to_string(value) + ", not " + allowed, false);
         }
         return value;
@@ -137,6 +137,12 @@ int64_t CheckedAdd(int64_t a, int64_t b) {
 
 }  // namespace
 
+uint64_t NutPixelBytes(const std::string& fourcc) {
+    if (fourcc == "ARGB") return 4;
+    if (fourcc == std::string("RBA\x40")) return 8;
+    return 0;
+}
+
 std::vector<uint8_t> NutStart(const NutVideo& video) {
     const int64_t common = std::gcd(video.timeBase.num, video.timeBase.den);
     std::vector<uint8_t> out(kFileId, kFileId + sizeof kFileId);
@@ -148,7 +154,7 @@ std::vector<uint8_t> NutStart(const NutVideo& video) {
     PutFrameCodes(main, kInvalid, kWrittenCode);
     PutFrameCodes(main, kKey | kCodedPts | kSizeMsb | kChecksum, 1);
     PutFrameCodes(main, kInvalid, 256 - kWrittenCode - 1 - 1);  // 'N' is left out of the count
-    PutNumber(main, 0);  // no elided headers
+    PutNumber(main, 0);                                         // no elided headers
     PutPacket(out, kMainCode, main);
 
     std::vector<uint8_t> stream;
@@ -156,9 +162,9 @@ std::vector<uint8_t> NutStart(const NutVideo& video) {
     stream.insert(stream.end(), video.fourcc.begin(), video.fourcc.end());
     // Time base 0, pts shift, most pts between checksums, decode delay, flags, no codec data,
     // the size, no sample aspect, no colour space.
-    for (uint64_t field : {uint64_t{0}, kWrittenMsbPtsShift, uint64_t{1} << kWrittenMsbPtsShift, uint64_t{0},
-                           uint64_t{0}, uint64_t{0}, video.width, video.height, uint64_t{0}, uint64_t{0},
-                           uint64_t{0}}) {
+    for (uint64_t field :
+         {uint64_t{0}, kWrittenMsbPtsShift, uint64_t{1} << kWrittenMsbPtsShift, uint64_t{0}, uint64_t{0},
+          uint64_t{0}, video.width, video.height, uint64_t{0}, uint64_t{0}, uint64_t{0}}) {
         PutNumber(stream, field);
     }
     PutPacket(out, kStreamCode, stream);
@@ -169,7 +175,7 @@ void AppendNutFrameStart(std::vector<uint8_t>& out, int64_t pts, uint64_t size) 
     if (pts < 0) throw std::invalid_argument("a NUT frame time below 0");
     std::vector<uint8_t> syncpoint;
     PutNumber(syncpoint, static_cast<uint64_t>(pts));  // in time base 0 of 1
-    PutNumber(syncpoint, 0);                          // no earlier syncpoint is needed
+    PutNumber(syncpoint, 0);                           // no earlier syncpoint is needed
     PutPacket(out, kSyncpointCode, syncpoint);
     const size_t start = out.size();
     out.push_back(kWrittenCode);
@@ -287,12 +293,15 @@ void NutReader::ParseStreamHeader(const std::vector<uint8_t>& body) {
     timeBaseIndex_ = f.Number(0, timeBases_.size() - 1, "the stream's time base");
     video_.timeBase = timeBases_[timeBaseIndex_];
     msbPtsShift_ = f.Number(0, 62, "the stream's pts shift");
-    f.Number();  // most pts between checksums
-    f.Number();  // decode delay
-    f.Number();  // flags
+    f.Number();           // most pts between checksums
+    f.Number();           // decode delay
+    f.Number();           // flags
     f.Bytes(f.Number());  // codec data
     video_.width = f.Number(1, kMaxSide, "the width");
     video_.height = f.Number(1, kMaxSide, "the height");
+    frameBytes_ = video_.width * video_.height * NutPixelBytes(video_.fourcc);
+    if (frameBytes_ == 0)
+        throw NutError("raw video of fourcc '" + video_.fourcc + "' is not read here", false);
     haveStream_ = true;
 }
 
@@ -317,7 +326,8 @@ void NutReader::ReadFrameHeader(uint8_t code) {
     uint64_t flags = row.flags;
     if (flags & kInvalid) throw NutError("frame code " + std::to_string(code) + " is not in use", false);
     if (flags & kCoded) flags ^= ReadNumber();
-    if ((flags & kStreamId) && ReadNumber() != 0) throw NutError("a frame of a stream that is not there", false);
+    if ((flags & kStreamId) && ReadNumber() != 0)
+        throw NutError("a frame of a stream that is not there", false);
     if (flags & kCodedPts) {
         const uint64_t coded = ReadNumber();
         const uint64_t msb = uint64_t{1} << msbPtsShift_;
@@ -328,7 +338,8 @@ void NutReader::ReadFrameHeader(uint8_t code) {
             // The low bits of a time near the last one.
             const int64_t mask = static_cast<int64_t>(msb - 1);
             const int64_t delta = CheckedAdd(lastPts_, -(mask / 2));
-            pts_ = CheckedAdd(delta, static_cast<int64_t>((coded - static_cast<uint64_t>(delta)) & (msb - 1)));
+            pts_ =
+                CheckedAdd(delta, static_cast<int64_t>((coded - static_cast<uint64_t>(delta)) & (msb - 1)));
         }
     } else {
         pts_ = CheckedAdd(lastPts_, row.ptsDelta);
@@ -336,7 +347,8 @@ void NutReader::ReadFrameHeader(uint8_t code) {
     uint64_t size = row.sizeLsb;
     if (flags & kSizeMsb) {
         uint64_t msb = 0;
-        if (__builtin_mul_overflow(ReadNumber(), row.sizeMul, &msb) || __builtin_add_overflow(size, msb, &size))
+        if (__builtin_mul_overflow(ReadNumber(), row.sizeMul, &msb) ||
+            __builtin_add_overflow(size, msb, &size))
             throw NutError("a frame's size is too large", false);
     }
     if (flags & kMatchTime) ReadNumber();
@@ -344,7 +356,8 @@ void NutReader::ReadFrameHeader(uint8_t code) {
     const uint64_t reserved = (flags & kReserved) ? ReadNumber() : row.reserved;
     if (reserved > kMaxReserved) throw NutError("a frame header has too many reserved fields", false);
     for (uint64_t i = 0; i < reserved; ++i) ReadNumber();
-    if (headerIndex >= elidedLengths_.size()) throw NutError("a frame names an elided header that is not there", false);
+    if (headerIndex >= elidedLengths_.size())
+        throw NutError("a frame names an elided header that is not there", false);
     if (size <= 4096 && elidedLengths_[headerIndex] > 0)
         throw NutError("a frame of raw video leaves out a header", false);
     if ((flags & kSideData) && version_ > 3) throw NutError("a frame of raw video carries side data", false);
@@ -354,8 +367,14 @@ void NutReader::ReadFrameHeader(uint8_t code) {
         header_.insert(header_.end(), checksum, checksum + 4);
         if (Crc(header_) != 0) throw NutError("a frame header's checksum is wrong", false);
     }
+    if (size != frameBytes_) {
+        throw NutError("a frame of " + std::to_string(size) + " bytes, not the " +
+                           std::to_string(frameBytes_) + " of a " + std::to_string(video_.width) + "x" +
+                           std::to_string(video_.height) + " frame",
+                       false);
+    }
     lastPts_ = pts_;
-    size_ = left_ = size;
+    left_ = size;
 }
 
 bool NutReader::Next() {

@@ -28,6 +28,9 @@ struct NutVideo {
     StreamTimeBase timeBase;
 };
 
+// The bytes of a pixel of the raw video a fourcc names; 0 for a fourcc not read or written here.
+uint64_t NutPixelBytes(const std::string& fourcc);
+
 // The bytes that open a NUT stream of video: the file's identification, the main header and the
 // stream header. The time base is reduced to lowest terms.
 std::vector<uint8_t> NutStart(const NutVideo& video);
@@ -43,8 +46,8 @@ struct NutError : std::runtime_error {
 };
 
 // Reads a NUT stream of one raw video stream frame by frame. Every checksum is verified, every
-// length read from the stream is bounded, and info, index and unknown packets are skipped by
-// their forward pointers.
+// length read from the stream is bounded, every frame must hold a whole picture of the stream's
+// size, and info, index and unknown packets are skipped by their forward pointers.
 class NutReader {
 public:
     // Fills the parts in order from the stream and returns the bytes read, fewer only where the
@@ -57,11 +60,11 @@ public:
     bool Next();
     // The stream, once Next has returned true.
     const NutVideo& video() const { return video_; }
-    // The frame's time in video().timeBase, and the bytes of its pixels.
+    // The frame's time in video().timeBase.
     int64_t pts() const { return pts_; }
-    uint64_t size() const { return size_; }
-    // Reads the next bytes of the frame's pixels into parts: calls in turn read all size() of
-    // them before the next call of Next. Throws NutError when the stream ends first.
+    // Reads the next bytes of the frame's pixels into parts: calls in turn read all of them
+    // (width x height x NutPixelBytes) before the next call of Next. Throws NutError when the
+    // stream ends first.
     void Read(const std::vector<iovec>& parts);
 
 private:
@@ -92,7 +95,8 @@ private:
     NutVideo video_;
     std::vector<uint8_t> header_;  // the frame header being read, for its checksum
     int64_t lastPts_ = 0, pts_ = 0;
-    uint64_t size_ = 0, left_ = 0;  // of the frame's pixels: all, and those still to read
+    uint64_t frameBytes_ = 0;  // of a frame's pixels
+    uint64_t left_ = 0;        // of the frame's pixels still to read
 };
 
 }  // namespace zm::cli

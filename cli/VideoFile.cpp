@@ -265,7 +265,6 @@ void EachRow(A_long first, A_long last, const Row& row) {
 // ones through 16-bit RGBA; the fourcc NUT stores for it, and the bytes of a pixel.
 const char* RawFormat(bool eightBit) { return eightBit ? "argb" : "rgba64le"; }
 std::string RawFourcc(bool eightBit) { return eightBit ? "ARGB" : std::string("RBA\x40"); }
-size_t RawPixelBytes(bool eightBit) { return eightBit ? 4 : 8; }
 
 // The pixel format that encodes like format and holds odd sizes: 4:2:0 and 4:2:2 subsample
 // chroma by two, so odd sizes are encoded without subsampling.
@@ -380,15 +379,11 @@ bool VideoReader::NextFrame(World& world) {
     if ((world.format() == PF_PixelFormat_ARGB32) != eightBit_)
         throw std::logic_error("a world of another depth than the decoder's");
     const NutVideo& video = stream_.video();
-    const uint64_t frameBytes =
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * RawPixelBytes(eightBit_);
     if (video.fourcc != RawFourcc(eightBit_) || video.width != static_cast<uint64_t>(width) ||
-        video.height != static_cast<uint64_t>(height) || stream_.size() != frameBytes) {
-        throw NutError("a frame of " + std::to_string(stream_.size()) + " bytes of " +
-                           std::to_string(video.width) + "x" + std::to_string(video.height) + " '" +
-                           video.fourcc + "', not " + std::to_string(frameBytes) + " bytes of " +
-                           std::to_string(width) + "x" + std::to_string(height) + " '" +
-                           RawFourcc(eightBit_) + "'",
+        video.height != static_cast<uint64_t>(height)) {
+        throw NutError("its frames are " + std::to_string(video.width) + "x" + std::to_string(video.height) +
+                           " '" + video.fourcc + "', not " + std::to_string(width) + "x" +
+                           std::to_string(height) + " '" + RawFourcc(eightBit_) + "'",
                        false);
     }
     if (eightBit_) {
@@ -510,9 +505,9 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
     } else if (time.timeBase.num != timeBase_.num || time.timeBase.den != timeBase_.den) {
         throw std::logic_error("video frames in more than one time base");
     }
-    AppendNutFrameStart(
-        header_, time.pts,
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * RawPixelBytes(target_.eightBit));
+    AppendNutFrameStart(header_, time.pts,
+                        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                            NutPixelBytes(RawFourcc(target_.eightBit)));
     if (world.format() == PF_PixelFormat_ARGB32 && target_.eightBit) {
         const size_t rowBytes = static_cast<size_t>(width) * 4;
         rows_.assign(1, {header_.data(), header_.size()});
