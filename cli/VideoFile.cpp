@@ -432,6 +432,10 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
         const auto& copyable = container.audio;
         if (std::find(copyable.begin(), copyable.end(), source->audioCodec) != copyable.end()) {
             args.insert(args.end(), {"-c:a", "copy"});
+            // A copy would start where the seek lands, at a key frame of the video well before
+            // the cut: that audio would come before the first frame, and containers that take
+            // no times below 0 would move the whole video later by its length.
+            if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss:a", "0"});
         } else {
             args.insert(args.end(), container.reencode.begin(), container.reencode.end());
         }

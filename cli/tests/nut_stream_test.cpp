@@ -33,7 +33,8 @@ protected:
     // Runs a shell command in the scratch folder and returns what it printed.
     std::string Shell(const std::string& command) const {
         const std::string out = Path("out.txt");
-        const int status = std::system(("cd '" + dir_.string() + "' && " + command + " >'" + out + "'").c_str());
+        const int status =
+            std::system(("cd '" + dir_.string() + "' && " + command + " >'" + out + "'").c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream file(out);
         std::stringstream text;
@@ -83,7 +84,8 @@ Reading ReadAll(const std::string& bytes) {
         while (reader.Next()) {
             reading.video = reader.video();
             reading.pts.push_back(reader.pts());
-            std::string frame(reading.video.width * reading.video.height * NutPixelBytes(reading.video.fourcc), '\0');
+            std::string frame(
+                reading.video.width * reading.video.height * NutPixelBytes(reading.video.fourcc), '\0');
             // In two parts, as deep frames are read in bands.
             const size_t half = frame.size() / 2;
             reader.Read({{frame.data(), half}});
@@ -124,7 +126,8 @@ TEST_P(FfmpegStreamTest, IsReadFrameByFrameWithItsTimes) {
     const std::string format = GetParam().pixelFormat;
     Shell(std::string("ffmpeg -v error -y ") + kVariableRate + " -c:v rawvideo -pix_fmt " + format +
           " -f nut in.nut");
-    Shell("ffmpeg -v error -y -i in.nut -fps_mode passthrough -enc_time_base:v -1 -f rawvideo -pix_fmt " + format + " in.raw");
+    Shell("ffmpeg -v error -y -i in.nut -fps_mode passthrough -enc_time_base:v -1 -f rawvideo -pix_fmt " +
+          format + " in.raw");
     const Reading reading = ReadAll(Bytes("in.nut"));
     ASSERT_EQ(reading.error, "");
     EXPECT_EQ(reading.video.fourcc, GetParam().fourcc);
@@ -168,11 +171,14 @@ TEST_F(NutStreamTest, WrittenStreamIsReadByFfmpeg) {
     // as zmosaic's encoder does.
     const std::string bytes = WrittenStream({"ARGB", 3, 2, {2002, 48000}}, kTimes, &pixels);
     std::ofstream(Path("ours.nut"), std::ios::binary) << bytes;
-    EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_tag_string,width,height,time_base -of csv=p=0 "
-                    "- <ours.nut"),
-              "ARGB,3,2,1001/24000\n");
+    EXPECT_EQ(
+        Shell("ffprobe -v error -show_entries stream=codec_tag_string,width,height,time_base -of csv=p=0 "
+              "- <ours.nut"),
+        "ARGB,3,2,1001/24000\n");
     EXPECT_EQ(Numbers(Shell("ffprobe -v error -show_entries packet=pts -of csv=p=0 - <ours.nut")), kTimes);
-    Shell("ffmpeg -v error -y -i - -fps_mode passthrough -enc_time_base:v -1 -f rawvideo -pix_fmt argb ours.raw <ours.nut");
+    Shell(
+        "ffmpeg -v error -y -i - -fps_mode passthrough -enc_time_base:v -1 -f rawvideo -pix_fmt argb "
+        "ours.raw <ours.nut");
     EXPECT_TRUE(Bytes("ours.raw") == pixels) << "the frames' pixels";
     const Reading reading = ReadAll(bytes);
     EXPECT_EQ(reading.error, "");
@@ -218,18 +224,20 @@ size_t SecondFrameHeader(const std::string& stream) {
     return syncpoint + 8 + 1 + 2 + 4;  // start code, forward pointer, body of two numbers, checksum
 }
 
-std::string Replaced(std::string stream, size_t at, const std::string& with) { return stream.replace(at, 1, with); }
+std::string Replaced(std::string stream, size_t at, const std::string& with) {
+    return stream.replace(at, 1, with);
+}
 
 const std::string kMainStart = BigEndian(0x4E4D7A561F5F04ADull, 8);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedStreamTest,
     ::testing::Values(
-        DamageCase{"not_nut", [](std::string s) { return Replaced(s, 0, "m"); }, "does not start as NUT", false},
-        DamageCase{"empty_after_its_name", [](std::string s) { return s.substr(0, 25); }, "ends before its stream",
-                   true},
-        DamageCase{"main_header_checksum",
-                   [](std::string s) { return Replaced(s, 25 + 8 + 1 + 2, "\x7f"); },
+        DamageCase{"not_nut", [](std::string s) { return Replaced(s, 0, "m"); }, "does not start as NUT",
+                   false},
+        DamageCase{"empty_after_its_name", [](std::string s) { return s.substr(0, 25); },
+                   "ends before its stream", true},
+        DamageCase{"main_header_checksum", [](std::string s) { return Replaced(s, 25 + 8 + 1 + 2, "\x7f"); },
                    "packet's checksum is wrong", false},
         DamageCase{"frame_header_checksum",
                    [](std::string s) { return Replaced(s, SecondFrameHeader(s) + 1, "\x83"); },
@@ -237,9 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"frame_code_not_in_use",
                    [](std::string s) { return Replaced(s, SecondFrameHeader(s), "\x02"); },
                    "frame code 2 is not in use", false},
-        DamageCase{"cut_in_a_header", [](std::string s) { return s.substr(0, 40); }, "part-way through a header",
-                   true},
-        DamageCase{"cut_in_a_frame_header", [](std::string s) { return s.substr(0, SecondFrameHeader(s) + 2); },
+        DamageCase{"cut_in_a_header", [](std::string s) { return s.substr(0, 40); },
+                   "part-way through a header", true},
+        DamageCase{"cut_in_a_frame_header",
+                   [](std::string s) { return s.substr(0, SecondFrameHeader(s) + 2); },
                    "part-way through a frame header", true},
         DamageCase{"cut_in_a_frame", [](std::string s) { return s.substr(0, s.size() - 5); },
                    "part-way through a frame", true},
@@ -249,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "the width is 1099511627776", false},
         DamageCase{"unknown_fourcc",
-                   [](std::string) { return WrittenStream({"YUYV", 3, 2, {1, 25}}, {0}, nullptr); },
+                   [](std::string) {
+                       return WrittenStream({"YUYV", 3, 2, {1, 25}}, {0}, nullptr);
+                   },
                    "fourcc 'YUYV'", false},
         DamageCase{"frame_of_another_size",
                    [](std::string s) {
