@@ -355,24 +355,32 @@ VideoReader::VideoReader(const std::string& path, bool eightBit)
           Subprocess::Pipe::FromChild)),
       stream_([this](const std::vector<iovec>& parts) { return decoder_->Read(parts); }) {}
 
-std::runtime_error VideoReader::Failure(const NutError& error) {
-    decoder_->Finish();
+std::runtime_error VideoReader::Failure(const NutError* error, int status) {
     const std::string complaint = decoder_->LastError();
-    return std::runtime_error(path_ + ": the video cannot be decoded (" +
-                              (error.cut && !complaint.empty() ? complaint : error.what()) + ")");
+    std::string why;
+    if (status != 0 && !complaint.empty() && (!error || error->cut)) {
+        why = complaint;
+    } else if (error) {
+        why = error->what();
+    } else {
+        why = "ffmpeg ended with status " + std::to_string(status);
+    }
+    return std::runtime_error(path_ + ": the video cannot be decoded (" + why + ")");
 }
 
 bool VideoReader::Next(World& world) {
     try {
         return NextFrame(world);
     } catch (const NutError& error) {
-        throw Failure(error);
+        throw Failure(&error, decoder_->Finish());
     }
 }
 
 bool VideoReader::NextFrame(World& world) {
     if (!stream_.Next()) {
-        if (decoder_->Finish() != 0) throw Failure(NutError("it ends early", true));
+        // The end of the video, unless ffmpeg failed.
+        const int status = decoder_->Finish();
+        if (status != 0) throw Failure(nullptr, status);
         return false;
     }
     const A_long width = world.width(), height = world.height();

@@ -77,9 +77,10 @@ public:
 
 private:
     bool NextFrame(World& world);
-    // Why decoding failed: ffmpeg's own complaint when it ended the stream early, else what
-    // is wrong with the stream.
-    std::runtime_error Failure(const NutError& error);
+    // Why decoding failed, ffmpeg having ended with status: its own complaint when it failed
+    // and its stream ended early or between frames (error null), else what is wrong with the
+    // stream.
+    std::runtime_error Failure(const NutError* error, int status);
 
     std::string path_;
     bool eightBit_;

@@ -27,10 +27,31 @@ protected:
     void SetUp() override {
         CliTest::SetUp();
         std::string steps = "if(lt(N,6),N*1001,if(lt(N,12),6006+(N-6)*2002,18018+(N-12)*500))";
-        const RunResult made = RunProgram(
-            {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=24", "-f", "lavfi", "-i",
-             "sine=sample_rate=48000", "-t", "1", "-vf", "settb=1/24000,setpts='" + steps + "'", "-fps_mode",
-             "passthrough", "-enc_time_base:v", "1/24000", "-c:a", "aac", "-pix_fmt", "yuv420p", "vfr.mp4"});
+        const RunResult made = RunProgram({"ffmpeg",
+                                           "-v",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=64x48:rate=24",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=sample_rate=48000",
+                                           "-t",
+                                           "1",
+                                           "-vf",
+                                           "settb=1/24000,setpts='" + steps + "'",
+                                           "-fps_mode",
+                                           "passthrough",
+                                           "-enc_time_base:v",
+                                           "1/24000",
+                                           "-c:a",
+                                           "aac",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "vfr.mp4"});
         ASSERT_EQ(made.status, 0) << made.err;
         SCOPED_TRACE("the clip as it was made");
         ExpectTimes(Times("vfr.mp4", "v:0"), Expected(0, kFrames - 1, 0));
@@ -39,14 +60,16 @@ protected:
     // The times of a stream's packets, in the order they are shown, and the time its last one
     // ends. Lines of side data ("skip_samples,...") are passed over.
     std::vector<double> Times(const std::string& file, const char* stream, double* end = nullptr) const {
-        const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                            "packet=pts_time,duration_time", "-of", "csv=p=0", file});
+        const RunResult probe =
+            RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                        "packet=pts_time,duration_time", "-of", "csv=p=0", file});
         EXPECT_EQ(probe.status, 0) << probe.err;
         std::vector<double> times;
         std::istringstream lines(probe.out);
         for (std::string line; std::getline(lines, line);) {
             const size_t comma = line.find(',');
-            if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-')) continue;
+            if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+                continue;
             times.push_back(std::stod(line.substr(0, comma)));
             const std::string duration = line.substr(comma + 1);
             if (end && duration != "N/A") *end = std::max(*end, times.back() + std::stod(duration));
@@ -130,8 +153,9 @@ TEST_F(FrameTimesTest, FpsMakesAConstantRate) {
         std::vector<double> expected;
         for (int i = 0; i < frames; ++i) expected.push_back(i * 1001 / 24000.0);
         ExpectTimes(Times("out.mp4", "v:0"), expected);
-        const RunResult rate = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                           "stream=avg_frame_rate", "-of", "csv=p=0", "out.mp4"});
+        const RunResult rate =
+            RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "stream=avg_frame_rate", "-of", "csv=p=0", "out.mp4"});
         EXPECT_EQ(rate.out, "24000/1001\n");
     }
 }
