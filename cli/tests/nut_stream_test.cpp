@@ -108,8 +108,17 @@ std::vector<int64_t> Numbers(const std::string& lines) {
     return numbers;
 }
 
-// Frames of three durations (1001, 2002 and 500 steps of 1/24000 s), in frames large enough
-// that ffmpeg's stream repeats its headers after its first megabyte.
+std::string BigEndian(uint64_t value, int bytes) {
+    std::string out;
+    for (int b = bytes - 1; b >= 0; --b) out += static_cast<char>(value >> (8 * b));
+    return out;
+}
+
+// The start code of the main header.
+const std::string kMainStart = BigEndian(0x4E4D7A561F5F04ADull, 8);
+
+// Frames of three durations (1001, 2002 and 500 steps of 1/24000 s), large enough to come in
+// many reads from a pipe.
 const char* const kVariableRate =
     "-f lavfi -i testsrc2=size=320x240:rate=24 -frames:v 16 -vf "
     "\"settb=1/24000,setpts='if(lt(N,6),N*1001,if(lt(N,12),6006+(N-6)*2002,18018+(N-12)*500))'\" "
@@ -140,7 +149,6 @@ TEST_P(FfmpegStreamTest, IsReadFrameByFrameWithItsTimes) {
                             std::to_string(reading.video.timeBase.den) + "\n");
     EXPECT_EQ(reading.pts, Numbers(Shell("ffprobe -v error -show_entries packet=pts -of csv=p=0 in.nut")));
     EXPECT_TRUE(reading.pixels == Bytes("in.raw")) << "the frames' pixels";
-    EXPECT_GT(Bytes("in.nut").size(), size_t{1} << 20) << "long enough for the headers to come again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FfmpegStreamTest,
@@ -196,10 +204,23 @@ uint32_t BitwiseCrc(const std::string& bytes) {
     return crc;
 }
 
-std::string BigEndian(uint64_t value, int bytes) {
-    std::string out;
-    for (int b = bytes - 1; b >= 0; --b) out += static_cast<char>(value >> (8 * b));
-    return out;
+// A packet of the stream's form: start code, forward pointer, body and checksum.
+std::string Packet(uint64_t startCode, const std::string& body) {
+    const std::string head = BigEndian(startCode, 8) + static_cast<char>(body.size() + 4);
+    return head + body + BigEndian(BitwiseCrc(body), 4);
+}
+
+// Headers again, info and a packet of a kind not known here, between frames: all passed over.
+TEST(NutReaderTest, SkipsHeadersAgainAndPacketsItDoesNotKnow) {
+    const NutVideo video{"ARGB", 3, 2, {1, 25}};
+    const std::string first = WrittenStream(video, {0, 1}, nullptr);
+    const std::string again = WrittenStream(video, {}, nullptr).substr(sizeof "nut/multimedia container");
+    const std::string rest = WrittenStream(video, {2, 3}, nullptr).substr(again.size() + 25);
+    const std::string info = Packet(0x4E49AB68B596BA78ull, std::string(5, '\0'));
+    const std::string unknown = Packet(0x4E51000000000001ull, "anything at all");
+    const Reading reading = ReadAll(first + again + info + unknown + rest);
+    EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(reading.pts, (std::vector<int64_t>{0, 1, 2, 3}));
 }
 
 struct DamageCase {
@@ -227,8 +248,6 @@ size_t SecondFrameHeader(const std::string& stream) {
 std::string Replaced(std::string stream, size_t at, const std::string& with) {
     return stream.replace(at, 1, with);
 }
-
-const std::string kMainStart = BigEndian(0x4E4D7A561F5F04ADull, 8);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedStreamTest,
