@@ -71,8 +71,8 @@ class OutputMedia {
 public:
     // Throws std::runtime_error when path cannot take input's frames: a still for a
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
-    // A video keeps the times of the video it comes from unless retime or its container
-    // cannot: then, and from pictures, its frames follow each other at rate.
+    // A video keeps the frame times of the video it comes from, unless retime is set or its
+    // container cannot keep them: then, and from pictures, its frames follow each other at rate.
     OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime);
 
     // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
