@@ -116,7 +116,10 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     for (;;) {
         if (!reader_->Next(*read.world))
             throw Failure(path_, "the video ends before frame " + std::to_string(frame));
-        if (nextVideoFrame_++ == frame) return read;
+        if (nextVideoFrame_++ == frame) {
+            read.time = reader_->time();
+            return read;
+        }
     }
 }
 
@@ -126,8 +129,12 @@ void InputMedia::Recycle(std::unique_ptr<World> world) {
     spare_.push_back(std::move(world));
 }
 
-OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate)
-    : kind_(KindOfName(path)), path_(path), pattern_(FramePattern::Parse(path)), rate_(rate) {
+OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime)
+    : kind_(KindOfName(path)),
+      path_(path),
+      pattern_(FramePattern::Parse(path)),
+      rate_(rate),
+      retime_(retime || !KeepsFrameTimes(path)) {
     if (input.kind() != MediaKind::Still && kind_ == MediaKind::Still) {
         throw Failure(path, "several frames need a numbered sequence name such as out.####.png, or a video");
     }
@@ -148,13 +155,14 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     } else {
         CheckNotSameFile(input.path(), path);
     }
-    target_.rate = rate;
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
         const std::vector<int>& frames = input.frames();
         if (static_cast<long>(frames.size()) != input.video()->frames) {
-            target_.audioStart = frames.front() / rate.PerSecond();
-            target_.audioDuration = (frames.back() - frames.front() + 1) / rate.PerSecond();
+            // The audio from when the first frame is shown to when the one after the last is.
+            const FrameSpan span = SpanOfFrames(*input.video(), frames.front(), frames.back());
+            target_.audioStart = span.start;
+            target_.audioDuration = span.duration;
         }
     }
 }
@@ -170,13 +178,22 @@ void OutputMedia::StartVideo(A_long width, A_long height, int depth, bool alpha)
     writer_ = std::make_unique<VideoWriter>(pending_.back()->temporaryPath(), path_, target);
 }
 
-void OutputMedia::Write(int frame, const World& world, const Picture& like) {
+void OutputMedia::Write(int frame, const World& world, const Picture& like,
+                        const std::optional<FrameTime>& time) {
     if (kind_ == MediaKind::Video) {
         if (!writer_) {
             StartVideo(world.width(), world.height(), world.format() == PF_PixelFormat_ARGB32 ? 8 : 16,
                        like.hasAlpha);
         }
-        writer_->Write(world);
+        FrameTime at;
+        if (time && !retime_) {
+            if (!origin_) origin_ = time->pts;
+            if (time->pts < *origin_) throw Failure(path_, "the video's frame times run backwards");
+            at = {time->pts - *origin_, time->timeBase};
+        } else {
+            at = {static_cast<int64_t>(written_.size()), {rate_.den, rate_.num}};
+        }
+        writer_->Write(world, at);
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));

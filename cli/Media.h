@@ -43,7 +43,8 @@ public:
     // A frame in a host world at depth (8, 16 or 32), with what its file held.
     struct Frame {
         std::unique_ptr<World> world;
-        Picture like;  // the file's description; no pixels
+        Picture like;                   // the file's description; no pixels
+        std::optional<FrameTime> time;  // a video frame's, as the video times it
     };
     // Frame frames()[i]; calls must come in order, at one depth.
     Frame Read(size_t i, int depth);
@@ -70,14 +71,17 @@ class OutputMedia {
 public:
     // Throws std::runtime_error when path cannot take input's frames: a still for a
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
-    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate);
+    // A video keeps the frame times of the video it comes from, unless retime is set or its
+    // container cannot keep them: then, and from pictures, its frames follow each other at rate.
+    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime);
 
     // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
     // first is written, so that it is ready when the first frame comes. Write starts it
     // otherwise.
     void StartVideo(A_long width, A_long height, int depth, bool alpha);
-    // Writes the world rendered for frame, as a file like the input's (like).
-    void Write(int frame, const World& world, const Picture& like);
+    // Writes the world rendered for frame, as a file like the input's (like), at the time the
+    // input gave it (time).
+    void Write(int frame, const World& world, const Picture& like, const std::optional<FrameTime>& time);
     void Commit();
     // The names written, for a message.
     std::string Describe() const;
@@ -93,6 +97,8 @@ private:
     std::string path_;
     std::optional<FramePattern> pattern_;
     FrameRate rate_;
+    bool retime_;
+    std::optional<int64_t> origin_;  // the time of the first video frame written, which starts at 0
     VideoTarget target_;
     std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it
     std::unique_ptr<VideoWriter> writer_;

@@ -195,7 +195,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
-    OutputMedia output(s.output, input, *rate);
+    OutputMedia output(s.output, input, *rate, !s.fps.empty());
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()
@@ -261,7 +261,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             for (const std::string& note : job->frame.like.notes)
                 std::cerr << "zmosaic: note: " << note << "\n";
         }
-        output.Write(input.frames()[job->index], *job->result.output, job->frame.like);
+        output.Write(input.frames()[job->index], *job->result.output, job->frame.like, job->frame.time);
         {
             const std::lock_guard<std::mutex> hold(inFlightLock);
             inFlight.erase(job->index);

@@ -47,6 +47,17 @@ int Rotation(const nlohmann::json& stream) {
     return 0;
 }
 
+// "1/12288" as ffprobe gives a time base; 1/1 for anything else.
+StreamTimeBase ParseTimeBase(const std::string& text) {
+    const size_t slash = text.find('/');
+    long long num = 0, den = 0;
+    if (slash == std::string::npos || !ParseInteger(text.substr(0, slash), 1, INT_MAX, num) ||
+        !ParseInteger(text.substr(slash + 1), 1, INT_MAX, den)) {
+        return {};
+    }
+    return {num, den};
+}
+
 nlohmann::json Probe(const std::vector<std::string>& args) {
     try {
         return nlohmann::json::parse(RunAndRead(args));
@@ -109,7 +120,8 @@ VideoInfo ProbeVideo(const std::string& path) {
     CheckVideoInput(path);
     nlohmann::json probe;
     try {
-        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-of", "json", FileUrl(path)});
+        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries", "format=start_time", "-of",
+                       "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": cannot read this video (" + e.what() + ")");
     }
@@ -140,6 +152,11 @@ VideoInfo ProbeVideo(const std::string& path) {
             break;
         }
     }
+    info.timeBase = ParseTimeBase(Text(*video, "time_base"));
+    if (const auto format = probe.find("format"); format != probe.end() && format->is_object()) {
+        double start = 0;
+        if (ParseNumber(Text(*format, "start_time"), start) && std::isfinite(start)) info.start = start;
+    }
     info.frames = Integer(*video, "nb_frames");
     if (info.frames <= 0) info.frames = CountVideoPackets(path);  // not in the container's header
     info.pixelFormat = Text(*video, "pix_fmt");
@@ -152,6 +169,64 @@ VideoInfo ProbeVideo(const std::string& path) {
     info.colorTransfer = Text(*video, "color_transfer");
     info.colorPrimaries = Text(*video, "color_primaries");
     return info;
+}
+
+FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
+    // The packets' times are all kept, for they come in the order they are decoded: 8 bytes a
+    // packet, parsed as ffprobe prints them rather than held as its text.
+    Subprocess probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "packet=pts,dts,duration", "-of", "csv=p=0", FileUrl(video.path)},
+                     Subprocess::Pipe::FromChild);
+    std::vector<int64_t> starts;
+    std::optional<int64_t> end;
+    std::string line;
+    const auto take = [&] {
+        // pts,dts,duration; the decoding time stands in for a packet without a presentation time.
+        const size_t comma = line.find(','), second = line.find(',', comma + 1);
+        long long pts = 0, dts = 0, duration = 0;
+        const bool hasPts = ParseInteger(line.substr(0, comma), LLONG_MIN / 4, LLONG_MAX / 4, pts);
+        const bool hasDts =
+            comma != std::string::npos &&
+            ParseInteger(line.substr(comma + 1, second - comma - 1), LLONG_MIN / 4, LLONG_MAX / 4, dts);
+        if (!hasPts && !hasDts) return;
+        const int64_t start = hasPts ? pts : dts;
+        starts.push_back(start);
+        if (second != std::string::npos && ParseInteger(line.substr(second + 1), 0, LLONG_MAX / 4, duration))
+            end = std::max<int64_t>(end.value_or(start + duration), start + duration);
+    };
+    char buffer[1 << 16];
+    for (size_t n; (n = probe.Read({{buffer, sizeof buffer}})) > 0;) {
+        for (size_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+            } else {
+                take();
+                line.clear();
+            }
+        }
+    }
+    const bool read = probe.Finish() == 0;
+    if (!read || starts.size() <= static_cast<size_t>(last)) {
+        // No times to go by: the frames at the video's rate.
+        return {first / video.rate.PerSecond(), (last - first + 1) / video.rate.PerSecond()};
+    }
+    const auto seconds = [&](int64_t t) {
+        return static_cast<double>(t) * static_cast<double>(video.timeBase.num) /
+                   static_cast<double>(video.timeBase.den) -
+               video.start;
+    };
+    const auto nth = [&](long i) {
+        std::nth_element(starts.begin(), starts.begin() + i, starts.end());
+        return starts[static_cast<size_t>(i)];
+    };
+    FrameSpan span;
+    span.start = seconds(nth(first));
+    if (static_cast<size_t>(last) + 1 < starts.size()) {
+        span.duration = seconds(nth(last + 1)) - span.start;
+    } else if (end) {
+        span.duration = seconds(*end) - span.start;
+    }
+    return span;
 }
 
 namespace {
@@ -187,8 +262,9 @@ void EachRow(A_long first, A_long last, const Row& row) {
 }
 
 // ffmpeg's name of the raw frames for a world: 8-bit worlds go as they are (argb), deeper
-// ones through 16-bit RGBA.
+// ones through 16-bit RGBA; the fourcc NUT stores for it, and the bytes of a pixel.
 const char* RawFormat(bool eightBit) { return eightBit ? "argb" : "rgba64le"; }
+std::string RawFourcc(bool eightBit) { return eightBit ? "ARGB" : std::string("RBA\x40"); }
 
 // The pixel format that encodes like format and holds odd sizes: 4:2:0 and 4:2:2 subsample
 // chroma by two, so odd sizes are encoded without subsampling.
@@ -209,6 +285,9 @@ struct Container {
     // Video codec and pixel format that keep alpha; empty when the container holds none.
     const char* alphaCodec;
     const char* alphaFormat;
+    // Whether its video codecs take frames at any times; the others (MPEG-1, 2 and 4 video)
+    // take them at a constant rate, in a time base of few steps a second.
+    bool keepsTimes;
     // Audio codecs it takes as they are; anything else is re-encoded, by the muxer's default
     // encoder unless reencode says how.
     std::vector<std::string> audio;
@@ -217,25 +296,27 @@ struct Container {
 
 const Container& ContainerOf(const std::string& formatPath) {
     static const std::vector<Container> kContainers = {
-        {"mp4", "mp4", "", "", {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
-        {"m4v", "mp4", "", "", {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
+        {"mp4", "mp4", "", "", true, {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
+        {"m4v", "mp4", "", "", true, {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
         {"mov",
          "mov",
          "prores_ks",
          "yuva444p10le",
+         true,
          {"aac", "mp3", "alac", "ac3", "pcm_s16le", "pcm_s24le", "pcm_f32le"}},
         {"mkv",
          "matroska",
          "ffv1",
          "yuva444p",
+         true,
          {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
-        {"webm", "webm", "libvpx-vp9", "yuva420p", {"opus", "vorbis"}},
-        {"avi", "avi", "", "", {"mp3", "ac3", "pcm_s16le"}},
-        {"mxf", "mxf", "", "", {}, {"-c:a", "pcm_s16le", "-ar", "48000"}},
-        {"mpg", "mpeg", "", "", {"mp2", "mp3", "ac3"}},
-        {"mpeg", "mpeg", "", "", {"mp2", "mp3", "ac3"}},
-        {"ts", "mpegts", "", "", {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}},
-        {"nut", "nut", "ffv1", "yuva444p", {"aac", "mp3", "opus", "vorbis", "flac", "pcm_s16le"}},
+        {"webm", "webm", "libvpx-vp9", "yuva420p", true, {"opus", "vorbis"}},
+        {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}},
+        {"mxf", "mxf", "", "", false, {}, {"-c:a", "pcm_s16le", "-ar", "48000"}},
+        {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
+        {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
+        {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}},
+        {"nut", "nut", "ffv1", "yuva444p", false, {"aac", "mp3", "opus", "vorbis", "flac", "pcm_s16le"}},
     };
     std::string extension = std::filesystem::path(formatPath).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
@@ -261,41 +342,71 @@ std::string MatrixName(const std::string& colorSpace) {
 
 }  // namespace
 
-VideoReader::VideoReader(const std::string& path, bool eightBit) : path_(path), eightBit_(eightBit) {
-    decoder_ = std::make_unique<Subprocess>(
-        std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
-                                 "-f", "rawvideo", "-pix_fmt", RawFormat(eightBit), "-"},
-        Subprocess::Pipe::FromChild);
-}
+bool KeepsFrameTimes(const std::string& formatPath) { return ContainerOf(formatPath).keepsTimes; }
 
-bool VideoReader::Fill(const std::vector<iovec>& parts, size_t size, bool frameStart) {
-    const size_t got = decoder_->Read(parts);
-    if (got == size) return true;
-    const int status = decoder_->Finish();
-    if (status != 0 || got != 0 || !frameStart) {
-        const std::string error = decoder_->LastError();
-        throw std::runtime_error(path_ + ": the video cannot be decoded" +
-                                 (error.empty() ? "" : " (" + error + ")"));
+VideoReader::VideoReader(const std::string& path, bool eightBit)
+    : path_(path),
+      eightBit_(eightBit),
+      decoder_(std::make_unique<Subprocess>(
+          std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
+                                   // Every frame as it was timed, in the video's own time base.
+                                   "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-c:v", "rawvideo",
+                                   "-pix_fmt", RawFormat(eightBit), "-f", "nut", "-"},
+          Subprocess::Pipe::FromChild)),
+      stream_([this](const std::vector<iovec>& parts) { return decoder_->Read(parts); }) {}
+
+std::runtime_error VideoReader::Failure(const NutError* error, int status) {
+    const std::string complaint = decoder_->LastError();
+    std::string why;
+    if (status != 0 && !complaint.empty() && (!error || error->cut)) {
+        why = complaint;
+    } else if (error) {
+        why = error->what();
+    } else {
+        why = "ffmpeg ended with status " + std::to_string(status);
     }
-    return false;
+    return std::runtime_error(path_ + ": the video cannot be decoded (" + why + ")");
 }
 
 bool VideoReader::Next(World& world) {
+    try {
+        return NextFrame(world);
+    } catch (const NutError& error) {
+        throw Failure(&error, decoder_->Finish());
+    }
+}
+
+bool VideoReader::NextFrame(World& world) {
+    if (!stream_.Next()) {
+        // The end of the video, unless ffmpeg failed.
+        const int status = decoder_->Finish();
+        if (status != 0) throw Failure(nullptr, status);
+        return false;
+    }
     const A_long width = world.width(), height = world.height();
-    if (world.format() == PF_PixelFormat_ARGB32) {
-        if (!eightBit_) throw std::logic_error("an 8-bit world from a deep decoder");
+    if ((world.format() == PF_PixelFormat_ARGB32) != eightBit_)
+        throw std::logic_error("a world of another depth than the decoder's");
+    const NutVideo& video = stream_.video();
+    if (video.fourcc != RawFourcc(eightBit_) || video.width != static_cast<uint64_t>(width) ||
+        video.height != static_cast<uint64_t>(height)) {
+        throw NutError("its frames are " + std::to_string(video.width) + "x" + std::to_string(video.height) +
+                           " '" + video.fourcc + "', not " + std::to_string(width) + "x" +
+                           std::to_string(height) + " '" + RawFourcc(eightBit_) + "'",
+                       false);
+    }
+    if (eightBit_) {
         const size_t rowBytes = static_cast<size_t>(width) * 4;
         rows_.clear();
         for (A_long y = 0; y < height; ++y) rows_.push_back({world.Row(y), rowBytes});
-        return Fill(rows_, rowBytes * static_cast<size_t>(height), true);
+        stream_.Read(rows_);
+        return true;
     }
     const size_t rowValues = static_cast<size_t>(width) * 4;
     const A_long band = BandRows(rowValues * 2);
     band_.resize(rowValues * static_cast<size_t>(band));
     for (A_long top = 0; top < height; top += band) {
         const A_long rows = std::min(band, height - top);
-        const size_t bytes = rowValues * static_cast<size_t>(rows) * 2;
-        if (!Fill({{band_.data(), bytes}}, bytes, top == 0)) return false;
+        stream_.Read({{band_.data(), rowValues * static_cast<size_t>(rows) * 2}});
         EachRow(top, top + rows, [&](A_long y) {
             const uint16_t* row = band_.data() + static_cast<size_t>(y - top) * rowValues;
             for (A_long x = 0; x < width; ++x) {
@@ -318,21 +429,7 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (!OnPath("ffmpeg"))
         throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
     const Container& container = ContainerOf(formatPath);
-    std::vector<std::string> args{"ffmpeg",
-                                  "-v",
-                                  "error",
-                                  "-nostdin",
-                                  "-y",
-                                  "-f",
-                                  "rawvideo",
-                                  "-pix_fmt",
-                                  RawFormat(target.eightBit),
-                                  "-s",
-                                  std::to_string(target.width) + "x" + std::to_string(target.height),
-                                  "-framerate",
-                                  target.rate.Text(),
-                                  "-i",
-                                  "-"};
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "nut", "-i", "-"};
     const VideoInfo* source = target.source;
     if (source && source->hasAudio) {
         // The audio of the frames rendered: from the first one's time for as long as they last.
@@ -343,6 +440,10 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
         const auto& copyable = container.audio;
         if (std::find(copyable.begin(), copyable.end(), source->audioCodec) != copyable.end()) {
             args.insert(args.end(), {"-c:a", "copy"});
+            // A copy would start where the seek lands, at a key frame of the video well before
+            // the cut: that audio would come before the first frame, and containers that take
+            // no times below 0 would move the whole video later by its length.
+            if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss:a", "0"});
         } else {
             args.insert(args.end(), container.reencode.begin(), container.reencode.end());
         }
@@ -381,6 +482,8 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
             if (Tagged(*value)) args.insert(args.end(), {option, *value});
         }
     }
+    // Every frame at its time, as the stream times it.
+    args.insert(args.end(), {"-fps_mode", "passthrough", "-enc_time_base:v", "-1"});
     args.insert(args.end(), {"-f", container.muxer, FileUrl(path)});
     encoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::ToChild);
 }
@@ -402,14 +505,24 @@ void VideoWriter::Send(const std::vector<iovec>& parts) {
     }
 }
 
-void VideoWriter::Write(const World& world) {
+void VideoWriter::Write(const World& world, const FrameTime& time) {
     if (world.width() != target_.width || world.height() != target_.height) {
         throw std::runtime_error(formatPath_ + ": every frame of a video must have the same size");
     }
     const A_long width = world.width(), height = world.height();
+    if (frames_ == 0) {
+        timeBase_ = time.timeBase;
+        header_ = NutStart({RawFourcc(target_.eightBit), static_cast<uint64_t>(width),
+                            static_cast<uint64_t>(height), timeBase_});
+    } else if (time.timeBase.num != timeBase_.num || time.timeBase.den != timeBase_.den) {
+        throw std::logic_error("video frames in more than one time base");
+    }
+    AppendNutFrameStart(header_, time.pts,
+                        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                            NutPixelBytes(RawFourcc(target_.eightBit)));
     if (world.format() == PF_PixelFormat_ARGB32 && target_.eightBit) {
         const size_t rowBytes = static_cast<size_t>(width) * 4;
-        rows_.clear();
+        rows_.assign(1, {header_.data(), header_.size()});
         for (A_long y = 0; y < height; ++y) rows_.push_back({world.Row(y), rowBytes});
         Send(rows_);
     } else {
@@ -433,9 +546,12 @@ void VideoWriter::Write(const World& world) {
                     }
                 }
             });
-            Send({{band_.data(), rowValues * static_cast<size_t>(rows) * 2}});
+            const iovec pixels{band_.data(), rowValues * static_cast<size_t>(rows) * 2};
+            Send(top == 0 ? std::vector<iovec>{{header_.data(), header_.size()}, pixels}
+                          : std::vector<iovec>{pixels});
         }
     }
+    header_.clear();
     ++frames_;
 }
 

@@ -1,5 +1,6 @@
-// Video files through the ffmpeg program: frames decoded to raw RGBA on a pipe, and encoded
-// from raw RGBA on a pipe with the audio of a source video copied.
+// Video files through the ffmpeg program: frames decoded to raw RGBA with their times on a pipe,
+// and encoded from raw RGBA with their times on a pipe, with the audio of a source video copied.
+// The pipes carry NUT, so that variable frame rates keep every frame's time.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/FrameRate.h"
+#include "cli/NutStream.h"
 #include "cli/Subprocess.h"
 #include "emulator/World.h"
 
@@ -20,6 +22,8 @@ struct VideoInfo {
     int height = 0;
     FrameRate rate{25, 1};
     long frames = 0;
+    StreamTimeBase timeBase;  // of the video stream's packets
+    double start = 0;         // seconds at which the file's timeline starts
     int rotation = 0;         // degrees the player turns the picture; the frames come upright
     std::string pixelFormat;  // "yuv420p", "rgba64le", ...
     bool deep = false;        // more than 8 bits per channel
@@ -44,8 +48,22 @@ VideoInfo ProbeVideo(const std::string& path);
 // The packets of the first video stream that the file holds; 0 when it cannot be read.
 long CountVideoPackets(const std::string& path);
 
-// Decodes the frames of a video straight into host worlds: 8-bit worlds take ffmpeg's ARGB
-// rows as they come, deeper worlds go through 16-bit RGBA.
+// When frames first to last of a video are shown, in seconds from the start of its timeline:
+// from the times of its packets, the frames being the packets in the order they are shown.
+// duration is 0 when the frames run to the end of the video.
+struct FrameSpan {
+    double start = 0, duration = 0;
+};
+FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last);
+
+// When a frame is shown: pts steps of its stream's time base.
+struct FrameTime {
+    int64_t pts = 0;
+    StreamTimeBase timeBase;
+};
+
+// Decodes the frames of a video straight into host worlds, each with its time: 8-bit worlds take
+// ffmpeg's ARGB rows as they come, deeper worlds go through 16-bit RGBA.
 class VideoReader {
 public:
     // Starts decoding; eightBit when the worlds to fill are 8-bit.
@@ -54,15 +72,20 @@ public:
     // Fills world (of the video's size) with the next frame; false after the last. Throws
     // std::runtime_error when decoding fails.
     bool Next(World& world);
+    // The time of the frame Next filled.
+    FrameTime time() const { return {stream_.pts(), stream_.video().timeBase}; }
 
 private:
-    // Reads size bytes into parts; false when the video ended before them, which only a
-    // frame's start may do.
-    bool Fill(const std::vector<iovec>& parts, size_t size, bool frameStart);
+    bool NextFrame(World& world);
+    // Why decoding failed, ffmpeg having ended with status: its own complaint when it failed
+    // and its stream ended early or between frames (error null), else what is wrong with the
+    // stream.
+    std::runtime_error Failure(const NutError* error, int status);
 
     std::string path_;
     bool eightBit_;
     std::unique_ptr<Subprocess> decoder_;
+    NutReader stream_;
     std::vector<iovec> rows_;     // an 8-bit frame's rows, read into in place
     std::vector<uint16_t> band_;  // 16-bit RGBA rows of a deep frame, before conversion
 };
@@ -70,7 +93,6 @@ private:
 // What a video is encoded as.
 struct VideoTarget {
     int width = 0, height = 0;
-    FrameRate rate;
     bool eightBit = true;  // 8-bit frames, else 16-bit
     bool alpha = false;    // the frames carry alpha worth keeping
     // The video the frames come from, whose pixel format, colour tags, aspect and audio are
@@ -80,13 +102,18 @@ struct VideoTarget {
     double audioStart = 0, audioDuration = 0;
 };
 
+// Whether a video written under this name keeps each frame's own time; the others show their
+// frames at a constant rate.
+bool KeepsFrameTimes(const std::string& formatPath);
+
 // Encodes host worlds into a video through ffmpeg.
 class VideoWriter {
 public:
     // Encodes to path in the container formatPath's extension names.
     VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target);
     ~VideoWriter();
-    void Write(const World& world);
+    // Frames come in the order they are shown, all in the first one's time base.
+    void Write(const World& world, const FrameTime& time);
     // Ends the stream; throws std::runtime_error when ffmpeg failed or the file holds fewer
     // frames than were sent.
     void Finish();
@@ -102,10 +129,12 @@ private:
     std::string formatPath_;
     VideoTarget target_;
     long frames_ = 0;  // sent to the encoder
+    StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
     std::unique_ptr<Subprocess> encoder_;
-    std::vector<iovec> rows_;     // an 8-bit frame's rows, written from in place
-    std::vector<uint16_t> band_;  // 16-bit RGBA rows of a deep frame, after conversion
+    std::vector<uint8_t> header_;  // what goes before the next frame's pixels
+    std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place
+    std::vector<uint16_t> band_;   // 16-bit RGBA rows of a deep frame, after conversion
 };
 
 }  // namespace zm::cli

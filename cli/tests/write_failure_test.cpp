@@ -114,15 +114,17 @@ TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
     EXPECT_EQ(Files(), before) << "no output and no temporary file";
 }
 
-// Each frame is 64 x 48 x 4 bytes; five of the ten are let through.
+// Each frame is 64 x 48 x 4 bytes: the loud encoder reads less than five frames hold, the quiet
+// one hands the first five of the ten on whole to the real encoder.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingEncoderTest,
-    ::testing::Values(EncoderCase{"fails_loudly",
-                                  "head -c 61440 >/dev/null; echo 'encoder broke on purpose' >&2; exit 1",
-                                  "encoder broke on purpose"},
-                      EncoderCase{"ends_well_with_half",
-                                  "{ head -c 61440; cat >/dev/null; } | \"$real\" \"$@\"; exit 0",
-                                  "5 of the 10 frames"}),
+    ::testing::Values(
+        EncoderCase{"fails_loudly", "head -c 61440 >/dev/null; echo 'encoder broke on purpose' >&2; exit 1",
+                    "encoder broke on purpose"},
+        EncoderCase{"ends_well_with_half",
+                    "{ \"$real\" -v quiet -f nut -i - -frames:v 5 -c copy -f nut -; cat >/dev/null; } "
+                    "| \"$real\" \"$@\"; exit 0",
+                    "5 of the 10 frames"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using TemporaryFileTest = CliTest;

@@ -1,0 +1,164 @@
+// Video frames keep their own times: a clip whose frames last three different times comes out
+// with every frame at its time, a range of its frames comes with the audio of their span, and
+// --fps makes a constant rate. The truth is the times the clip was made with, read back with
+// ffprobe.
+#include <algorithm>
+#include <sstream>
+
+#include "CliHarness.h"
+
+namespace zmtest {
+namespace {
+
+// When frame i of the clip is shown: six frames of 1001, six of 2002, then twelve of 500
+// steps of 1/24000 s.
+int FrameSteps(int i) { return i < 6 ? i * 1001 : i < 12 ? 6006 + (i - 6) * 2002 : 18018 + (i - 12) * 500; }
+double FrameTime(int i) { return FrameSteps(i) / 24000.0; }
+constexpr int kFrames = 24;
+
+// Times as equal as the container's clock allows: Matroska counts milliseconds.
+void ExpectTimes(const std::vector<double>& got, const std::vector<double>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 0.0006) << "frame " << i;
+}
+
+class FrameTimesTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        std::string steps = "if(lt(N,6),N*1001,if(lt(N,12),6006+(N-6)*2002,18018+(N-12)*500))";
+        const RunResult made = RunProgram({"ffmpeg",
+                                           "-v",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=64x48:rate=24",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=sample_rate=48000",
+                                           "-t",
+                                           "1",
+                                           "-vf",
+                                           "settb=1/24000,setpts='" + steps + "'",
+                                           "-fps_mode",
+                                           "passthrough",
+                                           "-enc_time_base:v",
+                                           "1/24000",
+                                           "-c:a",
+                                           "aac",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "vfr.mp4"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        SCOPED_TRACE("the clip as it was made");
+        ExpectTimes(Times("vfr.mp4", "v:0"), Expected(0, kFrames - 1, 0));
+    }
+
+    // The times of a stream's packets, in the order they are shown, and the time its last one
+    // ends. Lines of side data ("skip_samples,...") are passed over.
+    std::vector<double> Times(const std::string& file, const char* stream, double* end = nullptr) const {
+        const RunResult probe =
+            RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                        "packet=pts_time,duration_time", "-of", "csv=p=0", file});
+        EXPECT_EQ(probe.status, 0) << probe.err;
+        std::vector<double> times;
+        std::istringstream lines(probe.out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t comma = line.find(',');
+            if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+                continue;
+            times.push_back(std::stod(line.substr(0, comma)));
+            const std::string duration = line.substr(comma + 1);
+            if (end && duration != "N/A") *end = std::max(*end, times.back() + std::stod(duration));
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+
+    // The times of frames first to last, less origin.
+    static std::vector<double> Expected(int first, int last, double origin) {
+        std::vector<double> times;
+        for (int i = first; i <= last; ++i) times.push_back(FrameTime(i) - origin);
+        return times;
+    }
+};
+
+// Times from the first frame's: Matroska moves a whole file later by the audio that comes
+// before its first frame (an AAC encoder's first 1024 samples), as it takes no times below 0.
+std::vector<double> FromFirst(std::vector<double> times, double first) {
+    for (double& time : times) time -= first;
+    return times;
+}
+
+TEST_F(FrameTimesTest, EveryFrameKeepsItsTime) {
+    for (const std::string out : {"out.mp4", "out.mkv"}) {
+        const RunResult run = Zmosaic({"render", "vfr.mp4", out, "-q", "--cell-size", "8"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        SCOPED_TRACE(out);
+        const std::vector<double> video = Times(out, "v:0");
+        ASSERT_FALSE(video.empty());
+        ExpectTimes(FromFirst(video, video.front()), Expected(0, kFrames - 1, 0));
+        double end = 0;
+        Times(out, "a:0", &end);
+        EXPECT_NEAR(end - video.front(), 1.0, 0.025) << "all of the audio";
+    }
+}
+
+// A range of frames: its frames at their times from the first one's, and the audio from when
+// the first is shown to when the one after the last is (within an AAC frame of 1024 samples).
+struct RangeCase {
+    const char* out;
+    int first, last;
+};
+
+class FrameRangeTest : public FrameTimesTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(FrameRangeTest, KeepsItsTimesAndTheAudioOfItsSpan) {
+    const RangeCase& c = GetParam();
+    const RunResult run = Zmosaic({"render", "vfr.mp4", c.out, "-q", "--frames",
+                                   std::to_string(c.first) + "-" + std::to_string(c.last)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<double> video = Times(c.out, "v:0");
+    ASSERT_FALSE(video.empty());
+    ExpectTimes(FromFirst(video, video.front()), Expected(c.first, c.last, FrameTime(c.first)));
+    double end = 0;
+    const std::vector<double> audio = Times(c.out, "a:0", &end);
+    ASSERT_FALSE(audio.empty());
+    EXPECT_NEAR(audio.front() - video.front(), 0.0, 0.025) << "the audio starts with the first frame";
+    EXPECT_NEAR(end - video.front(), FrameTime(c.last + 1) - FrameTime(c.first), 0.025)
+        << "and ends when the frame after the last would start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, FrameRangeTest,
+                         ::testing::Values(RangeCase{"out.mp4", 6, 11}, RangeCase{"out.mkv", 6, 11},
+                                           RangeCase{"out.mkv", 0, 5}, RangeCase{"out.mp4", 12, 17}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.out) + "_" +
+                                                std::to_string(info.param.first) + "_" +
+                                                std::to_string(info.param.last);
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// --fps gives every frame, at a constant rate, whatever the times it came with.
+TEST_F(FrameTimesTest, FpsMakesAConstantRate) {
+    MakeClip("cfr.mp4", {"testsrc=size=64x48:rate=25", 10});
+    for (const auto& [in, frames] : {std::pair<std::string, int>{"cfr.mp4", 10}, {"vfr.mp4", kFrames}}) {
+        SCOPED_TRACE(in);
+        const RunResult run = Zmosaic({"render", in, "out.mp4", "-q", "--fps", "24000/1001"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<double> expected;
+        for (int i = 0; i < frames; ++i) expected.push_back(i * 1001 / 24000.0);
+        ExpectTimes(Times("out.mp4", "v:0"), expected);
+        const RunResult rate =
+            RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "stream=avg_frame_rate", "-of", "csv=p=0", "out.mp4"});
+        EXPECT_EQ(rate.out, "24000/1001\n");
+    }
+}
+
+}  // namespace
+}  // namespace zmtest

@@ -1,0 +1,53 @@
+// Decoding that fails part-way: a stand-in ffmpeg whose stream of frames is cut, damaged or
+// ends with its own complaint. Each must fail with one line naming the video and the cause,
+// never as a shorter video, and leave no file behind.
+#include "CliHarness.h"
+
+namespace zmtest {
+namespace {
+
+struct DecoderCase {
+    const char* name;
+    const char* decode;  // shell text run instead of the decoder; $real is the real ffmpeg
+    const char* message;
+};
+
+class FailingDecoderTest : public CliTest, public ::testing::WithParamInterface<DecoderCase> {};
+
+TEST_P(FailingDecoderTest, FailsAndLeavesNothing) {
+    MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
+    const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
+    ASSERT_EQ(which.status, 0);
+    const std::string real = which.out.substr(0, which.out.find('\n'));
+    fs::create_directories(dir / "bin");
+    {
+        std::ofstream fake(dir / "bin" / "ffmpeg");
+        fake << "#!/bin/sh\nreal=" << Quote(real) << "\n"
+             << "case \" $* \" in *\" -f nut - \"*) ;; *) exec \"$real\" \"$@\";; esac\n"
+             << GetParam().decode << "\n";
+    }
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    const std::set<std::string> before = Files();
+    const RunResult run = RunProgram({"env", "PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH"),
+                                      ZMOSAIC_PATH, "render", "in.mp4", "out.mp4", "--cell-size", "8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find("in.mp4: the video cannot be decoded"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), before) << "no output and no temporary file";
+}
+
+// Each frame is 64 x 48 x 4 bytes: 40000 bytes end in the fourth.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingDecoderTest,
+    ::testing::Values(
+        DecoderCase{"cut_in_a_frame", "\"$real\" \"$@\" | head -c 40000; exit 0", "part-way through a frame"},
+        DecoderCase{"header_damaged", "\"$real\" \"$@\" | { head -c 40; printf Z; tail -c +42; }; exit 0",
+                    "checksum is wrong"},
+        DecoderCase{"fails_loudly",
+                    "\"$real\" \"$@\" | head -c 40000; echo 'decoder broke on purpose' >&2; exit 1",
+                    "decoder broke on purpose"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zmtest
