@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "cli/AtomicOutput.h"
+#include "cli/CheckedFile.h"
 #include "cli/PictureWorld.h"
 #include "emulator/PixelFormat.h"
 
