@@ -1,4 +1,4 @@
-#include "cli/PictureFile.h"
+#include "cli/pictures/PictureFile.h"
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imagebuf.h>
@@ -15,10 +15,14 @@
 #include <stdexcept>
 
 #include "cli/CheckedFile.h"
-#include "cli/PictureWorld.h"
+#include "cli/pictures/PictureWorld.h"
 #include "emulator/PixelFormat.h"
 
 namespace zm::cli {
+
+struct PictureMetadata {
+    OIIO::ImageSpec spec;
+};
 
 namespace {
 
@@ -27,6 +31,39 @@ using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
+
+SampleType SampleOf(TypeDesc type) {
+    switch (type.basetype) {
+        case TypeDesc::UINT8: return SampleType::UInt8;
+        case TypeDesc::INT8: return SampleType::Int8;
+        case TypeDesc::UINT16: return SampleType::UInt16;
+        case TypeDesc::INT16: return SampleType::Int16;
+        case TypeDesc::UINT32: return SampleType::UInt32;
+        case TypeDesc::INT32: return SampleType::Int32;
+        case TypeDesc::UINT64: return SampleType::UInt64;
+        case TypeDesc::INT64: return SampleType::Int64;
+        case TypeDesc::HALF: return SampleType::Half;
+        case TypeDesc::DOUBLE: return SampleType::Double;
+        default: return SampleType::Float;
+    }
+}
+
+TypeDesc TypeOf(SampleType sample) {
+    switch (sample) {
+        case SampleType::UInt8: return TypeDesc::UINT8;
+        case SampleType::Int8: return TypeDesc::INT8;
+        case SampleType::UInt16: return TypeDesc::UINT16;
+        case SampleType::Int16: return TypeDesc::INT16;
+        case SampleType::UInt32: return TypeDesc::UINT32;
+        case SampleType::Int32: return TypeDesc::INT32;
+        case SampleType::UInt64: return TypeDesc::UINT64;
+        case SampleType::Int64: return TypeDesc::INT64;
+        case SampleType::Half: return TypeDesc::HALF;
+        case SampleType::Float: return TypeDesc::FLOAT;
+        case SampleType::Double: return TypeDesc::DOUBLE;
+    }
+    return TypeDesc::FLOAT;
+}
 
 std::runtime_error Failure(const std::string& path, const std::string& what, std::string detail) {
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
@@ -104,7 +141,7 @@ PictureHeader ReadPictureHeader(const std::string& path) {
     const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec& imageSpec = in->spec();
-    return {imageSpec.width, imageSpec.height, imageSpec.format};
+    return {imageSpec.width, imageSpec.height, SampleOf(imageSpec.format)};
 }
 
 std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like) {
@@ -118,7 +155,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     like = {};
     like.width = imageSpec.width;
     like.height = imageSpec.height;
-    like.format = imageSpec.format;
+    like.sample = SampleOf(imageSpec.format);
     const int alpha =
         imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
     like.hasAlpha = alpha >= 0;
@@ -148,8 +185,9 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
-    like.source = imageSpec;
-    like.source.channelnames.clear();
+    auto metadata = std::make_shared<PictureMetadata>(PictureMetadata{imageSpec});
+    metadata->spec.channelnames.clear();
+    like.metadata = std::move(metadata);
     return ToWorld(file, argb, depth);
 }
 
@@ -174,17 +212,18 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
 
     // The input's metadata (orientation, ICC profile, resolution, attributes, data and display
     // windows) with the channels and data type of this picture.
-    ImageSpec imageSpec = like.source;
+    ImageSpec imageSpec = like.metadata ? like.metadata->spec : ImageSpec();
+    const int sourceWidth = imageSpec.width, sourceHeight = imageSpec.height;
     imageSpec.width = world.width();
     imageSpec.height = world.height();
-    if (like.source.width != world.width() || like.source.height != world.height()) {
+    if (sourceWidth != world.width() || sourceHeight != world.height()) {
         imageSpec.x = imageSpec.y = imageSpec.full_x = imageSpec.full_y = 0;
         imageSpec.full_width = world.width();
         imageSpec.full_height = world.height();
     }
     imageSpec.depth = imageSpec.full_depth = 1;
     imageSpec.nchannels = channels;
-    imageSpec.set_format(like.format);
+    imageSpec.set_format(TypeOf(like.sample));
     imageSpec.channelformats.clear();
     imageSpec.channelnames =
         like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
