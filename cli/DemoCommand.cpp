@@ -67,12 +67,13 @@ void Save(const std::string& path, const World& world, const Picture& like, std:
 
 void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out) {
     namespace fs = std::filesystem;
+    const PictureFunctions& pictures = Pictures();  // before anything is made
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw std::runtime_error(folder + ": cannot make this folder (" + error.message() + ")");
     CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
 
-    const std::unique_ptr<World> layer = Pictures().demoPicture(kWidth, kHeight, 8);
+    const std::unique_ptr<World> layer = pictures.demoPicture(kWidth, kHeight, 8);
     const Picture like;  // an 8-bit RGBA file
     std::vector<std::unique_ptr<World>> results;
     out << "Zirva Mosaic demo pictures:\n";
@@ -93,13 +94,13 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
     }
 
     // The sheet shows the picture as it was made, before it was rounded to 8 bits.
-    const std::unique_ptr<World> picture = Pictures().demoPicture(kWidth, kHeight, 32);
+    const std::unique_ptr<World> picture = pictures.demoPicture(kWidth, kHeight, 32);
     std::vector<SheetEntry> entries{{"Picture", picture.get()}};
     for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, results[i].get()});
     Picture opaque;
     opaque.hasAlpha = false;
     Save((fs::path(folder) / "contact-sheet.png").string(),
-         *Pictures().contactSheet(entries, 4, kThumbWidth, kThumbHeight), opaque, out);
+         *pictures.contactSheet(entries, 4, kThumbWidth, kThumbHeight), opaque, out);
 }
 
 }  // namespace zm::cli
