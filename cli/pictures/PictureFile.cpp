@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "cli/CheckedFile.h"
 #include "cli/pictures/PictureWorld.h"
@@ -32,35 +33,27 @@ using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
+// Our channel types and OpenImageIO's.
+constexpr std::pair<SampleType, TypeDesc::BASETYPE> kSampleTypes[] = {
+    {SampleType::UInt8, TypeDesc::UINT8},   {SampleType::Int8, TypeDesc::INT8},
+    {SampleType::UInt16, TypeDesc::UINT16}, {SampleType::Int16, TypeDesc::INT16},
+    {SampleType::UInt32, TypeDesc::UINT32}, {SampleType::Int32, TypeDesc::INT32},
+    {SampleType::UInt64, TypeDesc::UINT64}, {SampleType::Int64, TypeDesc::INT64},
+    {SampleType::Half, TypeDesc::HALF},     {SampleType::Float, TypeDesc::FLOAT},
+    {SampleType::Double, TypeDesc::DOUBLE},
+};
+
+// A file's channels are always numbers; anything else would be read and written as float.
 SampleType SampleOf(TypeDesc type) {
-    switch (type.basetype) {
-        case TypeDesc::UINT8: return SampleType::UInt8;
-        case TypeDesc::INT8: return SampleType::Int8;
-        case TypeDesc::UINT16: return SampleType::UInt16;
-        case TypeDesc::INT16: return SampleType::Int16;
-        case TypeDesc::UINT32: return SampleType::UInt32;
-        case TypeDesc::INT32: return SampleType::Int32;
-        case TypeDesc::UINT64: return SampleType::UInt64;
-        case TypeDesc::INT64: return SampleType::Int64;
-        case TypeDesc::HALF: return SampleType::Half;
-        case TypeDesc::DOUBLE: return SampleType::Double;
-        default: return SampleType::Float;
+    for (const auto& [sample, base] : kSampleTypes) {
+        if (type.basetype == base) return sample;
     }
+    return SampleType::Float;
 }
 
 TypeDesc TypeOf(SampleType sample) {
-    switch (sample) {
-        case SampleType::UInt8: return TypeDesc::UINT8;
-        case SampleType::Int8: return TypeDesc::INT8;
-        case SampleType::UInt16: return TypeDesc::UINT16;
-        case SampleType::Int16: return TypeDesc::INT16;
-        case SampleType::UInt32: return TypeDesc::UINT32;
-        case SampleType::Int32: return TypeDesc::INT32;
-        case SampleType::UInt64: return TypeDesc::UINT64;
-        case SampleType::Int64: return TypeDesc::INT64;
-        case SampleType::Half: return TypeDesc::HALF;
-        case SampleType::Float: return TypeDesc::FLOAT;
-        case SampleType::Double: return TypeDesc::DOUBLE;
+    for (const auto& [ours, base] : kSampleTypes) {
+        if (ours == sample) return base;
     }
     return TypeDesc::FLOAT;
 }
