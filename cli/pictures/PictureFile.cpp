@@ -22,7 +22,7 @@
 namespace zm::cli {
 
 struct PictureMetadata {
-    OIIO::ImageSpec spec;
+    OIIO::ImageSpec description;
 };
 
 namespace {
@@ -179,7 +179,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
     auto metadata = std::make_shared<PictureMetadata>(PictureMetadata{imageSpec});
-    metadata->spec.channelnames.clear();
+    metadata->description.channelnames.clear();
     like.metadata = std::move(metadata);
     return ToWorld(file, argb, depth);
 }
@@ -205,7 +205,7 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
 
     // The input's metadata (orientation, ICC profile, resolution, attributes, data and display
     // windows) with the channels and data type of this picture.
-    ImageSpec imageSpec = like.metadata ? like.metadata->spec : ImageSpec();
+    ImageSpec imageSpec = like.metadata ? like.metadata->description : ImageSpec();
     const int sourceWidth = imageSpec.width, sourceHeight = imageSpec.height;
     imageSpec.width = world.width();
     imageSpec.height = world.height();
