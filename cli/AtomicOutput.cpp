@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -19,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cli/CheckedFile.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {
@@ -30,16 +29,6 @@ namespace {
 fs::path FolderOf(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? fs::path(".") : folder;
-}
-
-std::string Cause(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
-std::runtime_error CannotWrite(const std::string& finalName, int error) {
-    return std::runtime_error(finalName + ": cannot be written: " + Cause(error));
 }
 
 // The temporary files of this process, removed by exit() as well (a library that gives up
@@ -150,37 +139,6 @@ void CommitAll(std::span<AtomicOutput* const> outputs) {
         if (output->replaced_) unlink(output->temporary_.c_str());
         output->committed_ = true;
     }
-}
-
-void WriteFileChecked(const std::string& path, const std::string& finalName, const void* bytes, size_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw CannotWrite(finalName, errno);
-    const auto* at = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            close(fd);
-            throw CannotWrite(finalName, error);
-        }
-        at += n;
-        size -= static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        const int error = errno;
-        close(fd);
-        throw CannotWrite(finalName, error);
-    }
-    if (close(fd) != 0) throw CannotWrite(finalName, errno);
-}
-
-void SyncFileChecked(const std::string& path, const std::string& finalName) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw CannotWrite(finalName, errno);
-    const int synced = fsync(fd) == 0 ? 0 : errno;
-    const int closed = close(fd) == 0 ? 0 : errno;
-    if (synced || closed) throw CannotWrite(finalName, synced ? synced : closed);
 }
 
 int RemoveStaleTemporaries(const std::string& path) {

@@ -41,13 +41,6 @@ private:
 // they replaced restored. Throws std::runtime_error naming the final file that failed.
 void CommitAll(std::span<AtomicOutput* const> outputs);
 
-// Writes bytes to path, checking every write, the flush to the disk and the close; throws
-// std::runtime_error naming finalName (not path) and the cause.
-void WriteFileChecked(const std::string& path, const std::string& finalName, const void* bytes, size_t size);
-
-// Flushes a finished file to the disk; throws like WriteFileChecked.
-void SyncFileChecked(const std::string& path, const std::string& finalName);
-
 // Removes the temporary files that runs which have ended left in the folder of path, and
 // returns how many there were.
 int RemoveStaleTemporaries(const std::string& path);

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "cli/AtomicOutput.h"
-#include "cli/ContactSheet.h"
-#include "cli/DemoPicture.h"
 #include "cli/Interrupt.h"
-#include "cli/PictureFile.h"
-#include "cli/PictureWorld.h"
+#include "cli/PictureLibrary.h"
 #include "cli/RenderCommand.h"
 
 namespace zm::cli {
@@ -61,7 +58,7 @@ const std::vector<DemoRender>& DemoRenders() {
 
 void Save(const std::string& path, const World& world, const Picture& like, std::ostream& out) {
     AtomicOutput file(path);
-    WritePicture(file.temporaryPath(), path, world, like);
+    Pictures().write(file.temporaryPath(), path, world, like);
     file.Commit();
     out << "  " << path << "\n";
 }
@@ -70,16 +67,15 @@ void Save(const std::string& path, const World& world, const Picture& like, std:
 
 void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out) {
     namespace fs = std::filesystem;
+    const PictureFunctions& pictures = Pictures();  // before anything is made
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw std::runtime_error(folder + ": cannot make this folder (" + error.message() + ")");
     CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
 
-    const OIIO::ImageBuf picture = DemoPicture(kWidth, kHeight);
-    const std::unique_ptr<World> layer = ToWorld(picture, kHostOfRgba, 8);
+    const std::unique_ptr<World> layer = pictures.demoPicture(kWidth, kHeight, 8);
     const Picture like;  // an 8-bit RGBA file
-    std::vector<OIIO::ImageBuf> results;
-    results.reserve(DemoRenders().size());
+    std::vector<std::unique_ptr<World>> results;
     out << "Zirva Mosaic demo pictures:\n";
     Save((fs::path(folder) / "00-picture.png").string(), *layer, like, out);
     for (size_t i = 0; i < DemoRenders().size(); ++i) {
@@ -89,20 +85,22 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
         for (const auto& [name, value] : demo.values) effect.values().Set(name, value);
         RenderOptions options;
         options.downsample = demo.downsample;
-        const FrameRender render = effect.RenderFrame(*layer, options);
+        FrameRender render = effect.RenderFrame(*layer, options);
         if (!render.ok() || !render.output)
             throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
-        results.push_back(FromWorld(*render.output, kRgbaOfHost, OIIO::TypeDesc::FLOAT));
         const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "-";
         Save((fs::path(folder) / (number + demo.file + ".png")).string(), *render.output, like, out);
+        results.push_back(std::move(render.output));
     }
 
-    std::vector<SheetEntry> entries{{"Picture", &picture}};
-    for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, &results[i]});
+    // The sheet shows the picture as it was made, before it was rounded to 8 bits.
+    const std::unique_ptr<World> picture = pictures.demoPicture(kWidth, kHeight, 32);
+    std::vector<SheetEntry> entries{{"Picture", picture.get()}};
+    for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, results[i].get()});
     Picture opaque;
     opaque.hasAlpha = false;
     Save((fs::path(folder) / "contact-sheet.png").string(),
-         *ToWorld(ContactSheet(entries, 4, kThumbWidth, kThumbHeight), kHostOfRgba, 8), opaque, out);
+         *pictures.contactSheet(entries, 4, kThumbWidth, kThumbHeight), opaque, out);
 }
 
 }  // namespace zm::cli

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "cli/PictureFile.h"
+#include "cli/PictureLibrary.h"
 
 namespace zm::cli {
 
@@ -28,10 +28,10 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
         case MediaKind::Still: {
             if (!frames.empty())
                 throw Failure(path, "--frames needs a numbered sequence such as plate.####.exr or a video");
-            const PictureHeader header = ReadPictureHeader(path);
+            const PictureHeader header = Pictures().readHeader(path);
             width_ = header.width;
             height_ = header.height;
-            naturalDepth_ = NaturalDepth(header.format);
+            naturalDepth_ = NaturalDepth(header.sample);
             frames_ = {stillFrame};
             break;
         }
@@ -49,10 +49,10 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
                 frames_ = Expand(ranges);
             }
             if (frames_.empty()) throw Failure(path, "no frames of this sequence were found");
-            const PictureHeader header = ReadPictureHeader(pattern_->Path(frames_.front()));
+            const PictureHeader header = Pictures().readHeader(pattern_->Path(frames_.front()));
             width_ = header.width;
             height_ = header.height;
-            naturalDepth_ = NaturalDepth(header.format);
+            naturalDepth_ = NaturalDepth(header.sample);
             break;
         }
         case MediaKind::Video: {
@@ -87,7 +87,7 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     const int frame = frames_.at(i);
     if (kind_ != MediaKind::Video) {
         Frame read;
-        read.world = ReadPicture(PathOf(frame), depth, read.like);
+        read.world = Pictures().read(PathOf(frame), depth, read.like);
         if (read.like.width != width_ || read.like.height != height_) {
             throw Failure(PathOf(frame), "is " + std::to_string(read.like.width) + "x" +
                                              std::to_string(read.like.height) + ", not the sequence's " +
@@ -111,7 +111,7 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     if (!read.world) read.world = std::make_unique<World>(width_, height_, format);
     read.like.width = width_;
     read.like.height = height_;
-    read.like.format = video_->deep ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
+    read.like.sample = video_->deep ? SampleType::UInt16 : SampleType::UInt8;
     read.like.hasAlpha = video_->hasAlpha;
     for (;;) {
         if (!reader_->Next(*read.world))
@@ -141,7 +141,7 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     if (input.kind() == MediaKind::Still && kind_ != MediaKind::Still) {
         throw Failure(path, "a single picture renders to a single picture");
     }
-    if (kind_ != MediaKind::Video && !IsPictureFileName(pattern_ ? pattern_->Path(0) : path)) {
+    if (kind_ != MediaKind::Video && !Pictures().isPictureFileName(pattern_ ? pattern_->Path(0) : path)) {
         throw Failure(path, "no picture format is known for this name");
     }
     const std::string first =
@@ -197,7 +197,7 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like,
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));
-        const std::string warning = WritePicture(pending_.back()->temporaryPath(), name, world, like);
+        const std::string warning = Pictures().write(pending_.back()->temporaryPath(), name, world, like);
         if (warning_.empty()) warning_ = warning;
     }
     written_.push_back(frame);

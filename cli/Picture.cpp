@@ -2,9 +2,9 @@
 
 namespace zm::cli {
 
-int NaturalDepth(OIIO::TypeDesc format) {
-    if (format == OIIO::TypeDesc::UINT8) return 8;
-    if (format == OIIO::TypeDesc::UINT16) return 16;
+int NaturalDepth(SampleType sample) {
+    if (sample == SampleType::UInt8) return 8;
+    if (sample == SampleType::UInt16) return 16;
     return 32;
 }
 

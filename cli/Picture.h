@@ -2,28 +2,35 @@
 // so that the output is written the same way.
 #pragma once
 
-#include <OpenImageIO/imageio.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zm::cli {
 
+// The type of a file's channel values.
+enum class SampleType { UInt8, Int8, UInt16, Int16, UInt32, Int32, UInt64, Int64, Half, Float, Double };
+
+// The file's own description (orientation, colour profile, resolution, windows, attributes),
+// known only to the picture library.
+struct PictureMetadata;
+
 struct Picture {
     int width = 0;
     int height = 0;
-    // The file's channel data type, whether it had an alpha channel and whether its colour
-    // was one grey channel.
-    OIIO::TypeDesc format = OIIO::TypeDesc::UINT8;
+    // The file's channel type, whether it had an alpha channel and whether its colour was one
+    // grey channel.
+    SampleType sample = SampleType::UInt8;
     bool hasAlpha = true;
     bool gray = false;
-    // The file's metadata, carried to the output; and what of the file is not rendered.
-    OIIO::ImageSpec source;
+    // The file's metadata, carried to the output (none for a frame of video or a made
+    // picture); and what of the file is not rendered.
+    std::shared_ptr<const PictureMetadata> metadata;
     std::vector<std::string> notes;
 };
 
 // The host depth (8, 16 or 32) that holds a file's channels without loss: 8-bit files at
 // 8, 16-bit at 16, anything else at 32.
-int NaturalDepth(OIIO::TypeDesc format);
+int NaturalDepth(SampleType sample);
 
 }  // namespace zm::cli

@@ -6,14 +6,15 @@
 namespace zm::cli {
 
 std::string DefaultPluginPath() {
-    namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path beside = self.parent_path() / ZM_MODULE_FILE_NAME;
-        if (fs::exists(beside, error)) return beside.string();
-    }
-    return ZM_BUILT_MODULE_PATH;
+    const std::string beside = BesideExecutable(ZM_MODULE_FILE_NAME);
+    return !beside.empty() && std::filesystem::exists(beside, error) ? beside : ZM_BUILT_MODULE_PATH;
+}
+
+std::string BesideExecutable(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : (self.parent_path() / name).string();
 }
 
 }  // namespace zm::cli

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: made with cpack, installable by apt-get, and once unpacked under /usr
-# FFmpeg finds the filter, and zmosaic its module, without any environment variable. The
-# package is unpacked in a private mount namespace over /usr, so nothing on this machine
-# changes and no real install is needed.
+# FFmpeg finds the filter, and zmosaic its module and its picture library, without any
+# environment variable. The package is unpacked in a private mount namespace over /usr, so
+# nothing on this machine changes and no real install is needed.
 #   package_test.sh BUILD_DIR CPACK
 set -euo pipefail
 build=$1
@@ -24,7 +24,8 @@ apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1
 grep -q '^Inst zirva-mosaic ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/frei0r-1/ZirvaMosaic.so usr/bin/zmosaic; do
+for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/frei0r-1/ZirvaMosaic.so usr/bin/zmosaic \
+  usr/lib/zirva-mosaic/zmosaic_pictures.so; do
   [ -e "$work/root/$f" ] || { echo "the package has no /$f"; exit 1; }
 done
 

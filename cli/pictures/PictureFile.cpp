@@ -1,4 +1,4 @@
-#include "cli/PictureFile.h"
+#include "cli/pictures/PictureFile.h"
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imagebuf.h>
@@ -13,12 +13,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
-#include "cli/AtomicOutput.h"
-#include "cli/PictureWorld.h"
+#include "cli/CheckedFile.h"
+#include "cli/pictures/PictureWorld.h"
 #include "emulator/PixelFormat.h"
 
 namespace zm::cli {
+
+struct PictureMetadata {
+    OIIO::ImageSpec description;
+};
 
 namespace {
 
@@ -27,6 +32,31 @@ using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
+
+// Our channel types and OpenImageIO's.
+constexpr std::pair<SampleType, TypeDesc::BASETYPE> kSampleTypes[] = {
+    {SampleType::UInt8, TypeDesc::UINT8},   {SampleType::Int8, TypeDesc::INT8},
+    {SampleType::UInt16, TypeDesc::UINT16}, {SampleType::Int16, TypeDesc::INT16},
+    {SampleType::UInt32, TypeDesc::UINT32}, {SampleType::Int32, TypeDesc::INT32},
+    {SampleType::UInt64, TypeDesc::UINT64}, {SampleType::Int64, TypeDesc::INT64},
+    {SampleType::Half, TypeDesc::HALF},     {SampleType::Float, TypeDesc::FLOAT},
+    {SampleType::Double, TypeDesc::DOUBLE},
+};
+
+// A file's channels are always numbers; anything else would be read and written as float.
+SampleType SampleOf(TypeDesc type) {
+    for (const auto& [sample, base] : kSampleTypes) {
+        if (type.basetype == base) return sample;
+    }
+    return SampleType::Float;
+}
+
+TypeDesc TypeOf(SampleType sample) {
+    for (const auto& [ours, base] : kSampleTypes) {
+        if (ours == sample) return base;
+    }
+    return TypeDesc::FLOAT;
+}
 
 std::runtime_error Failure(const std::string& path, const std::string& what, std::string detail) {
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
@@ -104,7 +134,7 @@ PictureHeader ReadPictureHeader(const std::string& path) {
     const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec& imageSpec = in->spec();
-    return {imageSpec.width, imageSpec.height, imageSpec.format};
+    return {imageSpec.width, imageSpec.height, SampleOf(imageSpec.format)};
 }
 
 std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like) {
@@ -118,7 +148,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     like = {};
     like.width = imageSpec.width;
     like.height = imageSpec.height;
-    like.format = imageSpec.format;
+    like.sample = SampleOf(imageSpec.format);
     const int alpha =
         imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
     like.hasAlpha = alpha >= 0;
@@ -148,8 +178,9 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
-    like.source = imageSpec;
-    like.source.channelnames.clear();
+    auto metadata = std::make_shared<PictureMetadata>(PictureMetadata{imageSpec});
+    metadata->description.channelnames.clear();
+    like.metadata = std::move(metadata);
     return ToWorld(file, argb, depth);
 }
 
@@ -174,17 +205,18 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
 
     // The input's metadata (orientation, ICC profile, resolution, attributes, data and display
     // windows) with the channels and data type of this picture.
-    ImageSpec imageSpec = like.source;
+    ImageSpec imageSpec = like.metadata ? like.metadata->description : ImageSpec();
+    const int sourceWidth = imageSpec.width, sourceHeight = imageSpec.height;
     imageSpec.width = world.width();
     imageSpec.height = world.height();
-    if (like.source.width != world.width() || like.source.height != world.height()) {
+    if (sourceWidth != world.width() || sourceHeight != world.height()) {
         imageSpec.x = imageSpec.y = imageSpec.full_x = imageSpec.full_y = 0;
         imageSpec.full_width = world.width();
         imageSpec.full_height = world.height();
     }
     imageSpec.depth = imageSpec.full_depth = 1;
     imageSpec.nchannels = channels;
-    imageSpec.set_format(like.format);
+    imageSpec.set_format(TypeOf(like.sample));
     imageSpec.channelformats.clear();
     imageSpec.channelnames =
         like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};

@@ -1,7 +1,11 @@
-#include "cli/DemoPicture.h"
+#include "cli/pictures/DemoPicture.h"
+
+#include <OpenImageIO/imagebuf.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "cli/pictures/PictureWorld.h"
 
 namespace zm::cli {
 
@@ -18,7 +22,7 @@ void Hue(double h, float rgb[3]) {
 
 }  // namespace
 
-OIIO::ImageBuf DemoPicture(int width, int height) {
+std::unique_ptr<World> DemoPicture(int width, int height, int depth) {
     OIIO::ImageBuf picture(OIIO::ImageSpec(width, height, 4, OIIO::TypeDesc::FLOAT));
     const double s = std::min(width, height);
     for (int y = 0; y < height; ++y) {
@@ -56,7 +60,7 @@ OIIO::ImageBuf DemoPicture(int width, int height) {
             if (p[3] == 0.0f) std::fill(p, p + 3, 0.0f);
         }
     }
-    return picture;
+    return ToWorld(picture, kHostOfRgba, depth);
 }
 
 }  // namespace zm::cli

@@ -19,7 +19,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
 struct PictureHeader {
     int width = 0;
     int height = 0;
-    OIIO::TypeDesc format;
+    SampleType sample = SampleType::UInt8;
 };
 PictureHeader ReadPictureHeader(const std::string& path);
 

@@ -2,21 +2,22 @@
 // shows where they are transparent.
 #pragma once
 
-#include <OpenImageIO/imagebuf.h>
-
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "emulator/World.h"
 
 namespace zm::cli {
 
 struct SheetEntry {
     std::string label;
-    const OIIO::ImageBuf* picture;  // straight RGBA
+    const World* picture;
 };
 
 // Thumbnails of thumbWidth x thumbHeight (pictures are scaled to fit), columns per row; an
-// opaque RGBA picture.
-OIIO::ImageBuf ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth,
-                            int thumbHeight);
+// opaque 8-bit world.
+std::unique_ptr<World> ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth,
+                                    int thumbHeight);
 
 }  // namespace zm::cli

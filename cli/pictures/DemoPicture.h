@@ -2,11 +2,13 @@
 // areas of partial and zero alpha, the things a mosaic shows best and worst.
 #pragma once
 
-#include <OpenImageIO/imagebuf.h>
+#include <memory>
+
+#include "emulator/World.h"
 
 namespace zm::cli {
 
-// Straight RGBA in float.
-OIIO::ImageBuf DemoPicture(int width, int height);
+// A world of depth (8, 16 or 32); in float it holds the picture as it was made.
+std::unique_ptr<World> DemoPicture(int width, int height, int depth);
 
 }  // namespace zm::cli

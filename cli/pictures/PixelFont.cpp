@@ -1,4 +1,4 @@
-#include "cli/PixelFont.h"
+#include "cli/pictures/PixelFont.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/PictureWorld.h"
+#include "cli/pictures/PictureWorld.h"
 
 #include <OpenImageIO/imagebufalgo.h>
 

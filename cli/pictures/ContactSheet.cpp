@@ -1,10 +1,11 @@
-#include "cli/ContactSheet.h"
+#include "cli/pictures/ContactSheet.h"
 
 #include <OpenImageIO/imagebufalgo.h>
 
 #include <algorithm>
 
-#include "cli/PixelFont.h"
+#include "cli/pictures/PictureWorld.h"
+#include "cli/pictures/PixelFont.h"
 
 namespace zm::cli {
 
@@ -38,7 +39,8 @@ void DrawThumbnail(ImageBuf& sheet, const ImageBuf& picture, int left, int top, 
 
 }  // namespace
 
-ImageBuf ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth, int thumbHeight) {
+std::unique_ptr<World> ContactSheet(const std::vector<SheetEntry>& entries, int columns, int thumbWidth,
+                                    int thumbHeight) {
     const int rows = (static_cast<int>(entries.size()) + columns - 1) / columns;
     const int cellWidth = thumbWidth + kMargin, cellHeight = thumbHeight + kLabelHeight + kMargin;
     ImageBuf sheet(OIIO::ImageSpec(columns * cellWidth + kMargin, rows * cellHeight + kMargin, 4,
@@ -48,13 +50,14 @@ ImageBuf ContactSheet(const std::vector<SheetEntry>& entries, int columns, int t
     for (size_t i = 0; i < entries.size(); ++i) {
         const int left = kMargin + static_cast<int>(i % columns) * cellWidth;
         const int top = kMargin + static_cast<int>(i / columns) * cellHeight;
-        DrawThumbnail(sheet, *entries[i].picture, left, top, thumbWidth, thumbHeight);
+        DrawThumbnail(sheet, FromWorld(*entries[i].picture, kRgbaOfHost, OIIO::TypeDesc::FLOAT), left, top,
+                      thumbWidth, thumbHeight);
         const std::string& label = entries[i].label;
         const int scale = TextWidth(label, kLabelScale) <= thumbWidth ? kLabelScale : 1;
         const int labelX = left + std::max(0, (thumbWidth - TextWidth(label, scale)) / 2);
         DrawText(sheet, labelX, top + thumbHeight + 6, label, scale, ink);
     }
-    return sheet;
+    return ToWorld(sheet, kHostOfRgba, 8);
 }
 
 }  // namespace zm::cli
