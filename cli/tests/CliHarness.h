@@ -103,6 +103,24 @@ protected:
         ASSERT_EQ(made.status, 0) << made.err;
     }
 
+    // Puts a stand-in ffmpeg in the folder bin: a call of ffmpeg whose arguments hold " call "
+    // runs script instead ($real names the real ffmpeg); every other call goes to the real one.
+    // Returns the PATH setting, for env, that puts it first.
+    std::string StandInFfmpeg(const std::string& call, const std::string& script) const {
+        const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
+        EXPECT_EQ(which.status, 0);
+        const std::string real = which.out.substr(0, which.out.find('\n'));
+        fs::create_directories(dir / "bin");
+        {
+            std::ofstream fake(dir / "bin" / "ffmpeg");
+            fake << "#!/bin/sh\nreal=" << Quote(real) << "\n"
+                 << "case \" $* \" in *\" " << call << " \"*) ;; *) exec \"$real\" \"$@\";; esac\n"
+                 << script << "\n";
+        }
+        fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+        return "PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH");
+    }
+
     // The names in the scratch folder, hidden ones included.
     std::set<std::string> Files() const {
         std::set<std::string> names;

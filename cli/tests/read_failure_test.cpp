@@ -16,20 +16,11 @@ class FailingDecoderTest : public CliTest, public ::testing::WithParamInterface<
 
 TEST_P(FailingDecoderTest, FailsAndLeavesNothing) {
     MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
-    const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
-    ASSERT_EQ(which.status, 0);
-    const std::string real = which.out.substr(0, which.out.find('\n'));
-    fs::create_directories(dir / "bin");
-    {
-        std::ofstream fake(dir / "bin" / "ffmpeg");
-        fake << "#!/bin/sh\nreal=" << Quote(real) << "\n"
-             << "case \" $* \" in *\" -f nut - \"*) ;; *) exec \"$real\" \"$@\";; esac\n"
-             << GetParam().decode << "\n";
-    }
-    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    // The decoder is the call that writes NUT to its standard output.
+    const std::string path = StandInFfmpeg("-f nut -", GetParam().decode);
     const std::set<std::string> before = Files();
-    const RunResult run = RunProgram({"env", "PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH"),
-                                      ZMOSAIC_PATH, "render", "in.mp4", "out.mp4", "--cell-size", "8"});
+    const RunResult run =
+        RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.mp4", "out.mp4", "--cell-size", "8"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_NE(run.err.find("in.mp4: the video cannot be decoded"), std::string::npos) << run.err;

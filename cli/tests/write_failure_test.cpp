@@ -93,20 +93,11 @@ class FailingEncoderTest : public CliTest, public ::testing::WithParamInterface<
 
 TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
     MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
-    const RunResult which = RunProgram({"sh", "-c", "command -v ffmpeg"});
-    ASSERT_EQ(which.status, 0);
-    const std::string real = which.out.substr(0, which.out.find('\n'));
-    fs::create_directories(dir / "bin");
-    {
-        std::ofstream fake(dir / "bin" / "ffmpeg");
-        fake << "#!/bin/sh\nreal=" << Quote(real) << "\n"
-             << "case \" $* \" in *\" -i - \"*) ;; *) exec \"$real\" \"$@\";; esac\n"
-             << GetParam().encode << "\n";
-    }
-    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    // The encoder is the call that reads its standard input.
+    const std::string path = StandInFfmpeg("-i -", GetParam().encode);
     const std::set<std::string> before = Files();
-    const RunResult run = RunProgram({"env", "PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH"),
-                                      ZMOSAIC_PATH, "render", "in.mp4", "out.mkv", "--cell-size", "8"});
+    const RunResult run =
+        RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.mp4", "out.mkv", "--cell-size", "8"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_NE(run.err.find("out.mkv"), std::string::npos) << run.err;
