@@ -7,13 +7,6 @@ namespace zm::cli {
 
 namespace {
 
-constexpr uint64_t StartCode(char kind, uint64_t tail) {
-    return (uint64_t{'N'} << 56) | (static_cast<uint64_t>(kind) << 48) | tail;
-}
-constexpr uint64_t kMainCode = StartCode('M', 0x7A561F5F04ADull);
-constexpr uint64_t kStreamCode = StartCode('S', 0x11405BF2F9DBull);
-constexpr uint64_t kSyncpointCode = StartCode('K', 0xE4ADEECA4569ull);
-
 // The file's identification, written with its terminating zero.
 constexpr char kFileId[] = "nut/multimedia container";
 
@@ -65,17 +58,6 @@ void PutNumber(std::vector<uint8_t>& out, uint64_t value) {
 
 void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int b = bytes - 1; b >= 0; --b) out.push_back(static_cast<uint8_t>(value >> (8 * b)));
-}
-
-// A packet: start code, forward pointer (with its own checksum when long), body, checksum.
-void PutPacket(std::vector<uint8_t>& out, uint64_t startCode, const std::vector<uint8_t>& body) {
-    const size_t start = out.size();
-    const uint64_t forward = body.size() + 4;
-    PutBigEndian(out, startCode, 8);
-    PutNumber(out, forward);
-    if (forward > 4096) PutBigEndian(out, Crc(0, out.data() + start, out.size() - start), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    PutBigEndian(out, Crc(body), 4);
 }
 
 // One row of the main header's frame-code table: count codes from the next one on, all alike.
@@ -137,6 +119,16 @@ int64_t CheckedAdd(int64_t a, int64_t b) {
 
 }  // namespace
 
+void AppendNutPacket(std::vector<uint8_t>& out, uint64_t startCode, const std::vector<uint8_t>& body) {
+    const size_t start = out.size();
+    const uint64_t forward = body.size() + 4;
+    PutBigEndian(out, startCode, 8);
+    PutNumber(out, forward);
+    if (forward > 4096) PutBigEndian(out, Crc(0, out.data() + start, out.size() - start), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    PutBigEndian(out, Crc(body), 4);
+}
+
 uint64_t NutPixelBytes(const std::string& fourcc) {
     if (fourcc == "ARGB") return 4;
     if (fourcc == std::string("RBA\x40")) return 8;
@@ -155,7 +147,7 @@ std::vector<uint8_t> NutStart(const NutVideo& video) {
     PutFrameCodes(main, kKey | kCodedPts | kSizeMsb | kChecksum, 1);
     PutFrameCodes(main, kInvalid, 256 - kWrittenCode - 1 - 1);  // 'N' is left out of the count
     PutNumber(main, 0);                                         // no elided headers
-    PutPacket(out, kMainCode, main);
+    AppendNutPacket(out, kNutMainStartCode, main);
 
     std::vector<uint8_t> stream;
     for (uint64_t field : {uint64_t{0}, uint64_t{0}, uint64_t{video.fourcc.size()}}) PutNumber(stream, field);
@@ -167,7 +159,7 @@ std::vector<uint8_t> NutStart(const NutVideo& video) {
           uint64_t{0}, video.width, video.height, uint64_t{0}, uint64_t{0}, uint64_t{0}}) {
         PutNumber(stream, field);
     }
-    PutPacket(out, kStreamCode, stream);
+    AppendNutPacket(out, kNutStreamStartCode, stream);
     return out;
 }
 
@@ -176,7 +168,7 @@ void AppendNutFrameStart(std::vector<uint8_t>& out, int64_t pts, uint64_t size) 
     std::vector<uint8_t> syncpoint;
     PutNumber(syncpoint, static_cast<uint64_t>(pts));  // in time base 0 of 1
     PutNumber(syncpoint, 0);                           // no earlier syncpoint is needed
-    PutPacket(out, kSyncpointCode, syncpoint);
+    AppendNutPacket(out, kNutSyncpointStartCode, syncpoint);
     const size_t start = out.size();
     out.push_back(kWrittenCode);
     PutNumber(out, static_cast<uint64_t>(pts) + (uint64_t{1} << kWrittenMsbPtsShift));
@@ -212,7 +204,8 @@ std::vector<uint8_t> NutReader::ReadPacket(uint64_t startCode) {
         header_.insert(header_.end(), checksum, checksum + 4);
         if (Crc(header_) != 0) throw NutError("a packet header's checksum is wrong", false);
     }
-    const bool parsed = startCode == kMainCode || startCode == kStreamCode || startCode == kSyncpointCode;
+    const bool parsed = startCode == kNutMainStartCode || startCode == kNutStreamStartCode ||
+                        startCode == kNutSyncpointStartCode;
     if (forward < 4 || forward > (parsed ? kMaxParsedPacket : kMaxSkippedPacket))
         throw NutError("a packet of " + std::to_string(forward) + " bytes", false);
     std::vector<uint8_t> body;
@@ -402,12 +395,12 @@ bool NutReader::Next() {
         uint64_t startCode = first;
         for (uint8_t byte : rest) startCode = (startCode << 8) | byte;
         const std::vector<uint8_t> body = ReadPacket(startCode);
-        if (startCode == kMainCode && !haveMain_) {
+        if (startCode == kNutMainStartCode && !haveMain_) {
             ParseMainHeader(body);
-        } else if (startCode == kStreamCode && !haveStream_) {
+        } else if (startCode == kNutStreamStartCode && !haveStream_) {
             if (!haveMain_) throw NutError("a stream header comes before the main header", false);
             ParseStreamHeader(body);
-        } else if (startCode == kSyncpointCode) {
+        } else if (startCode == kNutSyncpointStartCode) {
             if (!haveStream_) throw NutError("a syncpoint comes before the headers", false);
             ParseSyncpoint(body);
         } else if (!haveMain_) {

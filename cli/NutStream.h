@@ -28,6 +28,18 @@ struct NutVideo {
     StreamTimeBase timeBase;
 };
 
+// The start codes of the packets the reader parses; it skips any other packet whole.
+constexpr uint64_t NutStartCode(char kind, uint64_t tail) {
+    return (uint64_t{'N'} << 56) | (static_cast<uint64_t>(kind) << 48) | tail;
+}
+constexpr uint64_t kNutMainStartCode = NutStartCode('M', 0x7A561F5F04ADull);
+constexpr uint64_t kNutStreamStartCode = NutStartCode('S', 0x11405BF2F9DBull);
+constexpr uint64_t kNutSyncpointStartCode = NutStartCode('K', 0xE4ADEECA4569ull);
+
+// Appends a packet: its start code, its forward pointer (with a checksum of its own when the
+// packet is long), the body and the body's checksum.
+void AppendNutPacket(std::vector<uint8_t>& out, uint64_t startCode, const std::vector<uint8_t>& body);
+
 // The bytes of a pixel of the raw video a fourcc names; 0 for a fourcc not read or written here.
 uint64_t NutPixelBytes(const std::string& fourcc);
 
