@@ -85,7 +85,8 @@ std::vector<Frame> ReadFrames(const std::vector<uint8_t>& stream, bool& failed) 
         while (frames.size() < 16 && reader.Next()) {
             const auto& video = reader.video();
             const uint64_t pixel = zm::cli::NutPixelBytes(video.fourcc);
-            if (pixel == 0 || video.width == 0 || video.height == 0) Broken("a frame of a stream it cannot read");
+            if (pixel == 0 || video.width == 0 || video.height == 0)
+                Broken("a frame of a stream it cannot read");
             const uint64_t size = video.width * video.height * pixel;
             if (size / pixel / video.width != video.height) Broken("a frame size that overflows");
             if (size > stream.size()) {
@@ -132,7 +133,8 @@ void RoundTrip(Input& in) {
     video.height = 1 + in.Byte() % 8;
     video.timeBase = {1 + static_cast<int64_t>(in.Number(4) % 0x7fffffff),
                       1 + static_cast<int64_t>(in.Number(4) % 0x7fffffff)};
-    const size_t size = static_cast<size_t>(video.width * video.height * zm::cli::NutPixelBytes(video.fourcc));
+    const size_t size =
+        static_cast<size_t>(video.width * video.height * zm::cli::NutPixelBytes(video.fourcc));
     std::vector<uint8_t> stream = zm::cli::NutStart(video);
     std::vector<Frame> written;
     int64_t pts = static_cast<int64_t>(in.Number(2));
