@@ -87,16 +87,6 @@ bool FormatIsDeep(const std::string& format, long bitsPerSample) {
 
 }  // namespace
 
-bool IsVideoFileName(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* video :
-         {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".mxf", ".mpg", ".mpeg", ".ts", ".nut"}) {
-        if (ext == video) return true;
-    }
-    return false;
-}
-
 long CountVideoPackets(const std::string& path) {
     try {
         const nlohmann::json probe =
@@ -294,7 +284,8 @@ struct Container {
     std::vector<std::string> reencode = {};
 };
 
-const Container& ContainerOf(const std::string& formatPath) {
+// The container a name's extension names; nullptr for none of them.
+const Container* FindContainer(const std::string& formatPath) {
     static const std::vector<Container> kContainers = {
         {"mp4", "mp4", "", "", true, {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
         {"m4v", "mp4", "", "", true, {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
@@ -323,9 +314,16 @@ const Container& ContainerOf(const std::string& formatPath) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     for (const Container& container : kContainers) {
-        if (extension == container.extension) return container;
+        if (extension == container.extension) return &container;
     }
-    return kContainers.front();
+    return nullptr;
+}
+
+// The container of a video's name: mp4 for a name of none of them.
+const Container& ContainerOf(const std::string& formatPath) {
+    static const Container& fallback = *FindContainer("video.mp4");
+    const Container* found = FindContainer(formatPath);
+    return found ? *found : fallback;
 }
 
 bool Tagged(const std::string& value) {
@@ -341,6 +339,8 @@ std::string MatrixName(const std::string& colorSpace) {
 }
 
 }  // namespace
+
+bool IsVideoFileName(const std::string& path) { return FindContainer(path) != nullptr; }
 
 bool KeepsFrameTimes(const std::string& formatPath) { return ContainerOf(formatPath).keepsTimes; }
 
