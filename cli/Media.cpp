@@ -163,6 +163,9 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
             const FrameSpan span = SpanOfFrames(*input.video(), frames.front(), frames.back());
             target_.audioStart = span.start;
             target_.audioDuration = span.duration;
+        } else {
+            // A video that starts after its audio keeps that lead.
+            target_.videoDelay = input.video()->videoStart;
         }
     }
 }

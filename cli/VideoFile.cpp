@@ -147,6 +147,9 @@ VideoInfo ProbeVideo(const std::string& path) {
         double start = 0;
         if (ParseNumber(Text(*format, "start_time"), start) && std::isfinite(start)) info.start = start;
     }
+    double videoStart = 0;
+    if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
+        info.videoStart = std::max(0.0, videoStart - info.start);
     info.frames = Integer(*video, "nb_frames");
     if (info.frames <= 0) info.frames = CountVideoPackets(path);  // not in the container's header
     info.pixelFormat = Text(*video, "pix_fmt");
@@ -429,7 +432,10 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (!OnPath("ffmpeg"))
         throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
     const Container& container = ContainerOf(formatPath);
-    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "nut", "-i", "-"};
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y"};
+    // The frames are timed from the first one; the audio from the start of its file.
+    if (target.videoDelay > 0) args.insert(args.end(), {"-itsoffset", NumberText(target.videoDelay)});
+    args.insert(args.end(), {"-f", "nut", "-i", "-"});
     const VideoInfo* source = target.source;
     if (source && source->hasAudio) {
         // The audio of the frames rendered: from the first one's time for as long as they last.

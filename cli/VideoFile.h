@@ -24,6 +24,7 @@ struct VideoInfo {
     long frames = 0;
     StreamTimeBase timeBase;  // of the video stream's packets
     double start = 0;         // seconds at which the file's timeline starts
+    double videoStart = 0;    // seconds from the timeline's start to the video's first frame
     int rotation = 0;         // degrees the player turns the picture; the frames come upright
     std::string pixelFormat;  // "yuv420p", "rgba64le", ...
     bool deep = false;        // more than 8 bits per channel
@@ -100,6 +101,8 @@ struct VideoTarget {
     const VideoInfo* source = nullptr;
     // The seconds of the source's audio that go with the frames; duration 0 for all of it.
     double audioStart = 0, audioDuration = 0;
+    // The seconds by which the first frame comes after the start of that audio.
+    double videoDelay = 0;
 };
 
 // Whether a video written under this name keeps each frame's own time; the others show their

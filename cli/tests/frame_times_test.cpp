@@ -1,7 +1,7 @@
 // Video frames keep their own times: a clip whose frames last three different times comes out
-// with every frame at its time, a range of its frames comes with the audio of their span, and
-// --fps makes a constant rate. The truth is the times the clip was made with, read back with
-// ffprobe.
+// with every frame at its time, a range of its frames comes with the audio of their span, a
+// video that starts after its audio keeps that lead, and --fps makes a constant rate. The truth
+// is the times the clip was made with, read back with ffprobe.
 #include <algorithm>
 #include <sstream>
 
@@ -142,6 +142,25 @@ INSTANTIATE_TEST_SUITE_P(Ranges, FrameRangeTest,
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
+
+// A video that starts half a second after its audio keeps that lead, in a container that keeps
+// frame times and in one that retimes them. The lead is measured on the clip, as ffprobe sees it.
+TEST_F(FrameTimesTest, KeepsTheLeadOfItsAudio) {
+    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-itsoffset", "0.5", "-i", "vfr.mp4", "-i",
+                                       "vfr.mp4", "-map", "0:v", "-map", "1:a", "-c", "copy", "late.mp4"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto lead = [&](const std::string& file) {
+        const std::vector<double> video = Times(file, "v:0"), audio = Times(file, "a:0");
+        return video.empty() || audio.empty() ? -1.0 : video.front() - audio.front();
+    };
+    ASSERT_NEAR(lead("late.mp4"), 0.5, 0.025);
+    for (const std::string out : {"out.mp4", "out.mkv", "out.ts"}) {
+        SCOPED_TRACE(out);
+        const RunResult run = Zmosaic({"render", "late.mp4", out, "-q", "--cell-size", "8"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NEAR(lead(out), lead("late.mp4"), 0.025);
+    }
+}
 
 // --fps gives every frame, at a constant rate, whatever the times it came with.
 TEST_F(FrameTimesTest, FpsMakesAConstantRate) {
