@@ -146,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, FrameRangeTest,
 // A video that starts half a second after its audio keeps that lead, in a container that keeps
 // frame times and in one that retimes them. The lead is measured on the clip, as ffprobe sees it.
 TEST_F(FrameTimesTest, KeepsTheLeadOfItsAudio) {
-    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-itsoffset", "0.5", "-i", "vfr.mp4", "-i",
-                                       "vfr.mp4", "-map", "0:v", "-map", "1:a", "-c", "copy", "late.mp4"});
+    const RunResult made =
+        RunProgram({"ffmpeg", "-v", "error", "-y", "-itsoffset", "0.5", "-i", "vfr.mp4", "-i", "vfr.mp4",
+                    "-map", "0:v", "-map", "1:a", "-c", "copy", "late.mp4"});
     ASSERT_EQ(made.status, 0) << made.err;
     const auto lead = [&](const std::string& file) {
         const std::vector<double> video = Times(file, "v:0"), audio = Times(file, "a:0");
