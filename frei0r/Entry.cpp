@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "frei0r/Catalog.h"
+#include "frei0r/HostRows.h"
 #include "frei0r/Instance.h"
 
 extern "C" {
@@ -60,7 +61,8 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
         return nullptr;
     }
     try {
-        return new Instance(catalog, width, height);
+        return new Instance(catalog, width, height,
+                            zm::frei0r::HostRowBytes(__builtin_return_address(0), width));
     } catch (const std::exception& e) {
         Tell("cannot make an instance", e);
         return nullptr;

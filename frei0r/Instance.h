@@ -16,10 +16,11 @@ namespace zm::frei0r {
 constexpr unsigned kLargestSide = 32767;
 
 struct Instance {
-    Instance(const Catalog& catalog, unsigned width, unsigned height);
+    Instance(const Catalog& catalog, unsigned width, unsigned height, size_t rowBytes);
 
     const Catalog& catalog;
     unsigned width, height;
+    size_t rowBytes;             // from one row of the host's frames to the next
     std::mutex mutex;            // a host may set values from one thread while another renders
     Effect effect;               // on every core
     std::vector<double> values;  // the double of each frei0r parameter, as the module has it
@@ -31,7 +32,7 @@ struct Instance {
 // An index out of range is ignored.
 void SetValue(Instance& instance, int index, double x);
 
-// Renders one frame of width x height straight RGBA pixels into out. A frame the module
+// Renders one frame of width x height straight RGBA pixels, rowBytes apart, into out. A frame the module
 // fails to render is passed through unchanged, and the failure told on stderr once.
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
