@@ -97,7 +97,8 @@ void f0r_update(f0r_instance_t instance, double, const uint32_t* inframe, uint32
         std::lock_guard lock(self.mutex);
         zm::frei0r::Update(self, inframe, outframe);
     } catch (const std::exception& e) {
-        Tell("cannot render a frame", e);
+        zm::frei0r::PassThrough(self, inframe, outframe);
+        Tell("cannot render a frame, which is passed through", e);
     }
 }
 

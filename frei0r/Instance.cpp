@@ -78,12 +78,16 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
                          static_cast<int>(render.err));
             instance.failureTold = true;
         }
-        std::memmove(out, in, rowBytes * instance.height);
+        PassThrough(instance, in, out);
         return;
     }
     const World& output = *render.output;
     RotateRows<-8>(
         instance, [&](int y) { return output.Row(y); }, [&](int y) { return target + y * rowBytes; });
+}
+
+void PassThrough(const Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
+    std::memmove(out, in, instance.rowBytes * instance.height);
 }
 
 }  // namespace zm::frei0r

@@ -36,4 +36,7 @@ void SetValue(Instance& instance, int index, double x);
 // fails to render is passed through unchanged, and the failure told on stderr once.
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
+// Hands the frame in over to out unchanged, as a frame that cannot be rendered is.
+void PassThrough(const Instance& instance, const std::uint32_t* in, std::uint32_t* out);
+
 }  // namespace zm::frei0r

@@ -12,6 +12,7 @@
 
 #include "Adapter.h"
 #include "PatternFrame.h"
+#include "alloc/FailingNew.h"
 
 namespace zm::frei0r::test {
 namespace {
@@ -206,6 +207,34 @@ TEST_F(AdapterTest, ThreadsRenderingSeveralInstancesAtOnceMatchOneAtATime) {
     for (std::thread& t : threads) t.join();
     for (f0r_instance_t instance : instances) adapter.destruct(instance);
     for (size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(together[i], alone[i]) << "instance " << i;
+}
+
+// A frame whose render finds the heap exhausted, from the adapter's first allocation for it
+// on, is passed through unchanged and told on stderr; the instance's next frame renders.
+TEST_F(AdapterTest, AFrameThatRunsOutOfMemoryIsPassedThroughAndTheNextRenders) {
+    const std::vector<std::uint32_t> in = Frame(3);
+    const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1},
+                                                                  {"Cell Size", 8.0 / 996}};
+    const auto rendered = adapter.Render(kWidth, kHeight, in, settings);
+    ASSERT_NE(rendered, in);
+    f0r_instance_t instance = adapter.construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    for (const auto& [name, v] : settings) {
+        double x = v;
+        adapter.setParam(instance, &x, adapter.Index(name));
+    }
+    std::vector<std::uint32_t> failed(in.size(), 0x5a5a5a5a), next(in.size());
+    testing::internal::CaptureStderr();
+    alloc_test::FailModuleAllocationsAfter(reinterpret_cast<const void*>(adapter.update), 0);
+    adapter.update(instance, 0, in.data(), failed.data());
+    alloc_test::AllowAllAllocations();
+    const std::string said = testing::internal::GetCapturedStderr();
+    adapter.update(instance, 0.04, in.data(), next.data());
+    adapter.destruct(instance);
+    EXPECT_GT(alloc_test::RefusedAllocations(), 0);
+    EXPECT_TRUE(failed == in) << "the frame that failed is not the frame passed in";
+    EXPECT_NE(said.find("zirva_mosaic: cannot render a frame"), std::string::npos) << said;
+    EXPECT_TRUE(next == rendered);
 }
 
 // The adapter without its module, found beside it or named by the environment, says why on
