@@ -2,6 +2,7 @@
 // set, and the layer each frame is handed over in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,8 @@ struct Instance {
     std::vector<double> values;  // the double of each frei0r parameter, as the module has it
     World layer;                 // the frame, straight 8-bit, in the host's channel order
     bool failureTold = false;
+    std::atomic<int> updating{0};  // f0r_update calls under way, which the mutex takes in turn
+    std::atomic<bool> overlapTold{false};
 };
 
 // Clamps x into what the module accepts and hands it over; NaN leaves the value as it was.

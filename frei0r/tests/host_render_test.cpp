@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -169,7 +170,6 @@ public:
                 args.push_back("location=" + out);
                 break;
         }
-        std::string log;
         const int status = Run(args, env, log);
         EXPECT_EQ(status, 0) << Program(host) << " failed:\n" << log;
         return ReadFile(out);
@@ -222,6 +222,7 @@ public:
 
     ScratchDir dir;
     std::vector<std::string> env;
+    std::string log;  // what the host said on its last Render
 };
 
 // How many bytes differ, and where the first is in frames of that width, for a readable failure.
@@ -265,6 +266,7 @@ void ExpectZmosaicsBytes(HostKind host, const Settings& settings, int width, int
     const Bytes actual = fixture.Render(host, values);
     ASSERT_EQ(expected.size(), static_cast<size_t>(width) * height * 4);
     EXPECT_EQ(Difference(actual, expected, width), "");
+    EXPECT_EQ(fixture.log.find("zirva_mosaic:"), std::string::npos) << fixture.log;
 }
 
 class HostRenderTest : public ::testing::TestWithParam<std::tuple<HostKind, Settings>> {};
@@ -352,6 +354,21 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     ASSERT_EQ(actual.size(), frameBytes * frames);
     EXPECT_FALSE(std::equal(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(frameBytes),
                             actual.begin() + static_cast<std::ptrdiff_t>(frameBytes)));
+}
+
+// MLT's threads property cuts every frame into strips that it renders at once through one
+// instance, each strip a frame of its own with a grid of its own: melt says so on stderr.
+TEST(HostStripTest, MeltsThreadsPropertyIsTold) {
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed("melt")) GTEST_SKIP() << "melt is not installed (Debian package melt)";
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "MLT cuts no strips on one core";
+    HostFixture fixture("melt-threads");
+    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+    // Several frames, so that strips overlap however busy the machine is.
+    fixture.Render(HostKind::Melt, {{"Grid Geometry", "1"}, {"threads", "0"}}, 10);
+    EXPECT_NE(fixture.log.find("zirva_mosaic: the host renders parts of a frame at once"), std::string::npos)
+        << fixture.log;
 }
 
 // Frames big enough that the adapter and the host share their rows among the host's threads,
