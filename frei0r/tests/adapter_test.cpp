@@ -284,5 +284,32 @@ INSTANTIATE_TEST_SUITE_P(Modules, MissingModuleTest,
                          ::testing::Values(Missing{"not_beside", false}, Missing{"named_but_missing", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An adapter that a host reaches through a link, as users link plug-ins into ~/.frei0r-1/lib,
+// uses the module beside its file.
+TEST(LinkedAdapterTest, UsesTheModuleBesideItsFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-linked-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "plugins");
+    fs::create_directories(dir / "lib");
+    // A copy of its own, so that the host loads it afresh rather than the adapter already loaded.
+    fs::copy_file(ZM_ADAPTER_PATH, dir / "plugins" / "zirva_mosaic.so");
+    fs::create_symlink(fs::path(ZM_ADAPTER_PATH).parent_path() / "ZirvaMosaic.so",
+                       dir / "plugins" / "ZirvaMosaic.so");
+    fs::create_symlink(dir / "plugins" / "zirva_mosaic.so", dir / "lib" / "zirva_mosaic.so");
+    unsetenv("ZIRVA_MOSAIC_MODULE");
+    testing::internal::CaptureStderr();
+    {
+        Adapter linked((dir / "lib" / "zirva_mosaic.so").string());
+        EXPECT_EQ(linked.init(), 1);
+        f0r_instance_t instance = linked.construct(kWidth, kHeight);
+        EXPECT_NE(instance, nullptr);
+        linked.destruct(instance);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    fs::remove_all(dir);
+    EXPECT_EQ(said, "");
+}
+
 }  // namespace
 }  // namespace zm::frei0r::test
