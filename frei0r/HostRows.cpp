@@ -13,13 +13,13 @@ constexpr size_t kPaddedPixels = 16;
 // Whether the code at caller is libavfilter of that major version: the library it lies in
 // defines avfilter_version itself.
 bool IsLibavfilter(const void* caller, unsigned major) {
-    Dl_info in{};
-    if (!dladdr(caller, &in) || !in.dli_fname) return false;
-    void* library = dlopen(in.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    Dl_info code{};
+    if (!dladdr(caller, &code) || !code.dli_fname) return false;
+    void* library = dlopen(code.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
     if (!library) return false;
     void* version = dlsym(library, "avfilter_version");
     Dl_info defined{};
-    const bool found = version && dladdr(version, &defined) && defined.dli_fbase == in.dli_fbase &&
+    const bool found = version && dladdr(version, &defined) && defined.dli_fbase == code.dli_fbase &&
                        reinterpret_cast<unsigned (*)()>(version)() >> 16 == major;
     dlclose(library);
     return found;
