@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <system_error>
 
 #include "emulator/Host.h"
 
@@ -15,7 +16,12 @@ std::string ModulePath() {
     if (const char* path = std::getenv("ZIRVA_MOSAIC_MODULE"); path && *path) return path;
     Dl_info self{};
     if (dladdr(reinterpret_cast<void*>(&ModulePath), &self) && self.dli_fname) {
-        return (std::filesystem::path(self.dli_fname).parent_path() / ZM_MODULE_FILE_NAME).string();
+        // Beside the adapter's file itself, which a host may reach through a link, as in a
+        // user's ~/.frei0r-1/lib.
+        std::error_code unresolved;
+        std::filesystem::path file = std::filesystem::canonical(self.dli_fname, unresolved);
+        if (unresolved) file = self.dli_fname;
+        return (file.parent_path() / ZM_MODULE_FILE_NAME).string();
     }
     return ZM_MODULE_FILE_NAME;
 }

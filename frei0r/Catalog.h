@@ -15,7 +15,7 @@ struct Catalog {
     std::vector<FreiParam> params;
 };
 
-// The module named by ZIRVA_MOSAIC_MODULE, else the one beside this adapter.
+// The module named by ZIRVA_MOSAIC_MODULE, else the one beside this adapter's file.
 std::string ModulePath();
 
 // Read once, on first use, from any thread; a failure is told on stderr that once.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "frei0r/Catalog.h"
+#include "frei0r/HostRows.h"
 #include "frei0r/Instance.h"
 
 extern "C" {
@@ -19,6 +20,27 @@ namespace {
 void Tell(const char* what, const std::exception& e) {
     std::fprintf(stderr, "zirva_mosaic: %s: %s\n", what, e.what());
 }
+
+// One f0r_update call under way. Calls that overlap on one instance are parts of one frame:
+// MLT's threads property cuts each frame into strips, which it renders at once through the
+// instance it made for a strip's size, each as a frame of its own. That is told once.
+class UpdateUnderWay {
+public:
+    explicit UpdateUnderWay(Instance& instance) : instance_(instance) {
+        if (instance_.updating.fetch_add(1) > 0 && !instance_.overlapTold.exchange(true)) {
+            std::fprintf(stderr,
+                         "zirva_mosaic: the host renders parts of a frame at once, each as a frame of its "
+                         "own with a grid of its own (MLT does when the filter's threads property is set; "
+                         "leave it unset)\n");
+        }
+    }
+    ~UpdateUnderWay() { instance_.updating.fetch_sub(1); }
+    UpdateUnderWay(const UpdateUnderWay&) = delete;
+    UpdateUnderWay& operator=(const UpdateUnderWay&) = delete;
+
+private:
+    Instance& instance_;
+};
 
 }  // namespace
 
@@ -60,7 +82,8 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
         return nullptr;
     }
     try {
-        return new Instance(catalog, width, height);
+        return new Instance(catalog, width, height,
+                            zm::frei0r::HostRowBytes(__builtin_return_address(0), width));
     } catch (const std::exception& e) {
         Tell("cannot make an instance", e);
         return nullptr;
@@ -91,11 +114,13 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double, const uint32_t* inframe, uint32_t* outframe) {
     if (!instance || !inframe || !outframe) return;
     auto& self = *static_cast<Instance*>(instance);
+    const UpdateUnderWay underWay(self);
     try {
         std::lock_guard lock(self.mutex);
         zm::frei0r::Update(self, inframe, outframe);
     } catch (const std::exception& e) {
-        Tell("cannot render a frame", e);
+        zm::frei0r::PassThrough(self, inframe, outframe);
+        Tell("cannot render a frame, which is passed through", e);
     }
 }
 

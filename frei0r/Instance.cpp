@@ -41,10 +41,11 @@ double Extent(const Instance& instance, const FreiParam& param) {
 
 }  // namespace
 
-Instance::Instance(const Catalog& c, unsigned w, unsigned h)
+Instance::Instance(const Catalog& c, unsigned w, unsigned h, size_t bytesPerRow)
     : catalog(c),
       width(w),
       height(h),
+      rowBytes(bytesPerRow),
       effect(c.modulePath, static_cast<A_long>(w), static_cast<A_long>(h)),
       layer(static_cast<A_long>(w), static_cast<A_long>(h), PF_PixelFormat_ARGB32) {
     for (const FreiParam& param : catalog.params) values.push_back(param.dephault);
@@ -65,7 +66,7 @@ void SetValue(Instance& instance, int index, double x) {
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::byte*>(in);
     auto* target = reinterpret_cast<std::byte*>(out);
-    const size_t rowBytes = static_cast<size_t>(instance.width) * 4;
+    const size_t rowBytes = instance.rowBytes;
     RotateRows<8>(
         instance, [&](int y) { return source + y * rowBytes; }, [&](int y) { return instance.layer.Row(y); });
     const FrameRender render = instance.effect.RenderFrame(instance.layer, RenderOptions{});
@@ -77,12 +78,16 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
                          static_cast<int>(render.err));
             instance.failureTold = true;
         }
-        std::memmove(out, in, rowBytes * instance.height);
+        PassThrough(instance, in, out);
         return;
     }
     const World& output = *render.output;
     RotateRows<-8>(
         instance, [&](int y) { return output.Row(y); }, [&](int y) { return target + y * rowBytes; });
+}
+
+void PassThrough(const Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
+    std::memmove(out, in, instance.rowBytes * instance.height);
 }
 
 }  // namespace zm::frei0r

@@ -2,6 +2,7 @@
 // set, and the layer each frame is handed over in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -16,23 +17,29 @@ namespace zm::frei0r {
 constexpr unsigned kLargestSide = 32767;
 
 struct Instance {
-    Instance(const Catalog& catalog, unsigned width, unsigned height);
+    Instance(const Catalog& catalog, unsigned width, unsigned height, size_t rowBytes);
 
     const Catalog& catalog;
     unsigned width, height;
+    size_t rowBytes;             // from one row of the host's frames to the next
     std::mutex mutex;            // a host may set values from one thread while another renders
     Effect effect;               // on every core
     std::vector<double> values;  // the double of each frei0r parameter, as the module has it
     World layer;                 // the frame, straight 8-bit, in the host's channel order
     bool failureTold = false;
+    std::atomic<int> updating{0};  // f0r_update calls under way, which the mutex takes in turn
+    std::atomic<bool> overlapTold{false};
 };
 
 // Clamps x into what the module accepts and hands it over; NaN leaves the value as it was.
 // An index out of range is ignored.
 void SetValue(Instance& instance, int index, double x);
 
-// Renders one frame of width x height straight RGBA pixels into out. A frame the module
+// Renders one frame of width x height straight RGBA pixels, rowBytes apart, into out. A frame the module
 // fails to render is passed through unchanged, and the failure told on stderr once.
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
+
+// Hands the frame in over to out unchanged, as a frame that cannot be rendered is.
+void PassThrough(const Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
 }  // namespace zm::frei0r

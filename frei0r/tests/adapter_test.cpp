@@ -12,6 +12,7 @@
 
 #include "Adapter.h"
 #include "PatternFrame.h"
+#include "alloc/FailingNew.h"
 
 namespace zm::frei0r::test {
 namespace {
@@ -208,6 +209,34 @@ TEST_F(AdapterTest, ThreadsRenderingSeveralInstancesAtOnceMatchOneAtATime) {
     for (size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(together[i], alone[i]) << "instance " << i;
 }
 
+// A frame whose render finds the heap exhausted, from the adapter's first allocation for it
+// on, is passed through unchanged and told on stderr; the instance's next frame renders.
+TEST_F(AdapterTest, AFrameThatRunsOutOfMemoryIsPassedThroughAndTheNextRenders) {
+    const std::vector<std::uint32_t> in = Frame(3);
+    const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1},
+                                                                  {"Cell Size", 8.0 / 996}};
+    const auto rendered = adapter.Render(kWidth, kHeight, in, settings);
+    ASSERT_NE(rendered, in);
+    f0r_instance_t instance = adapter.construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    for (const auto& [name, v] : settings) {
+        double x = v;
+        adapter.setParam(instance, &x, adapter.Index(name));
+    }
+    std::vector<std::uint32_t> failed(in.size(), 0x5a5a5a5a), next(in.size());
+    testing::internal::CaptureStderr();
+    alloc_test::FailModuleAllocationsAfter(reinterpret_cast<const void*>(adapter.update), 0);
+    adapter.update(instance, 0, in.data(), failed.data());
+    alloc_test::AllowAllAllocations();
+    const std::string said = testing::internal::GetCapturedStderr();
+    adapter.update(instance, 0.04, in.data(), next.data());
+    adapter.destruct(instance);
+    EXPECT_GT(alloc_test::RefusedAllocations(), 0);
+    EXPECT_TRUE(failed == in) << "the frame that failed is not the frame passed in";
+    EXPECT_NE(said.find("zirva_mosaic: cannot render a frame"), std::string::npos) << said;
+    EXPECT_TRUE(next == rendered);
+}
+
 // The adapter without its module, found beside it or named by the environment, says why on
 // stderr once and makes no instance; GStreamer skips it on f0r_init's 0.
 struct Missing {
@@ -254,6 +283,33 @@ TEST_P(MissingModuleTest, MakesNoInstanceAndSaysWhyOnce) {
 INSTANTIATE_TEST_SUITE_P(Modules, MissingModuleTest,
                          ::testing::Values(Missing{"not_beside", false}, Missing{"named_but_missing", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An adapter that a host reaches through a link, as users link plug-ins into ~/.frei0r-1/lib,
+// uses the module beside its file.
+TEST(LinkedAdapterTest, UsesTheModuleBesideItsFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-linked-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "plugins");
+    fs::create_directories(dir / "lib");
+    // A copy of its own, so that the host loads it afresh rather than the adapter already loaded.
+    fs::copy_file(ZM_ADAPTER_PATH, dir / "plugins" / "zirva_mosaic.so");
+    fs::create_symlink(fs::path(ZM_ADAPTER_PATH).parent_path() / "ZirvaMosaic.so",
+                       dir / "plugins" / "ZirvaMosaic.so");
+    fs::create_symlink(dir / "plugins" / "zirva_mosaic.so", dir / "lib" / "zirva_mosaic.so");
+    unsetenv("ZIRVA_MOSAIC_MODULE");
+    testing::internal::CaptureStderr();
+    {
+        Adapter linked((dir / "lib" / "zirva_mosaic.so").string());
+        EXPECT_EQ(linked.init(), 1);
+        f0r_instance_t instance = linked.construct(kWidth, kHeight);
+        EXPECT_NE(instance, nullptr);
+        linked.destruct(instance);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    fs::remove_all(dir);
+    EXPECT_EQ(said, "");
+}
 
 }  // namespace
 }  // namespace zm::frei0r::test

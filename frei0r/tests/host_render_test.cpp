@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -60,9 +61,10 @@ std::vector<std::pair<std::string, double>> FreiValues(const Settings& s) {
             {"Antialiasing", s.antialiasing ? 1.0 : 0.0}};
 }
 
-std::vector<std::string> ZmosaicOptions(const Settings& s) {
+// The options for a frame of width x height, whose grid centre zmosaic takes in pixels.
+std::vector<std::string> ZmosaicOptions(const Settings& s, int width, int height) {
     return {"--grid-geometry", std::to_string(s.geometry),
-            "--grid-center",   Number(s.centerX * kWidth) + "," + Number(s.centerY * kHeight),
+            "--grid-center",   Number(s.centerX * width) + "," + Number(s.centerY * height),
             "--grid-anchor",   std::to_string(s.anchor),
             "--grid-rotation", Number(s.rotation),
             "--cell-size",     Number(s.cellSize),
@@ -168,7 +170,6 @@ public:
                 args.push_back("location=" + out);
                 break;
         }
-        std::string log;
         const int status = Run(args, env, log);
         EXPECT_EQ(status, 0) << Program(host) << " failed:\n" << log;
         return ReadFile(out);
@@ -221,6 +222,7 @@ public:
 
     ScratchDir dir;
     std::vector<std::string> env;
+    std::string log;  // what the host said on its last Render
 };
 
 // How many bytes differ, and where the first is in frames of that width, for a readable failure.
@@ -246,24 +248,32 @@ std::string Text(HostKind host, double v, bool isBool) {
 void PrintTo(const Settings& s, std::ostream* os) { *os << s.name; }
 void PrintTo(HostKind h, std::ostream* os) { *os << Program(h); }
 
-class HostRenderTest : public ::testing::TestWithParam<std::tuple<HostKind, Settings>> {};
-
-TEST_P(HostRenderTest, GivesTheBytesZmosaicGives) {
-    const auto [host, settings] = GetParam();
+// The pattern frame of width x height rendered through a host with the settings is the frame
+// zmosaic renders with them.
+void ExpectZmosaicsBytes(HostKind host, const Settings& settings, int width, int height) {
     if (!Installed("ffmpeg"))
         GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
     if (!Installed(Program(host)))
         GTEST_SKIP() << Program(host) << " is not installed (Debian " << Package(host) << ")";
-    HostFixture fixture(std::string(Program(host)) + "-" + settings.name);
-    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+    HostFixture fixture(std::string(Program(host)) + "-" + settings.name + "-" + std::to_string(width) + "x" +
+                        std::to_string(height));
+    WritePng(PatternFrame(width, height, 0), width, height, fixture.dir.path / "in.png");
 
     std::vector<std::pair<std::string, std::string>> values;
     for (const auto& [name, v] : FreiValues(settings))
         values.emplace_back(name, Text(host, v, name == "Antialiasing"));
-    const Bytes expected = fixture.Zmosaic(ZmosaicOptions(settings));
+    const Bytes expected = fixture.Zmosaic(ZmosaicOptions(settings, width, height));
     const Bytes actual = fixture.Render(host, values);
-    ASSERT_EQ(expected.size(), static_cast<size_t>(kWidth) * kHeight * 4);
-    EXPECT_EQ(Difference(actual, expected), "");
+    ASSERT_EQ(expected.size(), static_cast<size_t>(width) * height * 4);
+    EXPECT_EQ(Difference(actual, expected, width), "");
+    EXPECT_EQ(fixture.log.find("zirva_mosaic:"), std::string::npos) << fixture.log;
+}
+
+class HostRenderTest : public ::testing::TestWithParam<std::tuple<HostKind, Settings>> {};
+
+TEST_P(HostRenderTest, GivesTheBytesZmosaicGives) {
+    const auto [host, settings] = GetParam();
+    ExpectZmosaicsBytes(host, settings, kWidth, kHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,6 +281,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(HostKind::Ffmpeg, HostKind::Melt, HostKind::Gst),
                        ::testing::ValuesIn(kCases)),
     [](const auto& info) { return Label(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
+
+// Frames of widths that are not a multiple of 8 or 16, tiny and tall ones, as phones and
+// screens make them: FFmpeg 5.1 hands the filter such frames with padded rows. (melt's own
+// picture reader cannot read frames this small, so it is not among the hosts.)
+struct FrameSize {
+    int width, height;
+};
+
+void PrintTo(const FrameSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+const FrameSize kSizes[] = {{1, 1}, {7, 3}, {24, 5}, {33, 17}, {90, 160}};
+
+class HostFrameSizeTest : public ::testing::TestWithParam<std::tuple<HostKind, FrameSize>> {};
+
+TEST_P(HostFrameSizeTest, GivesTheBytesZmosaicGives) {
+    const auto [host, size] = GetParam();
+    const Settings hex = {"hex_rotated_with_gap", 4, 0.5, 0.5, 1, 20, 6, 100, 100, 1, 1};
+    ExpectZmosaicsBytes(host, hex, size.width, size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostFrameSizeTest,
+                         ::testing::Combine(::testing::Values(HostKind::Ffmpeg, HostKind::Gst),
+                                            ::testing::ValuesIn(kSizes)),
+                         [](const auto& info) {
+                             const FrameSize& size = std::get<1>(info.param);
+                             return Label(std::get<0>(info.param)) + "_" + std::to_string(size.width) + "x" +
+                                    std::to_string(size.height);
+                         });
 
 // A Cell Size keyframed in melt from 12 to 32 pixels over frames 0 to 4 changes the mosaic
 // from frame to frame exactly as zmosaic's keyframes do.
@@ -316,6 +354,21 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     ASSERT_EQ(actual.size(), frameBytes * frames);
     EXPECT_FALSE(std::equal(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(frameBytes),
                             actual.begin() + static_cast<std::ptrdiff_t>(frameBytes)));
+}
+
+// MLT's threads property cuts every frame into strips that it renders at once through one
+// instance, each strip a frame of its own with a grid of its own: melt says so on stderr.
+TEST(HostStripTest, MeltsThreadsPropertyIsTold) {
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed("melt")) GTEST_SKIP() << "melt is not installed (Debian package melt)";
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "MLT cuts no strips on one core";
+    HostFixture fixture("melt-threads");
+    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+    // Several frames, so that strips overlap however busy the machine is.
+    fixture.Render(HostKind::Melt, {{"Grid Geometry", "1"}, {"threads", "0"}}, 10);
+    EXPECT_NE(fixture.log.find("zirva_mosaic: the host renders parts of a frame at once"), std::string::npos)
+        << fixture.log;
 }
 
 // Frames big enough that the adapter and the host share their rows among the host's threads,
