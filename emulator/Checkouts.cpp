@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "emulator/CallbackGuard.h"
 #include "emulator/Command.h"
 
 namespace zm {
@@ -14,34 +15,46 @@ Checkouts* Of(PF_ProgPtr ref) { return ref == nullptr ? nullptr : CommandContext
 
 PF_Err CheckoutParamCb(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
                        PF_ParamDef* param) {
-    Checkouts* c = Of(ref);
-    return c ? c->CheckoutParam(index, time, step, scale, param) : PF_Err_BAD_CALLBACK_PARAM;
+    return GuardedCallback([&] {
+        Checkouts* c = Of(ref);
+        return c ? c->CheckoutParam(index, time, step, scale, param) : PF_Err_BAD_CALLBACK_PARAM;
+    });
 }
 
 PF_Err CheckinParamCb(PF_ProgPtr ref, PF_ParamDef* param) {
-    Checkouts* c = Of(ref);
-    return c ? c->CheckinParam(param) : PF_Err_BAD_CALLBACK_PARAM;
+    return GuardedCallback([&] {
+        Checkouts* c = Of(ref);
+        return c ? c->CheckinParam(param) : PF_Err_BAD_CALLBACK_PARAM;
+    });
 }
 
 PF_Err CheckoutLayerCb(PF_ProgPtr ref, PF_ParamIndex index, A_long id, const PF_RenderRequest* req,
                        A_long time, A_long step, A_u_long scale, PF_CheckoutResult* result) {
-    Checkouts* c = Of(ref);
-    return c ? c->CheckoutLayer(index, id, req, time, step, scale, result) : PF_Err_BAD_CALLBACK_PARAM;
+    return GuardedCallback([&] {
+        Checkouts* c = Of(ref);
+        return c ? c->CheckoutLayer(index, id, req, time, step, scale, result) : PF_Err_BAD_CALLBACK_PARAM;
+    });
 }
 
 PF_Err CheckoutLayerPixelsCb(PF_ProgPtr ref, A_long id, PF_EffectWorld** pixels) {
-    Checkouts* c = Of(ref);
-    return c ? c->CheckoutLayerPixels(id, pixels) : PF_Err_BAD_CALLBACK_PARAM;
+    return GuardedCallback([&] {
+        Checkouts* c = Of(ref);
+        return c ? c->CheckoutLayerPixels(id, pixels) : PF_Err_BAD_CALLBACK_PARAM;
+    });
 }
 
 PF_Err CheckinLayerPixelsCb(PF_ProgPtr ref, A_long id) {
-    Checkouts* c = Of(ref);
-    return c ? c->CheckinLayerPixels(id) : PF_Err_BAD_CALLBACK_PARAM;
+    return GuardedCallback([&] {
+        Checkouts* c = Of(ref);
+        return c ? c->CheckinLayerPixels(id) : PF_Err_BAD_CALLBACK_PARAM;
+    });
 }
 
 PF_Err CheckoutOutputCb(PF_ProgPtr ref, PF_EffectWorld** output) {
-    Checkouts* c = Of(ref);
-    return c ? c->CheckoutOutput(output) : PF_Err_BAD_CALLBACK_PARAM;
+    return GuardedCallback([&] {
+        Checkouts* c = Of(ref);
+        return c ? c->CheckoutOutput(output) : PF_Err_BAD_CALLBACK_PARAM;
+    });
 }
 
 // The rectangle the grant fault leaves of the request clipped to the layer.

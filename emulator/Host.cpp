@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "emulator/CallbackGuard.h"
 #include "emulator/Command.h"
 #include "emulator/Suites.h"
 
@@ -11,20 +12,22 @@ namespace zm {
 namespace {
 
 PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) {
-    CommandContext& command = CommandContext::FromRef(effect_ref);
-    const int call = ++command.addParamCalls;
-    const Faults& faults = command.host.faults;
-    if (faults.refuseAddParamAt == call) {
-        command.Fired({FiredFault::Kind::AddParam, faults.addParamError, call});
-        return faults.addParamError;
-    }
-    std::string defect;
-    const PF_Err err = command.host.params().Add(index, def, defect);
-    if (err != PF_Err_NONE) {
-        const std::string name = def ? std::string(def->name, strnlen(def->name, sizeof def->name)) : "";
-        command.Violation("add_param of \"" + name + "\" refused: " + defect);
-    }
-    return err;
+    return GuardedCallback([&] {
+        CommandContext& command = CommandContext::FromRef(effect_ref);
+        const int call = ++command.addParamCalls;
+        const Faults& faults = command.host.faults;
+        if (faults.refuseAddParamAt == call) {
+            command.Fired({FiredFault::Kind::AddParam, faults.addParamError, call});
+            return faults.addParamError;
+        }
+        std::string defect;
+        const PF_Err err = command.host.params().Add(index, def, defect);
+        if (err != PF_Err_NONE) {
+            const std::string name = def ? std::string(def->name, strnlen(def->name, sizeof def->name)) : "";
+            command.Violation("add_param of \"" + name + "\" refused: " + defect);
+        }
+        return err;
+    });
 }
 
 PF_Err Abort(PF_ProgPtr effect_ref) {

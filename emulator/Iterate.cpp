@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "emulator/CallbackGuard.h"
 #include "emulator/Command.h"
 #include "emulator/Host.h"
 #include "emulator/Suites.h"
@@ -94,39 +95,45 @@ PF_Err IterateRows(PF_InData* in_data, A_long progressBase, A_long progressFinal
 
 PF_Err Iterate8(PF_InData* in_data, A_long base, A_long final, PF_EffectWorld* src, const PF_Rect* area,
                 void* refcon, PF_IteratePixel8Func pix_fn, PF_EffectWorld* dst) {
-    return IterateRows<PF_Pixel>(in_data, base, final, src, area, refcon, pix_fn, dst);
+    return GuardedCallback(
+        [&] { return IterateRows<PF_Pixel>(in_data, base, final, src, area, refcon, pix_fn, dst); });
 }
 
 PF_Err Iterate16(PF_InData* in_data, A_long base, A_long final, PF_EffectWorld* src, const PF_Rect* area,
                  void* refcon, PF_IteratePixel16Func pix_fn, PF_EffectWorld* dst) {
-    return IterateRows<PF_Pixel16>(in_data, base, final, src, area, refcon, pix_fn, dst);
+    return GuardedCallback(
+        [&] { return IterateRows<PF_Pixel16>(in_data, base, final, src, area, refcon, pix_fn, dst); });
 }
 
 PF_Err IterateFloat(PF_InData* in_data, A_long base, A_long final, PF_EffectWorld* src, const PF_Rect* area,
                     void* refcon, PF_IteratePixelFloatFunc pix_fn, PF_EffectWorld* dst) {
-    return IterateRows<PF_PixelFloat>(in_data, base, final, src, area, refcon, pix_fn, dst);
+    return GuardedCallback(
+        [&] { return IterateRows<PF_PixelFloat>(in_data, base, final, src, area, refcon, pix_fn, dst); });
 }
 
 // The numbered callback carries no in_data: the command is the one running on this thread.
 PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc fn_func) {
-    CommandContext* command = CommandContext::Current();
-    if (command == nullptr || fn_func == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    Host& host = command->host;
-    const int failAfter = host.faults.genericFailAfter;
-    const int runs = failAfter >= 0 ? std::min<int>(failAfter, iterationsL) : iterationsL;
-    std::atomic<PF_Err> failure{PF_Err_NONE};
-    host.threads().Run(runs, 1, [&](int thread, int i) {
-        const PF_Err err = host.Cancelled() ? PF_Interrupt_CANCEL : fn_func(refconPV, thread, i, iterationsL);
-        if (err != PF_Err_NONE) {
-            PF_Err none = PF_Err_NONE;
-            failure.compare_exchange_strong(none, err);
+    return GuardedCallback([&]() -> PF_Err {
+        CommandContext* command = CommandContext::Current();
+        if (command == nullptr || fn_func == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        Host& host = command->host;
+        const int failAfter = host.faults.genericFailAfter;
+        const int runs = failAfter >= 0 ? std::min<int>(failAfter, iterationsL) : iterationsL;
+        std::atomic<PF_Err> failure{PF_Err_NONE};
+        host.threads().Run(runs, 1, [&](int thread, int i) {
+            const PF_Err err =
+                host.Cancelled() ? PF_Interrupt_CANCEL : fn_func(refconPV, thread, i, iterationsL);
+            if (err != PF_Err_NONE) {
+                PF_Err none = PF_Err_NONE;
+                failure.compare_exchange_strong(none, err);
+            }
+        });
+        if (failAfter >= 0) {
+            command->Fired({FiredFault::Kind::GenericIteration, host.faults.genericError, runs});
+            return host.faults.genericError;
         }
+        return failure.load();
     });
-    if (failAfter >= 0) {
-        command->Fired({FiredFault::Kind::GenericIteration, host.faults.genericError, runs});
-        return host.faults.genericError;
-    }
-    return failure.load();
 }
 
 const PF_Iterate8Suite2 kIterate8 = {Iterate8, IterateGeneric};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "emulator/CallbackGuard.h"
 #include "emulator/Command.h"
 #include "emulator/Host.h"
 #include "emulator/World.h"
@@ -24,25 +25,30 @@ const void* Lookup(const std::string& name, int32_t version) {
     return nullptr;
 }
 
+// A suite the host cannot hand over for want of memory is one it does not have.
 SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
-    CommandContext* command = CommandContext::Current();
     if (suite != nullptr) *suite = nullptr;
-    if (command == nullptr || name == nullptr || suite == nullptr) return kSPSuiteNotFoundError;
-    if (command->host.faults.missingSuites.count(name) != 0) {
-        command->Fired({FiredFault::Kind::MissingSuite, PF_Err_NONE, 0, name});
-        return kSPSuiteNotFoundError;
-    }
-    const void* found = Lookup(name, version);
-    if (found == nullptr) return kSPSuiteNotFoundError;
-    command->suites.Acquired(name, version);
-    *suite = found;
-    return kSPNoError;
+    return Guarded<SPErr>(kSPSuiteNotFoundError, kSPSuiteNotFoundError, [&] {
+        CommandContext* command = CommandContext::Current();
+        if (command == nullptr || name == nullptr || suite == nullptr) return kSPSuiteNotFoundError;
+        if (command->host.faults.missingSuites.count(name) != 0) {
+            command->Fired({FiredFault::Kind::MissingSuite, PF_Err_NONE, 0, name});
+            return kSPSuiteNotFoundError;
+        }
+        const void* found = Lookup(name, version);
+        if (found == nullptr) return kSPSuiteNotFoundError;
+        command->suites.Acquired(name, version);
+        *suite = found;
+        return kSPNoError;
+    });
 }
 
 SPErr ReleaseSuite(const char* name, int32_t version) {
-    CommandContext* command = CommandContext::Current();
-    if (command == nullptr || name == nullptr) return kSPSuiteNotFoundError;
-    return command->suites.Released(name, version) ? kSPNoError : kSPSuiteNotFoundError;
+    return Guarded<SPErr>(kSPSuiteNotFoundError, kSPSuiteNotFoundError, [&] {
+        CommandContext* command = CommandContext::Current();
+        if (command == nullptr || name == nullptr) return kSPSuiteNotFoundError;
+        return command->suites.Released(name, version) ? kSPNoError : kSPSuiteNotFoundError;
+    });
 }
 
 SPBoolean IsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -69,13 +75,16 @@ SPBasicSuite kBasicSuite = {AcquireSuite, ReleaseSuite,    IsEqual,  AllocateBlo
 
 // The only buffer an effect hands these is its message, return_msg; a real host writes on
 // past its end, so a longer text is the command's fault. It is written cut short, to keep the
-// emulator's own memory whole.
-void CheckMessageLength(const char* call, int length) {
+// emulator's own memory whole; with no memory left to note the fault in, the cut is all.
+void CheckMessageLength(const char* call, int length) noexcept {
     if (length <= PF_MAX_EFFECT_MSG_LEN) return;
-    const std::string line = std::string(call) + " wrote " + std::to_string(length) +
-                             " characters, past the " + std::to_string(PF_MAX_EFFECT_MSG_LEN) +
-                             " that return_msg holds before its terminating zero";
-    if (CommandContext* command = CommandContext::Current()) command->Violation(line);
+    Guarded(0, 0, [&] {
+        const std::string line = std::string(call) + " wrote " + std::to_string(length) +
+                                 " characters, past the " + std::to_string(PF_MAX_EFFECT_MSG_LEN) +
+                                 " that return_msg holds before its terminating zero";
+        if (CommandContext* command = CommandContext::Current()) command->Violation(line);
+        return 0;
+    });
 }
 
 int AnsiSprintf(A_char* buffer, const A_char* format, ...) {

@@ -1,6 +1,9 @@
 // The render commands when the heap runs out: every allocation of the module in turn fails
 // from some point on, and each command answers as it says it does, draws nothing when it
-// fails, and leaves nothing checked out, acquired or allocated.
+// fails, and leaves nothing checked out, acquired or allocated; and each of the host's in turn,
+// which its callbacks answer with an error.
+#include <optional>
+
 #include "e2e/render_fixture.h"
 
 #include "FailingNew.h"
@@ -14,14 +17,17 @@ protected:
 
     const void* module() { return reinterpret_cast<const void*>(effect.host().module().main()); }
 
-    // Renders with the module's allocations failing after `allowed` more, from the command
-    // numbered `command` (1 for the first) of the frame on.
-    zm::FrameRender RenderFailing(const zm::RenderOptions& base, int command, long allowed) {
+    // Renders with the module's allocations failing after `allowed` more (or with host set, the
+    // host's one allocation after them), from the command numbered `command` (1 for the first)
+    // of the frame on.
+    zm::FrameRender RenderFailing(const zm::RenderOptions& base, int command, long allowed,
+                                  bool host = false) {
         int sent = 0;
         zm::RenderOptions options = base;
-        options.adjust = [&, command, allowed](PF_InData&) {
+        options.adjust = [&, command, allowed, host](PF_InData&) {
             ++sent;
-            if (sent == command) alloc_test::FailModuleAllocationsAfter(module(), allowed);
+            if (sent == command && host) alloc_test::FailOneHostAllocationAfter(allowed);
+            if (sent == command && !host) alloc_test::FailModuleAllocationsAfter(module(), allowed);
             if (sent == command + 1) alloc_test::AllowAllAllocations();
         };
         zm::FrameRender render = effect.RenderFrame(*layer, options);
@@ -67,6 +73,39 @@ TEST_F(AllocationFailureTest, RenderAnswersEveryFailedAllocationWithOutOfMemory)
     zm::RenderOptions classic;
     classic.path = zm::RenderPath::Classic;
     SweepCommand(classic, 1, PF_Err_OUT_OF_MEMORY);
+}
+
+// Each of the host's own allocations in turn fails, in its callbacks too: a callback answers the
+// module with an error rather than throwing into it (an exception through the module's frames,
+// or out of the destructor that checks its input back in, ends the process). The command fails
+// with an error or the host's own call throws, and a frame that comes out is the reference.
+TEST_F(AllocationFailureTest, HostOutOfMemoryFailsTheFrameAndNeverThrowsIntoTheModule) {
+    zm::RenderOptions classic;
+    classic.path = zm::RenderPath::Classic;
+    for (const auto& [options, command] :
+         {std::pair{zm::RenderOptions{}, 1}, {zm::RenderOptions{}, 2}, {classic, 1}}) {
+        const zm::FrameRender reference = effect.RenderFrame(*layer, options);
+        ASSERT_TRUE(rt::Clean(reference));
+        int errors = 0;
+        for (long allowed = 0; allowed < 400; ++allowed) {
+            SCOPED_TRACE("command " + std::to_string(command) +
+                         ", host allocations allowed: " + std::to_string(allowed));
+            std::optional<zm::FrameRender> render;
+            try {
+                render = RenderFailing(options, command, allowed, true);
+            } catch (const std::bad_alloc&) {
+                alloc_test::AllowAllAllocations();
+                continue;
+            }
+            if (render->err != PF_Err_NONE) {
+                ++errors;
+                continue;
+            }
+            EXPECT_TRUE(rt::SameAsPart(*render->output, *reference.output));
+            if (alloc_test::RefusedAllocations() == 0) break;
+        }
+        EXPECT_GT(errors, 0) << "no callback of the command ran out of memory";
+    }
 }
 
 // Smart Render could not tell where the input lies without the data, and would draw a blank

@@ -1,5 +1,6 @@
 // The global operator new and delete of the allocation tests. Only allocations made from the
-// module's own code are counted and refused; the host's allocations always succeed.
+// code of the one file armed (the module, or this binary with the host in it) are counted and
+// refused.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -13,7 +14,8 @@ namespace {
 std::atomic<bool> armed{false};
 std::atomic<long> left{0};
 std::atomic<long> refused{0};
-std::atomic<const void*> moduleBase{nullptr};
+std::atomic<const void*> armedBase{nullptr};  // of the file whose code's allocations fail
+std::atomic<bool> once{false};                // disarmed after the first refusal
 
 const void* BaseOf(const void* code) {
     Dl_info info{};
@@ -22,10 +24,19 @@ const void* BaseOf(const void* code) {
 
 bool Refuse(const void* caller) {
     if (!armed.load(std::memory_order_acquire)) return false;
-    if (BaseOf(caller) != moduleBase.load()) return false;
+    if (BaseOf(caller) != armedBase.load()) return false;
     if (left.fetch_sub(1) > 0) return false;
+    if (once.load()) armed.store(false, std::memory_order_release);
     refused.fetch_add(1);
     return true;
+}
+
+void Arm(const void* code, long allowed, bool one) {
+    armedBase.store(BaseOf(code));
+    once.store(one);
+    left.store(allowed);
+    refused.store(0);
+    armed.store(true, std::memory_order_release);
 }
 
 void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
@@ -34,11 +45,10 @@ void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
 namespace alloc_test {
 
-void FailModuleAllocationsAfter(const void* moduleCode, long allowed) {
-    moduleBase.store(BaseOf(moduleCode));
-    left.store(allowed);
-    refused.store(0);
-    armed.store(true, std::memory_order_release);
+void FailModuleAllocationsAfter(const void* moduleCode, long allowed) { Arm(moduleCode, allowed, false); }
+
+void FailOneHostAllocationAfter(long allowed) {
+    Arm(reinterpret_cast<const void*>(&FailOneHostAllocationAfter), allowed, true);
 }
 
 void AllowAllAllocations() { armed.store(false, std::memory_order_release); }
