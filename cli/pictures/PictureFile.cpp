@@ -5,6 +5,8 @@
 #include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -87,6 +90,39 @@ public:
 
 private:
     int saved_;
+};
+
+// A file in memory that a library writes by name, as "/proc/self/fd/N", for formats whose
+// writer takes no output of ours.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(memfd_create("zmosaic-picture", MFD_CLOEXEC)) {
+        if (fd_ < 0) throw std::runtime_error("cannot make a file in memory");
+    }
+    ~MemoryFile() { close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // Its bytes written to path with every error checked; false when it holds none.
+    bool WriteTo(const std::string& path, const std::string& finalName) const {
+        struct stat status {};
+        if (fstat(fd_, &status) != 0 || status.st_size <= 0) return false;
+        const auto size = static_cast<size_t>(status.st_size);
+        void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (bytes == MAP_FAILED) throw std::bad_alloc();
+        try {
+            WriteFileChecked(path, finalName, bytes, size);
+        } catch (...) {
+            munmap(bytes, size);
+            throw;
+        }
+        munmap(bytes, size);
+        return true;
+    }
+
+private:
+    int fd_;
 };
 
 std::unique_ptr<ImageInput> Open(const std::string& path) {
@@ -184,7 +220,11 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     return ToWorld(file, argb, depth);
 }
 
-bool IsPictureFileName(const std::string& path) { return ImageOutput::create(path) != nullptr; }
+bool IsPictureFileName(const std::string& path) {
+    const auto out = ImageOutput::create(path);
+    // Not the formats that write no file: "null" and "term" (the terminal).
+    return out && std::string(out->format_name()) != "null" && std::string(out->format_name()) != "term";
+}
 
 std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
                          const Picture& like) {
@@ -234,15 +274,20 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
         imageSpec.alpha_channel = colours;
         if (!exr) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
-    // Encoded in memory where the format allows, so that the disk's errors are ours to see
-    // (libpng misses them, libjpeg ends the process on them). TIFF is written to the disk:
-    // its library reads back what it wrote, which memory output does not serve, and it does
-    // report a failed write.
+    // Encoded in memory, so that the disk's errors are ours to see (libpng misses them, libjpeg
+    // ends the process on them, the SGI and FITS writers leave a file with holes and succeed):
+    // into the library's output to memory where the format takes it, by the final name, whose
+    // extension some writers go by (JPEG 2000 writes nothing for another); otherwise, and for
+    // TIFF, whose library reads back what it wrote, which that output does not serve, into a
+    // file in memory. A writer that encoded nothing failed, whatever it says.
     std::vector<unsigned char> encoded;
     OIIO::Filesystem::IOVecOutput memory(encoded);
-    const bool inMemory =
+    const bool viaOutput =
         std::string(out->format_name()) != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
-    if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
+    std::optional<MemoryFile> file;
+    if (!viaOutput) file.emplace();
+    if (!out->open(viaOutput ? formatPath : file->name(), imageSpec))
+        throw Failure(formatPath, "cannot be written", out->geterror());
     // The host's channels in the file's order (grey: red): in the world's own integers where the
     // format stores them, otherwise in float, which the library clamps to the file's range and
     // rounds; colour to premultiply is premultiplied in float.
@@ -252,13 +297,18 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     const TypeDesc stored = out->spec().format;
     const TypeDesc type =
         !premultiply && ChannelType(world.format()) == stored ? stored : TypeDesc(TypeDesc::FLOAT);
-    ImageBuf file = FromWorld(world, order, type);
-    if (premultiply) OIIO::ImageBufAlgo::premult(file, file);
-    const bool written = out->write_image(type, file.localpixels());
-    // Not has_error(): OpenImageIO's TIFF writer leaves a spurious error behind after a
-    // close that succeeds.
+    ImageBuf pixels = FromWorld(world, order, type);
+    if (premultiply) OIIO::ImageBufAlgo::premult(pixels, pixels);
+    const bool written = out->write_image(type, pixels.localpixels());
+    // has_error() only for the writers to memory: OpenImageIO's TIFF writer leaves a spurious
+    // error behind after a close that succeeds, its JPEG 2000 writer a true one after a close
+    // that says it succeeded.
     if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());
-    if (inMemory) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
+    if (viaOutput && (encoded.empty() || out->has_error()))
+        throw Failure(formatPath, "cannot be written", out->geterror());
+    if (viaOutput) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
+    if (!viaOutput && !file->WriteTo(path, formatPath))
+        throw Failure(formatPath, "cannot be written", out->geterror());
     return warning;
 }
 

@@ -31,7 +31,7 @@ PictureHeader ReadPictureHeader(const std::string& path);
 std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
                          const Picture& like);
 
-// Whether OpenImageIO can write a file with this name's extension.
+// Whether OpenImageIO can write a picture file with this name's extension.
 bool IsPictureFileName(const std::string& path);
 
 }  // namespace zm::cli

@@ -1,5 +1,5 @@
 // Bad input: one line naming the file, parameter or error, a failing exit status and no
-// output left behind, not even a temporary file.
+// output left behind, not even a temporary file, nor anything on the standard output.
 #include "CliHarness.h"
 
 namespace zmtest {
@@ -30,6 +30,7 @@ TEST_P(BadInputTest, FailsWithOneLineAndLeavesNoOutput) {
     EXPECT_NE(run.status, 0);
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.out, "") << "nothing on the standard output";
     for (const std::string& part : GetParam().message) {
         EXPECT_NE(run.err.find(part), std::string::npos) << "\"" << part << "\" not in: " << run.err;
     }
@@ -69,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"folder_missing", {"render", "in.png", "no/such/folder/out.png"}, {"no/such/folder"}},
         BadCase{"output_is_input", {"render", "in.png", "./in.png"}, {"in.png", "overwrite"}},
         BadCase{"unknown_output_format", {"render", "in.png", "out.nothing"}, {"out.nothing"}},
+        BadCase{"output_to_the_terminal", {"render", "in.png", "out.term"}, {"out.term"}},
         BadCase{"still_into_sequence_name",
                 {"render", "seq.#.png", "out.png", "--frames", "1-2"},
                 {"out.png", "sequence"}},

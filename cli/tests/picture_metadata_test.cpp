@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "--pattern checker 32x32 3 -d uint8 -o in.png",
                      {"render", "in.png", "out.png", "-q", "--cell-size", "8"},
                      {{"channels", "3"}}},
+        // Its writer goes by the name's extension, and writes nothing for a temporary name.
+        MetadataCase{"jpeg2000_written",
+                     "--pattern checker 64x48 3 -d uint8 -o in.png",
+                     {"render", "in.png", "out.jp2", "-q", "--cell-size", "8"},
+                     {{"channels", "3"}}},
         MetadataCase{"no_alpha_in_the_format_warned",
                      "--pattern checker 32x32 3 -d uint8 -o in.png",
                      {"render", "in.png", "out.jpg", "-q", "--gap-width", "3", "--cell-size", "8"},
