@@ -230,7 +230,11 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
                          const Picture& like) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
-    const bool exr = std::string(out->format_name()) == "openexr";
+    // Colour is read as premultiplied from every format but those that store it straight and
+    // say so (PNG, TIFF, Targa, HEIF), and so written to them: the next read divides by alpha
+    // once, as the first did.
+    const std::string format = out->format_name();
+    const bool straight = format == "png" || format == "tiff" || format == "targa" || format == "heif";
     // A picture without alpha gains it where the render left transparent pixels (gap, edges).
     const bool transparent = !like.hasAlpha && !Opaque(world);
     const bool alpha = (like.hasAlpha || transparent) && out->supports("alpha");
@@ -272,7 +276,7 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     if (alpha) {
         imageSpec.channelnames.emplace_back("A");
         imageSpec.alpha_channel = colours;
-        if (!exr) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
+        if (straight) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
     // Encoded in memory, so that the disk's errors are ours to see (libpng misses them, libjpeg
     // ends the process on them, the SGI and FITS writers leave a file with holes and succeed):
@@ -282,8 +286,7 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     // file in memory. A writer that encoded nothing failed, whatever it says.
     std::vector<unsigned char> encoded;
     OIIO::Filesystem::IOVecOutput memory(encoded);
-    const bool viaOutput =
-        std::string(out->format_name()) != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
+    const bool viaOutput = format != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
     std::optional<MemoryFile> file;
     if (!viaOutput) file.emplace();
     if (!out->open(viaOutput ? formatPath : file->name(), imageSpec))
@@ -293,7 +296,7 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     // rounds; colour to premultiply is premultiplied in float.
     std::vector<int> order = like.gray ? std::vector<int>{1} : std::vector<int>{1, 2, 3};
     if (alpha) order.push_back(0);
-    const bool premultiply = exr && alpha;
+    const bool premultiply = !straight && alpha;
     const TypeDesc stored = out->spec().format;
     const TypeDesc type =
         !premultiply && ChannelType(world.format()) == stored ? stored : TypeDesc(TypeDesc::FLOAT);

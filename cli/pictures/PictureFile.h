@@ -1,6 +1,7 @@
-// Reading and writing picture files through OpenImageIO. PNG, TIFF and most formats hold
-// straight colour; OpenEXR holds premultiplied colour by convention, so it is unpremultiplied
-// on reading and premultiplied on writing. Files without alpha read as opaque.
+// Reading and writing picture files through OpenImageIO. PNG, TIFF, Targa and HEIF hold
+// straight colour; OpenEXR, and every other format as OpenImageIO reads it, premultiplied
+// colour, which is unpremultiplied on reading and premultiplied on writing. Files without
+// alpha read as opaque.
 #pragma once
 
 #include <memory>
