@@ -230,11 +230,12 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
                          const Picture& like) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
-    // Colour is read as premultiplied from every format but those that store it straight and
-    // say so (PNG, TIFF, Targa, HEIF), and so written to them: the next read divides by alpha
-    // once, as the first did.
+    // Colour goes straight to the formats that store it so (PNG, TIFF, Targa, HEIF, WebP) and
+    // premultiplied to every other, whose colour OpenImageIO reads as premultiplied: so that
+    // the next read unpremultiplies it once, as the first did.
     const std::string format = out->format_name();
-    const bool straight = format == "png" || format == "tiff" || format == "targa" || format == "heif";
+    const bool straight =
+        format == "png" || format == "tiff" || format == "targa" || format == "heif" || format == "webp";
     // A picture without alpha gains it where the render left transparent pixels (gap, edges).
     const bool transparent = !like.hasAlpha && !Opaque(world);
     const bool alpha = (like.hasAlpha || transparent) && out->supports("alpha");

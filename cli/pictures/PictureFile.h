@@ -1,7 +1,7 @@
-// Reading and writing picture files through OpenImageIO. PNG, TIFF, Targa and HEIF hold
-// straight colour; OpenEXR, and every other format as OpenImageIO reads it, premultiplied
-// colour, which is unpremultiplied on reading and premultiplied on writing. Files without
-// alpha read as opaque.
+// Reading and writing picture files through OpenImageIO. PNG, TIFF, Targa, HEIF and WebP
+// hold straight colour; OpenEXR, and every other format as OpenImageIO reads it,
+// premultiplied colour, which is unpremultiplied on reading and premultiplied on writing.
+// Files without alpha read as opaque.
 #pragma once
 
 #include <memory>
