@@ -193,6 +193,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
         if (c != alpha) used.push_back(c);
     }
     like.gray = used.size() < 3;
+    if (like.gray) used.resize(std::min<size_t>(used.size(), 1));  // the grey channel alone
     // Alpha or opaque, then red, green and blue (a grey channel three times).
     const std::array<int, 4> argb = {alpha, used.empty() ? -1 : used[0],
                                      used.empty() ? -1 : used[like.gray ? 0 : 1],
