@@ -99,8 +99,17 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     const auto value = [&](const EffectParam& param, const std::string& text) {
         return param.definition.def.param_type == PF_Param_POINT ? InLayerPixels(text, width, height) : text;
     };
+    // One value or keyframes for each parameter, so that no value given is dropped for another.
+    std::map<int, std::string> given;  // parameter index -> the option that gave it
+    const auto once = [&given](const EffectParam& param, const std::string& option, bool keyframes) {
+        const auto [at, first] = given.emplace(param.index, option);
+        if (first || (keyframes && at->second.rfind("--key", 0) == 0)) return;
+        throw std::invalid_argument(param.definition.name + " is given twice: by " + at->second + " and by " +
+                                    option);
+    };
     for (const auto& [index, text] : options.byFlag) {
         const EffectParam& param = params.at(index - 1);
+        once(param, "--" + param.flag, false);
         try {
             values.Set(param.definition.name, value(param, text));
         } catch (const std::invalid_argument& e) {
@@ -110,6 +119,7 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     for (const std::string& set : options.sets) {
         const auto [name, text] = SplitAssignment(set, "--set");
         const EffectParam& param = Named(params, name);
+        once(param, "--set \"" + set + "\"", false);
         try {
             values.Set(param.definition.name, value(param, text));
         } catch (const std::invalid_argument& e) {
@@ -119,6 +129,7 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     for (const std::string& text : options.keys) {
         const KeyList list = ParseKeyList(text);
         const EffectParam& param = Named(params, list.name);
+        once(param, "--key \"" + text + "\"", true);
         for (const auto& [frame, text] : list.keys) {
             try {
                 values.SetKey(param.definition.name, frame, value(param, text));
