@@ -125,6 +125,14 @@ private:
     int fd_;
 };
 
+// The orientation that the picture file at path (found by its content) says it is shown in:
+// 1 (as stored) when it says none.
+int OrientationOf(const std::string& path) {
+    const QuietErrors quiet;
+    const auto in = ImageInput::open(path);
+    return in ? in->spec().get_int_attribute("Orientation", 1) : 1;
+}
+
 std::unique_ptr<ImageInput> Open(const std::string& path) {
     std::error_code error;
     if (path.empty()) throw std::runtime_error("no input file was named");
@@ -314,6 +322,14 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     if (viaOutput) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
     if (!viaOutput && !file->WriteTo(path, formatPath))
         throw Failure(formatPath, "cannot be written", out->geterror());
+    // The pixels stay as stored, so a file that loses the orientation shows them turned.
+    const int orientation = imageSpec.get_int_attribute("Orientation", 1);
+    if (orientation != 1 && OrientationOf(path) != orientation) {
+        warning += (warning.empty() ? "" : "; ") + formatPath +
+                   ": the format keeps no orientation, so viewers show the picture as stored, not turned "
+                   "as the input's orientation " +
+                   std::to_string(orientation) + " said";
+    }
     return warning;
 }
 

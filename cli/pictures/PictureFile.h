@@ -27,8 +27,8 @@ PictureHeader ReadPictureHeader(const std::string& path);
 // Writes world to path in the format that formatPath's extension names (so that a temporary
 // file can be written for a final name), as a file like like: at its channel type where the
 // format has it, alpha only when like had it and the format holds it or when the render left
-// transparent pixels, with like's metadata. Returns a warning when transparent pixels cannot
-// be kept; throws std::runtime_error naming formatPath.
+// transparent pixels, with like's metadata. Returns a warning when transparent pixels or the
+// orientation cannot be kept; throws std::runtime_error naming formatPath.
 std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
                          const Picture& like);
 
