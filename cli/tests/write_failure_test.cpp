@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
             "sgi", {"render", "noise.png", "full/out.sgi", "--cell-size", "2"}, "no space left on device"},
         FullDiskCase{
             "fits", {"render", "noise.png", "full/out.fits", "--cell-size", "2"}, "no space left on device"},
+        FullDiskCase{"demo_all_or_nothing", {"demo", "full/out"}, "no space left on device"},
         FullDiskCase{"sequence_all_or_nothing",
                      {"render", "seq.#.png", "full/out.#.png", "--frames", "1-4", "--cell-size", "2"},
                      "no space left on device"},
