@@ -224,7 +224,11 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
     auto metadata = std::make_shared<PictureMetadata>(PictureMetadata{imageSpec});
-    metadata->description.channelnames.clear();
+    std::vector<std::string>& names = metadata->description.channelnames;
+    names.clear();  // of the colour channels rendered ("Z", "beauty.R"), kept for the output
+    for (int c : used) {
+        if (c != alpha) names.emplace_back(imageSpec.channel_name(c));
+    }
     like.metadata = std::move(metadata);
     return ToWorld(file, argb, depth);
 }
@@ -272,8 +276,9 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     imageSpec.nchannels = channels;
     imageSpec.set_format(TypeOf(like.sample));
     imageSpec.channelformats.clear();
-    imageSpec.channelnames =
-        like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
+    if (imageSpec.channelnames.size() != static_cast<size_t>(colours))
+        imageSpec.channelnames =
+            like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
     imageSpec.alpha_channel = -1;
     imageSpec.z_channel = -1;
     imageSpec.tile_width = imageSpec.tile_height = 0;

@@ -33,7 +33,8 @@ TEST_P(PictureMetadataTest, IsCarriedOrSaid) {
         {"window", std::to_string(layout.x) + "," + std::to_string(layout.y) + " " +
                        std::to_string(layout.width) + "x" + std::to_string(layout.height) + " of " +
                        std::to_string(layout.full_width) + "x" + std::to_string(layout.full_height)},
-        {"channels", std::to_string(layout.nchannels)}};
+        {"channels", std::to_string(layout.nchannels)},
+        {"names", OIIO::Strutil::join(layout.channelnames, ",")}};
     for (const auto& [name, expected] : c.attributes) {
         const auto known = geometry.find(name);
         const OIIO::ParamValue* attribute = layout.find_attribute(name);
@@ -73,6 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"render", "in.exr", "out.exr", "-q"},
                      {{"channels", "4"}},
                      "the channels Z are not rendered"},
+        MetadataCase{
+            "channel_names_kept",
+            "--pattern constant:color=0.1,0.2,0.3 16x16 3 --chnames beauty.R,beauty.G,beauty.B -o in.exr",
+            {"render", "in.exr", "out.exr", "-q"},
+            {{"names", "beauty.R,beauty.G,beauty.B"}}},
+        MetadataCase{"depth_channel_keeps_its_name",
+                     "--pattern constant:color=7.5 16x16 1 --chnames Z -o in.exr",
+                     {"render", "in.exr", "out.exr", "-q", "--gap-width", "2", "--cell-size", "8"},
+                     {{"names", "A,Z"}}},  // as OpenEXR orders them
         MetadataCase{"second_of_two_channels_said",
                      "--pattern constant:color=0.5,0.25 16x16 2 --chnames U,V -o in.exr",
                      {"render", "in.exr", "out.exr", "-q"},
