@@ -54,18 +54,20 @@ KeyList ParseKeyList(const std::string& text) {
 }
 
 // A point as the host takes it, in layer pixels: "50%,25%" is a share of the layer's width
-// and height, as the defaults are shown; "320,180" stays as it is.
+// and height, as the defaults are shown; "320,180" stays as it is, and so does a point that
+// is not two numbers, for the host's message to quote it as given.
 std::string InLayerPixels(const std::string& text, int width, int height) {
     const size_t comma = text.find(',');
     if (comma == std::string::npos) return text;
-    const auto axis = [](std::string part, int size) {
-        part = Trim(part);
-        double percent = 0;
-        if (part.empty() || part.back() != '%' || !ParseNumber(part.substr(0, part.size() - 1), percent))
-            return part;
-        return NumberText(percent / 100.0 * size);
-    };
-    return axis(text.substr(0, comma), width) + "," + axis(text.substr(comma + 1), height);
+    std::string axes[2] = {Trim(text.substr(0, comma)), Trim(text.substr(comma + 1))};
+    const int sizes[2] = {width, height};
+    for (int i = 0; i < 2; ++i) {
+        const bool percent = !axes[i].empty() && axes[i].back() == '%';
+        double value = 0;
+        if (!ParseNumber(percent ? axes[i].substr(0, axes[i].size() - 1) : axes[i], value)) return text;
+        if (percent) axes[i] = NumberText(value / 100.0 * sizes[i]);
+    }
+    return axes[0] + "," + axes[1];
 }
 
 }  // namespace
