@@ -249,14 +249,16 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     const std::string format = out->format_name();
     const bool straight =
         format == "png" || format == "tiff" || format == "targa" || format == "heif" || format == "webp";
-    // A picture without alpha gains it where the render left transparent pixels (gap, edges).
-    const bool transparent = !like.hasAlpha && !Opaque(world);
-    const bool alpha = (like.hasAlpha || transparent) && out->supports("alpha");
+    // A picture without alpha gains it where the render left transparent pixels (gap, edges);
+    // a format without alpha loses them, the input's own too, which is said.
+    const bool holdsAlpha = out->supports("alpha");
+    const bool transparent = (!like.hasAlpha || !holdsAlpha) && !Opaque(world);
+    const bool alpha = (like.hasAlpha || transparent) && holdsAlpha;
     std::string warning;
-    if (transparent && !alpha) {
-        warning =
-            formatPath +
-            ": the format holds no alpha, so the transparent pixels of the gap or the edges come out black";
+    if (transparent && !holdsAlpha) {
+        warning = formatPath +
+                  ": the format holds no alpha, so transparent pixels come out opaque (those of the gap and "
+                  "the edges black)";
     }
     const int colours = like.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);

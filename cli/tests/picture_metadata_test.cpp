@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "--pattern checker 32x32 3 -d uint8 -o in.png",
                      {"render", "in.png", "out.png", "-q", "--cell-size", "8"},
                      {{"channels", "3"}}},
+        MetadataCase{"input_alpha_dropped_warned",
+                     "--pattern checker 32x32 4 -d uint8 -o in.png",
+                     {"render", "in.png", "out.jpg", "-q", "--cell-size", "8"},
+                     {{"channels", "3"}},
+                     "holds no alpha"},
         // Its writer goes by the name's extension, and writes nothing for a temporary name.
         MetadataCase{"jpeg2000_written",
                      "--pattern checker 64x48 3 -d uint8 -o in.png",
