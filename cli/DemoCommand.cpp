@@ -1,6 +1,7 @@
 #include "cli/DemoCommand.h"
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -56,28 +57,21 @@ const std::vector<DemoRender>& DemoRenders() {
     return renders;
 }
 
-void Save(const std::string& path, const World& world, const Picture& like, std::ostream& out) {
-    AtomicOutput file(path);
-    Pictures().write(file.temporaryPath(), path, world, like);
-    file.Commit();
-    out << "  " << path << "\n";
+// A picture written under a temporary name, to be committed with all the others.
+void Save(std::vector<std::unique_ptr<AtomicOutput>>& files, const std::string& path, const World& world,
+          const Picture& like) {
+    files.push_back(std::make_unique<AtomicOutput>(path));
+    Pictures().write(files.back()->temporaryPath(), path, world, like);
 }
 
-}  // namespace
-
-void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out) {
-    namespace fs = std::filesystem;
-    const PictureFunctions& pictures = Pictures();  // before anything is made
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw std::runtime_error(folder + ": cannot make this folder (" + error.message() + ")");
-    CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
-
+void MakeDemo(const std::filesystem::path& folder, const std::string& plugin, int threads,
+              std::ostream& out) {
+    const PictureFunctions& pictures = Pictures();
     const std::unique_ptr<World> layer = pictures.demoPicture(kWidth, kHeight, 8);
     const Picture like;  // an 8-bit RGBA file
     std::vector<std::unique_ptr<World>> results;
-    out << "Zirva Mosaic demo pictures:\n";
-    Save((fs::path(folder) / "00-picture.png").string(), *layer, like, out);
+    std::vector<std::unique_ptr<AtomicOutput>> files;
+    Save(files, (folder / "00-picture.png").string(), *layer, like);
     for (size_t i = 0; i < DemoRenders().size(); ++i) {
         StopIfInterrupted();
         const DemoRender& demo = DemoRenders()[i];
@@ -89,7 +83,7 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
         if (!render.ok() || !render.output)
             throw std::runtime_error(std::string(demo.file) + ": " + DescribeFailure(render));
         const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "-";
-        Save((fs::path(folder) / (number + demo.file + ".png")).string(), *render.output, like, out);
+        Save(files, (folder / (number + demo.file + ".png")).string(), *render.output, like);
         results.push_back(std::move(render.output));
     }
 
@@ -99,8 +93,31 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
     for (size_t i = 0; i < results.size(); ++i) entries.push_back({DemoRenders()[i].label, results[i].get()});
     Picture opaque;
     opaque.hasAlpha = false;
-    Save((fs::path(folder) / "contact-sheet.png").string(),
-         *pictures.contactSheet(entries, 4, kThumbWidth, kThumbHeight), opaque, out);
+    Save(files, (folder / "contact-sheet.png").string(),
+         *pictures.contactSheet(entries, 4, kThumbWidth, kThumbHeight), opaque);
+    std::vector<AtomicOutput*> all;
+    for (const auto& file : files) all.push_back(file.get());
+    CommitAll(all);
+    out << "Zirva Mosaic demo pictures:\n";
+    for (const AtomicOutput* file : all) out << "  " << file->finalPath() << "\n";
+}
+
+}  // namespace
+
+void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out) {
+    namespace fs = std::filesystem;
+    Pictures();  // loaded before anything is made
+    std::error_code error;
+    const bool made = fs::create_directories(folder, error);
+    if (error) throw std::runtime_error(folder + ": cannot make this folder (" + error.message() + ")");
+    // All pictures or none, and no folder of ours left empty.
+    try {
+        CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
+        MakeDemo(folder, plugin, threads, out);
+    } catch (...) {
+        if (made) fs::remove(folder, error);
+        throw;
+    }
 }
 
 }  // namespace zm::cli

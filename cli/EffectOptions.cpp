@@ -54,18 +54,20 @@ KeyList ParseKeyList(const std::string& text) {
 }
 
 // A point as the host takes it, in layer pixels: "50%,25%" is a share of the layer's width
-// and height, as the defaults are shown; "320,180" stays as it is.
+// and height, as the defaults are shown; "320,180" stays as it is, and so does a point that
+// is not two numbers, for the host's message to quote it as given.
 std::string InLayerPixels(const std::string& text, int width, int height) {
     const size_t comma = text.find(',');
     if (comma == std::string::npos) return text;
-    const auto axis = [](std::string part, int size) {
-        part = Trim(part);
-        double percent = 0;
-        if (part.empty() || part.back() != '%' || !ParseNumber(part.substr(0, part.size() - 1), percent))
-            return part;
-        return NumberText(percent / 100.0 * size);
-    };
-    return axis(text.substr(0, comma), width) + "," + axis(text.substr(comma + 1), height);
+    std::string axes[2] = {Trim(text.substr(0, comma)), Trim(text.substr(comma + 1))};
+    const int sizes[2] = {width, height};
+    for (int i = 0; i < 2; ++i) {
+        const bool percent = !axes[i].empty() && axes[i].back() == '%';
+        double value = 0;
+        if (!ParseNumber(percent ? axes[i].substr(0, axes[i].size() - 1) : axes[i], value)) return text;
+        if (percent) axes[i] = NumberText(value / 100.0 * sizes[i]);
+    }
+    return axes[0] + "," + axes[1];
 }
 
 }  // namespace
@@ -99,8 +101,17 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     const auto value = [&](const EffectParam& param, const std::string& text) {
         return param.definition.def.param_type == PF_Param_POINT ? InLayerPixels(text, width, height) : text;
     };
+    // One value or keyframes for each parameter, so that no value given is dropped for another.
+    std::map<int, std::string> given;  // parameter index -> the option that gave it
+    const auto once = [&given](const EffectParam& param, const std::string& option, bool keyframes) {
+        const auto [at, first] = given.emplace(param.index, option);
+        if (first || (keyframes && at->second.rfind("--key", 0) == 0)) return;
+        throw std::invalid_argument(param.definition.name + " is given twice: by " + at->second + " and by " +
+                                    option);
+    };
     for (const auto& [index, text] : options.byFlag) {
         const EffectParam& param = params.at(index - 1);
+        once(param, "--" + param.flag, false);
         try {
             values.Set(param.definition.name, value(param, text));
         } catch (const std::invalid_argument& e) {
@@ -110,6 +121,7 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     for (const std::string& set : options.sets) {
         const auto [name, text] = SplitAssignment(set, "--set");
         const EffectParam& param = Named(params, name);
+        once(param, "--set \"" + set + "\"", false);
         try {
             values.Set(param.definition.name, value(param, text));
         } catch (const std::invalid_argument& e) {
@@ -119,6 +131,7 @@ void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectPa
     for (const std::string& text : options.keys) {
         const KeyList list = ParseKeyList(text);
         const EffectParam& param = Named(params, list.name);
+        once(param, "--key \"" + text + "\"", true);
         for (const auto& [frame, text] : list.keys) {
             try {
                 values.SetKey(param.definition.name, frame, value(param, text));

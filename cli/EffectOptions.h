@@ -25,7 +25,7 @@ void AddEffectOptions(CLI::App& command, const std::vector<EffectParam>& params,
 
 // Sets the values and keyframes given, points in percent ("50%,50%") of a layer of width x
 // height; throws std::invalid_argument naming the parameter, the value and its range or
-// choices.
+// choices, or the two options that gave one parameter a value (or a value and keyframes).
 void ApplyEffectOptions(const EffectOptions& options, const std::vector<EffectParam>& params,
                         ParamValues& values, int width, int height);
 

@@ -34,11 +34,19 @@ std::optional<FramePattern> FramePattern::Parse(const std::string& path) {
     return pattern;
 }
 
-std::string FramePattern::Path(int frame) const {
+namespace {
+
+// The frame number as it stands in a name: at least digits digits, after the sign.
+std::string Padded(int frame, int digits) {
     char number[32];
-    std::snprintf(number, sizeof number, frame < 0 ? "-%0*d" : "%0*d", digits, std::abs(frame));
-    return prefix + number + suffix;
+    std::snprintf(number, sizeof number, frame < 0 ? "-%0*lld" : "%0*lld", digits,
+                  std::llabs(static_cast<long long>(frame)));
+    return number;
 }
+
+}  // namespace
+
+std::string FramePattern::Path(int frame) const { return prefix + Padded(frame, digits) + suffix; }
 
 std::vector<int> FramePattern::FindFrames() const {
     namespace fs = std::filesystem;
@@ -57,11 +65,10 @@ std::vector<int> FramePattern::FindFrames() const {
         const std::string number =
             name.substr(namePrefix.size(), name.size() - namePrefix.size() - suffix.size());
         long long frame = 0;
-        if (number.size() < static_cast<size_t>(digits) ||
-            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-            !ParseInteger(number, 0, INT_MAX, frame)) {
+        // Only the name the frame number makes: not one padded otherwise ("0007" for "%d").
+        if (!ParseInteger(number, INT_MIN, INT_MAX, frame) ||
+            Padded(static_cast<int>(frame), digits) != number)
             continue;
-        }
         frames.push_back(static_cast<int>(frame));
     }
     std::sort(frames.begin(), frames.end());

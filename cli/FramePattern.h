@@ -16,7 +16,7 @@ struct FramePattern {
     // The pattern in path, or nothing when path names a single file.
     static std::optional<FramePattern> Parse(const std::string& path);
     std::string Path(int frame) const;
-    // Frame numbers of the files in the folder that fit the pattern, in order.
+    // Frame numbers of the files in the folder named as Path names them, in order.
     std::vector<int> FindFrames() const;
 };
 

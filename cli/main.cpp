@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        // "zmosaic rendr ...": the word taken for no command, rather than that one is missing.
+        const std::vector<std::string> left = app.remaining();
+        if (!*info && !*renderCommand && !*demo && !left.empty() && left.front().rfind('-', 0) != 0)
+            return Fail("unknown command \"" + left.front() + "\"; the commands are info, render and demo",
+                        2);
         return Fail(std::string(e.what()) + " (see zmosaic --help)", 2);
     }
     try {

@@ -5,6 +5,8 @@
 #include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -89,6 +92,47 @@ private:
     int saved_;
 };
 
+// A file in memory that a library writes by name, as "/proc/self/fd/N", for formats whose
+// writer takes no output of ours.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(memfd_create("zmosaic-picture", MFD_CLOEXEC)) {
+        if (fd_ < 0) throw std::runtime_error("cannot make a file in memory");
+    }
+    ~MemoryFile() { close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // Its bytes written to path with every error checked; false when it holds none.
+    bool WriteTo(const std::string& path, const std::string& finalName) const {
+        struct stat status {};
+        if (fstat(fd_, &status) != 0 || status.st_size <= 0) return false;
+        const auto size = static_cast<size_t>(status.st_size);
+        void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (bytes == MAP_FAILED) throw std::bad_alloc();
+        try {
+            WriteFileChecked(path, finalName, bytes, size);
+        } catch (...) {
+            munmap(bytes, size);
+            throw;
+        }
+        munmap(bytes, size);
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+// The orientation that the picture file at path (found by its content) says it is shown in:
+// 1 (as stored) when it says none.
+int OrientationOf(const std::string& path) {
+    const QuietErrors quiet;
+    const auto in = ImageInput::open(path);
+    return in ? in->spec().get_int_attribute("Orientation", 1) : 1;
+}
+
 std::unique_ptr<ImageInput> Open(const std::string& path) {
     std::error_code error;
     if (path.empty()) throw std::runtime_error("no input file was named");
@@ -157,6 +201,7 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
         if (c != alpha) used.push_back(c);
     }
     like.gray = used.size() < 3;
+    if (like.gray) used.resize(std::min<size_t>(used.size(), 1));  // the grey channel alone
     // Alpha or opaque, then red, green and blue (a grey channel three times).
     const std::array<int, 4> argb = {alpha, used.empty() ? -1 : used[0],
                                      used.empty() ? -1 : used[like.gray ? 0 : 1],
@@ -179,26 +224,41 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
     auto metadata = std::make_shared<PictureMetadata>(PictureMetadata{imageSpec});
-    metadata->description.channelnames.clear();
+    std::vector<std::string>& names = metadata->description.channelnames;
+    names.clear();  // of the colour channels rendered ("Z", "beauty.R"), kept for the output
+    for (int c : used) {
+        if (c != alpha) names.emplace_back(imageSpec.channel_name(c));
+    }
     like.metadata = std::move(metadata);
     return ToWorld(file, argb, depth);
 }
 
-bool IsPictureFileName(const std::string& path) { return ImageOutput::create(path) != nullptr; }
+bool IsPictureFileName(const std::string& path) {
+    const auto out = ImageOutput::create(path);
+    // Not the formats that write no file: "null" and "term" (the terminal).
+    return out && std::string(out->format_name()) != "null" && std::string(out->format_name()) != "term";
+}
 
 std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
                          const Picture& like) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
-    const bool exr = std::string(out->format_name()) == "openexr";
-    // A picture without alpha gains it where the render left transparent pixels (gap, edges).
-    const bool transparent = !like.hasAlpha && !Opaque(world);
-    const bool alpha = (like.hasAlpha || transparent) && out->supports("alpha");
+    // Colour goes straight to the formats that store it so (PNG, TIFF, Targa, HEIF, WebP) and
+    // premultiplied to every other, whose colour OpenImageIO reads as premultiplied: so that
+    // the next read unpremultiplies it once, as the first did.
+    const std::string format = out->format_name();
+    const bool straight =
+        format == "png" || format == "tiff" || format == "targa" || format == "heif" || format == "webp";
+    // A picture without alpha gains it where the render left transparent pixels (gap, edges);
+    // a format without alpha loses them, the input's own too, which is said.
+    const bool holdsAlpha = out->supports("alpha");
+    const bool transparent = (!like.hasAlpha || !holdsAlpha) && !Opaque(world);
+    const bool alpha = (like.hasAlpha || transparent) && holdsAlpha;
     std::string warning;
-    if (transparent && !alpha) {
-        warning =
-            formatPath +
-            ": the format holds no alpha, so the transparent pixels of the gap or the edges come out black";
+    if (transparent && !holdsAlpha) {
+        warning = formatPath +
+                  ": the format holds no alpha, so transparent pixels come out opaque (those of the gap and "
+                  "the edges black)";
     }
     const int colours = like.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);
@@ -218,8 +278,9 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     imageSpec.nchannels = channels;
     imageSpec.set_format(TypeOf(like.sample));
     imageSpec.channelformats.clear();
-    imageSpec.channelnames =
-        like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
+    if (imageSpec.channelnames.size() != static_cast<size_t>(colours))
+        imageSpec.channelnames =
+            like.gray ? std::vector<std::string>{"Y"} : std::vector<std::string>{"R", "G", "B"};
     imageSpec.alpha_channel = -1;
     imageSpec.z_channel = -1;
     imageSpec.tile_width = imageSpec.tile_height = 0;
@@ -232,33 +293,50 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     if (alpha) {
         imageSpec.channelnames.emplace_back("A");
         imageSpec.alpha_channel = colours;
-        if (!exr) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
+        if (straight) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
-    // Encoded in memory where the format allows, so that the disk's errors are ours to see
-    // (libpng misses them, libjpeg ends the process on them). TIFF is written to the disk:
-    // its library reads back what it wrote, which memory output does not serve, and it does
-    // report a failed write.
+    // Encoded in memory, so that the disk's errors are ours to see (libpng misses them, libjpeg
+    // ends the process on them, the SGI and FITS writers leave a file with holes and succeed):
+    // into the library's output to memory where the format takes it, by the final name, whose
+    // extension some writers go by (JPEG 2000 writes nothing for another); otherwise, and for
+    // TIFF, whose library reads back what it wrote, which that output does not serve, into a
+    // file in memory. A writer that encoded nothing failed, whatever it says.
     std::vector<unsigned char> encoded;
     OIIO::Filesystem::IOVecOutput memory(encoded);
-    const bool inMemory =
-        std::string(out->format_name()) != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
-    if (!out->open(path, imageSpec)) throw Failure(formatPath, "cannot be written", out->geterror());
+    const bool viaOutput = format != "tiff" && out->supports("ioproxy") && out->set_ioproxy(&memory);
+    std::optional<MemoryFile> file;
+    if (!viaOutput) file.emplace();
+    if (!out->open(viaOutput ? formatPath : file->name(), imageSpec))
+        throw Failure(formatPath, "cannot be written", out->geterror());
     // The host's channels in the file's order (grey: red): in the world's own integers where the
     // format stores them, otherwise in float, which the library clamps to the file's range and
     // rounds; colour to premultiply is premultiplied in float.
     std::vector<int> order = like.gray ? std::vector<int>{1} : std::vector<int>{1, 2, 3};
     if (alpha) order.push_back(0);
-    const bool premultiply = exr && alpha;
+    const bool premultiply = !straight && alpha;
     const TypeDesc stored = out->spec().format;
     const TypeDesc type =
         !premultiply && ChannelType(world.format()) == stored ? stored : TypeDesc(TypeDesc::FLOAT);
-    ImageBuf file = FromWorld(world, order, type);
-    if (premultiply) OIIO::ImageBufAlgo::premult(file, file);
-    const bool written = out->write_image(type, file.localpixels());
-    // Not has_error(): OpenImageIO's TIFF writer leaves a spurious error behind after a
-    // close that succeeds.
+    ImageBuf pixels = FromWorld(world, order, type);
+    if (premultiply) OIIO::ImageBufAlgo::premult(pixels, pixels);
+    const bool written = out->write_image(type, pixels.localpixels());
+    // has_error() only for the writers to memory: OpenImageIO's TIFF writer leaves a spurious
+    // error behind after a close that succeeds, its JPEG 2000 writer a true one after a close
+    // that says it succeeded.
     if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());
-    if (inMemory) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
+    if (viaOutput && (encoded.empty() || out->has_error()))
+        throw Failure(formatPath, "cannot be written", out->geterror());
+    if (viaOutput) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
+    if (!viaOutput && !file->WriteTo(path, formatPath))
+        throw Failure(formatPath, "cannot be written", out->geterror());
+    // The pixels stay as stored, so a file that loses the orientation shows them turned.
+    const int orientation = imageSpec.get_int_attribute("Orientation", 1);
+    if (orientation != 1 && OrientationOf(path) != orientation) {
+        warning += (warning.empty() ? "" : "; ") + formatPath +
+                   ": the format keeps no orientation, so viewers show the picture as stored, not turned "
+                   "as the input's orientation " +
+                   std::to_string(orientation) + " said";
+    }
     return warning;
 }
 

@@ -1,6 +1,7 @@
-// Reading and writing picture files through OpenImageIO. PNG, TIFF and most formats hold
-// straight colour; OpenEXR holds premultiplied colour by convention, so it is unpremultiplied
-// on reading and premultiplied on writing. Files without alpha read as opaque.
+// Reading and writing picture files through OpenImageIO. PNG, TIFF, Targa, HEIF and WebP
+// hold straight colour; OpenEXR, and every other format as OpenImageIO reads it,
+// premultiplied colour, which is unpremultiplied on reading and premultiplied on writing.
+// Files without alpha read as opaque.
 #pragma once
 
 #include <memory>
@@ -26,12 +27,12 @@ PictureHeader ReadPictureHeader(const std::string& path);
 // Writes world to path in the format that formatPath's extension names (so that a temporary
 // file can be written for a final name), as a file like like: at its channel type where the
 // format has it, alpha only when like had it and the format holds it or when the render left
-// transparent pixels, with like's metadata. Returns a warning when transparent pixels cannot
-// be kept; throws std::runtime_error naming formatPath.
+// transparent pixels, with like's metadata. Returns a warning when transparent pixels or the
+// orientation cannot be kept; throws std::runtime_error naming formatPath.
 std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
                          const Picture& like);
 
-// Whether OpenImageIO can write a file with this name's extension.
+// Whether OpenImageIO can write a picture file with this name's extension.
 bool IsPictureFileName(const std::string& path);
 
 }  // namespace zm::cli

@@ -1,5 +1,5 @@
 // Bad input: one line naming the file, parameter or error, a failing exit status and no
-// output left behind, not even a temporary file.
+// output left behind, not even a temporary file, nor anything on the standard output.
 #include "CliHarness.h"
 
 namespace zmtest {
@@ -30,6 +30,7 @@ TEST_P(BadInputTest, FailsWithOneLineAndLeavesNoOutput) {
     EXPECT_NE(run.status, 0);
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.out, "") << "nothing on the standard output";
     for (const std::string& part : GetParam().message) {
         EXPECT_NE(run.err.find(part), std::string::npos) << "\"" << part << "\" not in: " << run.err;
     }
@@ -59,7 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"key_out_of_range",
                 {"render", "in.png", "out.png", "--key", "Gap Width=0@0,-3@10"},
                 {"Gap Width", "-3", "0 to 8000"}},
+        BadCase{"point_not_numbers",
+                {"render", "in.png", "out.png", "--grid-center", "50%,abc"},
+                {"Grid Center", "\"50%,abc\""}},
         BadCase{"malformed_key", {"render", "in.png", "out.png", "--key", "Gap Width=3"}, {"value@frame"}},
+        BadCase{"value_given_twice",
+                {"render", "in.png", "out.png", "--set", "Cell Size=10", "--cell-size", "20"},
+                {"Cell Size", "twice", "--cell-size", "Cell Size=10"}},
+        BadCase{"value_set_twice",
+                {"render", "in.png", "out.png", "--set", "Cell Size=10", "--set", "cell-size=20"},
+                {"Cell Size", "twice", "Cell Size=10", "cell-size=20"}},
+        BadCase{"value_and_keyframes",
+                {"render", "in.png", "out.png", "--key", "Gap Width=0@0,3@10", "--gap-width", "2"},
+                {"Gap Width", "twice", "--gap-width", "Gap Width=0@0,3@10"}},
         BadCase{"downsample_above_one",
                 {"render", "in.png", "out.png", "--downsample", "3/2"},
                 {"--downsample 3/2"}},
@@ -69,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"folder_missing", {"render", "in.png", "no/such/folder/out.png"}, {"no/such/folder"}},
         BadCase{"output_is_input", {"render", "in.png", "./in.png"}, {"in.png", "overwrite"}},
         BadCase{"unknown_output_format", {"render", "in.png", "out.nothing"}, {"out.nothing"}},
+        BadCase{"output_to_the_terminal", {"render", "in.png", "out.term"}, {"out.term"}},
         BadCase{"still_into_sequence_name",
                 {"render", "seq.#.png", "out.png", "--frames", "1-2"},
                 {"out.png", "sequence"}},

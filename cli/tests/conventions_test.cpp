@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{
             "unknown_option", {"render", "in.png", "out.png", "--no-such-option"}, 2, {"--no-such-option"}},
         ArgumentCase{"missing_arguments", {"render"}, 2, {"IN"}},
+        ArgumentCase{"unknown_command", {"rendr", "in.png", "out.png"}, 2, {"unknown command \"rendr\""}},
         ArgumentCase{"empty_input_name", {"render", "", "out.png"}, 1, {"no input file"}},
         ArgumentCase{"folder_as_input", {"render", ".", "out.png"}, 1, {"folder"}},
         ArgumentCase{

@@ -130,12 +130,15 @@ TEST_F(DownsampleTest, FactorsAcrossAndDownGiveTheSizeTheyName) {
     EXPECT_NE(Zmosaic({"render", "--help"}).out.find("1/2x1/3"), std::string::npos);
 }
 
+// The frames found are those of the files named as the pattern names them, negative ones
+// too; a file padded otherwise belongs to another sequence.
 TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
-    for (int frame : {7, 8, 9})
-        WriteRaw("plate_" + std::to_string(frame) + ".tif", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
+    for (const char* frame : {"-1", "7", "8", "9", "010"})
+        WriteRaw(std::string("plate_") + frame + ".tif", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
     const RunResult run = Zmosaic({"render", "plate_%d.tif", "out_%03d.tif", "--cell-size", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* name : {"out_007.tif", "out_008.tif", "out_009.tif"}) {
+    EXPECT_NE(run.err.find("out_-001.tif to out_009.tif (4 frames)"), std::string::npos) << run.err;
+    for (const char* name : {"out_-001.tif", "out_007.tif", "out_008.tif", "out_009.tif"}) {
         EXPECT_TRUE(Files().count(name)) << name;
         EXPECT_EQ(ReadRaw(name).format, OIIO::TypeDesc::UINT16) << "16-bit in, 16-bit out";
     }

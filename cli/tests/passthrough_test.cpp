@@ -80,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"exr_half", "in.exr", TypeDesc::HALF, 4, "", 1.0 / 1024},
                       PassCase{"exr_float", "in.exr", TypeDesc::FLOAT, 4, "", 1e-6},
                       PassCase{"exr_float_rgb", "in.exr", TypeDesc::FLOAT, 3, "", 0.0},
-                      PassCase{"jpeg", "in.jpg", TypeDesc::UINT8, 3, "", 0.0, true}),
+                      PassCase{"jpeg", "in.jpg", TypeDesc::UINT8, 3, "", 0.0, true},
+                      // Read as premultiplied colour, which is written back so; at 32 bits,
+                      // where colour above its alpha is not clamped.
+                      PassCase{"dpx16_at32", "in.dpx", TypeDesc::UINT16, 4, "32", 1.0 / 65535},
+                      PassCase{"sgi16_at32", "in.sgi", TypeDesc::UINT16, 4, "32", 1.0 / 65535},
+                      PassCase{"bmp8_at32", "in.bmp", TypeDesc::UINT8, 4, "32", 1.0 / 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every 16-bit value comes back as the host's 16-bit level nearest to it (0..32768) turned to

@@ -33,7 +33,8 @@ TEST_P(PictureMetadataTest, IsCarriedOrSaid) {
         {"window", std::to_string(layout.x) + "," + std::to_string(layout.y) + " " +
                        std::to_string(layout.width) + "x" + std::to_string(layout.height) + " of " +
                        std::to_string(layout.full_width) + "x" + std::to_string(layout.full_height)},
-        {"channels", std::to_string(layout.nchannels)}};
+        {"channels", std::to_string(layout.nchannels)},
+        {"names", OIIO::Strutil::join(layout.channelnames, ",")}};
     for (const auto& [name, expected] : c.attributes) {
         const auto known = geometry.find(name);
         const OIIO::ParamValue* attribute = layout.find_attribute(name);
@@ -58,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
             "--attrib ResolutionUnit inch -o in.tif",
             {"render", "in.tif", "out.tif", "-q"},
             {{"Orientation", "6"}, {"XResolution", "300"}, {"ResolutionUnit", "in"}}},
+        MetadataCase{"orientation_not_held_warned",
+                     "--pattern checker 16x16 3 -d uint8 --orientation 6 -o in.jpg",
+                     {"render", "in.jpg", "out.png", "-q"},
+                     {{"channels", "3"}},
+                     "keeps no orientation"},
         MetadataCase{"second_part_said",
                      "--pattern checker 16x16 4 --dup --siappend -o in.exr",
                      {"render", "in.exr", "out.exr", "-q"},
@@ -68,6 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"render", "in.exr", "out.exr", "-q"},
                      {{"channels", "4"}},
                      "the channels Z are not rendered"},
+        MetadataCase{
+            "channel_names_kept",
+            "--pattern constant:color=0.1,0.2,0.3 16x16 3 --chnames beauty.R,beauty.G,beauty.B -o in.exr",
+            {"render", "in.exr", "out.exr", "-q"},
+            {{"names", "beauty.R,beauty.G,beauty.B"}}},
+        MetadataCase{"depth_channel_keeps_its_name",
+                     "--pattern constant:color=7.5 16x16 1 --chnames Z -o in.exr",
+                     {"render", "in.exr", "out.exr", "-q", "--gap-width", "2", "--cell-size", "8"},
+                     {{"names", "A,Z"}}},  // as OpenEXR orders them
+        MetadataCase{"second_of_two_channels_said",
+                     "--pattern constant:color=0.5,0.25 16x16 2 --chnames U,V -o in.exr",
+                     {"render", "in.exr", "out.exr", "-q"},
+                     {{"channels", "1"}},
+                     "the channels V are not rendered"},
         MetadataCase{"alpha_gained_for_the_gap",
                      "--pattern checker 32x32 3 -d uint8 -o in.png",
                      {"render", "in.png", "out.png", "-q", "--gap-width", "3", "--cell-size", "8"},
@@ -75,6 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         MetadataCase{"alpha_kept_out_when_opaque",
                      "--pattern checker 32x32 3 -d uint8 -o in.png",
                      {"render", "in.png", "out.png", "-q", "--cell-size", "8"},
+                     {{"channels", "3"}}},
+        MetadataCase{"input_alpha_dropped_warned",
+                     "--pattern checker 32x32 4 -d uint8 -o in.png",
+                     {"render", "in.png", "out.jpg", "-q", "--cell-size", "8"},
+                     {{"channels", "3"}},
+                     "holds no alpha"},
+        // Its writer goes by the name's extension, and writes nothing for a temporary name.
+        MetadataCase{"jpeg2000_written",
+                     "--pattern checker 64x48 3 -d uint8 -o in.png",
+                     {"render", "in.png", "out.jp2", "-q", "--cell-size", "8"},
                      {{"channels", "3"}}},
         MetadataCase{"no_alpha_in_the_format_warned",
                      "--pattern checker 32x32 3 -d uint8 -o in.png",

@@ -72,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"exr",
                      {"render", "noise.png", "full/out.exr", "--cell-size", "2", "--depth", "32"},
                      "no space left on device"},
+        // Their writers leave a file with holes where the disk was full, and succeed.
+        FullDiskCase{
+            "sgi", {"render", "noise.png", "full/out.sgi", "--cell-size", "2"}, "no space left on device"},
+        FullDiskCase{
+            "fits", {"render", "noise.png", "full/out.fits", "--cell-size", "2"}, "no space left on device"},
+        FullDiskCase{"demo_all_or_nothing", {"demo", "full/out"}, "no space left on device"},
         FullDiskCase{"sequence_all_or_nothing",
                      {"render", "seq.#.png", "full/out.#.png", "--frames", "1-4", "--cell-size", "2"},
                      "no space left on device"},
