@@ -61,6 +61,7 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             CheckVideoInput(path);
             if (depth == 0 || depth == 8) reader_ = std::make_unique<VideoReader>(path, true);
             video_ = ProbeVideo(path);
+            if (!video_->decoder.empty()) reader_.reset();
             width_ = video_->width;
             height_ = video_->height;
             naturalDepth_ = video_->deep ? 16 : 8;
@@ -96,7 +97,7 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
         return read;
     }
     if (!reader_ || reader_->eightBit() != (depth == 8))
-        reader_ = std::make_unique<VideoReader>(path_, depth == 8);
+        reader_ = std::make_unique<VideoReader>(path_, depth == 8, video_->decoder);
     const PF_PixelFormat format = depth == 8    ? PF_PixelFormat_ARGB32
                                   : depth == 16 ? PF_PixelFormat_ARGB64
                                                 : PF_PixelFormat_ARGB128;

@@ -153,6 +153,13 @@ VideoInfo ProbeVideo(const std::string& path) {
     info.frames = Integer(*video, "nb_frames");
     if (info.frames <= 0) info.frames = CountVideoPackets(path);  // not in the container's header
     info.pixelFormat = Text(*video, "pix_fmt");
+    const std::string codec = Text(*video, "codec_name");
+    if (const auto tags = video->find("tags");
+        (codec == "vp8" || codec == "vp9") && tags != video->end() &&
+        (Integer(*tags, "alpha_mode") == 1 || Integer(*tags, "ALPHA_MODE") == 1)) {
+        info.decoder = codec == "vp8" ? "libvpx" : "libvpx-vp9";
+        if (info.pixelFormat == "yuv420p") info.pixelFormat = "yuva420p";
+    }
     info.deep = FormatIsDeep(info.pixelFormat, Integer(*video, "bits_per_raw_sample"));
     info.hasAlpha = FormatHasAlpha(info.pixelFormat);
     info.hasAudio = !info.audioCodec.empty();
@@ -347,16 +354,18 @@ bool IsVideoFileName(const std::string& path) { return FindContainer(path) != nu
 
 bool KeepsFrameTimes(const std::string& formatPath) { return ContainerOf(formatPath).keepsTimes; }
 
-VideoReader::VideoReader(const std::string& path, bool eightBit)
+VideoReader::VideoReader(const std::string& path, bool eightBit, const std::string& decoder)
     : path_(path),
       eightBit_(eightBit),
-      decoder_(std::make_unique<Subprocess>(
-          std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
-                                   // Every frame as it was timed, in the video's own time base.
-                                   "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-c:v", "rawvideo",
-                                   "-pix_fmt", RawFormat(eightBit), "-f", "nut", "-"},
-          Subprocess::Pipe::FromChild)),
-      stream_([this](const std::vector<iovec>& parts) { return decoder_->Read(parts); }) {}
+      stream_([this](const std::vector<iovec>& parts) { return decoder_->Read(parts); }) {
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin"};
+    if (!decoder.empty()) args.insert(args.end(), {"-c:v", decoder});
+    // Every frame as it was timed, in the video's own time base.
+    args.insert(args.end(),
+                {"-i", FileUrl(path), "-map", "0:v:0", "-fps_mode", "passthrough", "-enc_time_base:v", "-1",
+                 "-c:v", "rawvideo", "-pix_fmt", RawFormat(eightBit), "-f", "nut", "-"});
+    decoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::FromChild);
+}
 
 std::runtime_error VideoReader::Failure(const NutError* error, int status) {
     const std::string complaint = decoder_->LastError();

@@ -27,7 +27,10 @@ struct VideoInfo {
     double videoStart = 0;    // seconds from the timeline's start to the video's first frame
     int rotation = 0;         // degrees the player turns the picture; the frames come upright
     std::string pixelFormat;  // "yuv420p", "rgba64le", ...
-    bool deep = false;        // more than 8 bits per channel
+    // The ffmpeg decoder that gives the frames with all they hold, empty for ffmpeg's own
+    // choice: VP8 and VP9 keep alpha in a side stream that only libvpx decodes.
+    std::string decoder;
+    bool deep = false;  // more than 8 bits per channel
     bool hasAlpha = false;
     bool hasAudio = false;
     std::string audioCodec;  // of the first audio stream: "aac", "pcm_s16le", ...
@@ -67,8 +70,9 @@ struct FrameTime {
 // ffmpeg's ARGB rows as they come, deeper worlds go through 16-bit RGBA.
 class VideoReader {
 public:
-    // Starts decoding; eightBit when the worlds to fill are 8-bit.
-    VideoReader(const std::string& path, bool eightBit);
+    // Starts decoding, with decoder unless it is empty; eightBit when the worlds to fill are
+    // 8-bit.
+    VideoReader(const std::string& path, bool eightBit, const std::string& decoder = "");
     bool eightBit() const { return eightBit_; }
     // Fills world (of the video's size) with the next frame; false after the last. Throws
     // std::runtime_error when decoding fails.

@@ -184,6 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=pix_fmt",
                      "yuva444p12le"},
+        // VP9 keeps alpha in a side stream that ffmpeg's own decoder leaves out.
+        PropertyCase{
+            "alpha_kept_from_vp9",
+            "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva420p -frames:v 3 -c:v libvpx-vp9 in.webm",
+            {"render", "in.webm", "out.mov", "-q"},
+            "v:0",
+            "stream=pix_fmt",
+            "yuva444p12le"},
         PropertyCase{"alpha_dropped_with_a_warning",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
