@@ -89,10 +89,16 @@ bool FormatIsDeep(const std::string& format, long bitsPerSample) {
 
 long CountVideoPackets(const std::string& path) {
     try {
-        const nlohmann::json probe =
-            Probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                   "stream=nb_read_packets", "-of", "json", FileUrl(path)});
-        return probe.at("streams").empty() ? 0 : Integer(probe["streams"][0], "nb_read_packets");
+        // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
+        const std::string flags =
+            RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
+                        "-of", "csv=p=0", FileUrl(path)});
+        long shown = 0;
+        for (size_t at = 0, end; at < flags.size(); at = end + 1) {
+            end = std::min(flags.find('\n', at), flags.size());
+            if (end > at && flags.find('D', at) >= end) ++shown;
+        }
+        return shown;
     } catch (const std::exception&) {
         return 0;
     }
@@ -150,8 +156,8 @@ VideoInfo ProbeVideo(const std::string& path) {
     double videoStart = 0;
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
         info.videoStart = std::max(0.0, videoStart - info.start);
-    info.frames = Integer(*video, "nb_frames");
-    if (info.frames <= 0) info.frames = CountVideoPackets(path);  // not in the container's header
+    // Not from the container's header, which counts the packets an edit list leaves out too.
+    info.frames = CountVideoPackets(path);
     info.pixelFormat = Text(*video, "pix_fmt");
     const std::string codec = Text(*video, "codec_name");
     if (const auto tags = video->find("tags");
@@ -175,14 +181,17 @@ FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
     // The packets' times are all kept, for they come in the order they are decoded: 8 bytes a
     // packet, parsed as ffprobe prints them rather than held as its text.
     Subprocess probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                      "packet=pts,dts,duration", "-of", "csv=p=0", FileUrl(video.path)},
+                      "packet=pts,dts,duration,flags", "-of", "csv=p=0", FileUrl(video.path)},
                      Subprocess::Pipe::FromChild);
     std::vector<int64_t> starts;
     std::optional<int64_t> end;
     std::string line;
     const auto take = [&] {
-        // pts,dts,duration; the decoding time stands in for a packet without a presentation time.
+        // pts,dts,duration,flags; the decoding time stands in for a packet without a presentation
+        // time. A packet flagged 'D' is never shown.
         const size_t comma = line.find(','), second = line.find(',', comma + 1);
+        const size_t third = second == std::string::npos ? second : line.find(',', second + 1);
+        if (third != std::string::npos && line.find('D', third) != std::string::npos) return;
         long long pts = 0, dts = 0, duration = 0;
         const bool hasPts = ParseInteger(line.substr(0, comma), LLONG_MIN / 4, LLONG_MAX / 4, pts);
         const bool hasDts =
@@ -191,7 +200,8 @@ FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
         if (!hasPts && !hasDts) return;
         const int64_t start = hasPts ? pts : dts;
         starts.push_back(start);
-        if (second != std::string::npos && ParseInteger(line.substr(second + 1), 0, LLONG_MAX / 4, duration))
+        if (second != std::string::npos &&
+            ParseInteger(line.substr(second + 1, third - second - 1), 0, LLONG_MAX / 4, duration))
             end = std::max<int64_t>(end.value_or(start + duration), start + duration);
     };
     char buffer[1 << 16];

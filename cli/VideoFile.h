@@ -49,7 +49,8 @@ void CheckVideoInput(const std::string& path);
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
 
-// The packets of the first video stream that the file holds; 0 when it cannot be read.
+// The packets of the first video stream that the file holds and shows (an edit list can leave
+// some out, which are decoded but never shown); 0 when it cannot be read.
 long CountVideoPackets(const std::string& path);
 
 // When frames first to last of a video are shown, in seconds from the start of its timeline:
