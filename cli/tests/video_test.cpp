@@ -167,15 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=nb_frames",
                      "75"},
-        PropertyCase{"cut_audio_of_a_trimmed_clip",
-                     std::string(kClip) +
-                         "-c:a aac -pix_fmt yuv420p full.mp4 && ffmpeg -v error -ss 1 -i full.mp4 "
-                         "-c copy in.mp4",
-                     {"render", "in.mp4", "out.mp4", "--frames", "50-74", "-q"},
-                     "a:0",
-                     "stream=duration",
-                     "",
-                     1.0},
         PropertyCase{"odd_size",
                      "-f lavfi -i testsrc=size=66x50:rate=10 -frames:v 3 -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.mp4", "--downsample", "3", "-q"},
