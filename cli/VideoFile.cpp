@@ -133,7 +133,7 @@ VideoInfo ProbeVideo(const std::string& path) {
         if (type == "video" && !video && !cover) {
             video = &stream;
         }
-        if (type == "audio" && info.audioCodec.empty()) info.audioCodec = Text(stream, "codec_name");
+        if (type == "audio") info.audioCodecs.push_back(Text(stream, "codec_name"));
     }
     if (!video) throw std::runtime_error(path + ": holds no video stream");
     info.width = static_cast<int>(Integer(*video, "width"));
@@ -168,7 +168,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     }
     info.deep = FormatIsDeep(info.pixelFormat, Integer(*video, "bits_per_raw_sample"));
     info.hasAlpha = FormatHasAlpha(info.pixelFormat);
-    info.hasAudio = !info.audioCodec.empty();
+    info.hasAudio = !info.audioCodecs.empty();
     info.sampleAspect = Text(*video, "sample_aspect_ratio");
     info.colorRange = Text(*video, "color_range");
     info.colorSpace = Text(*video, "color_space");
@@ -299,7 +299,8 @@ struct Container {
     // take them at a constant rate, in a time base of few steps a second.
     bool keepsTimes;
     // Audio codecs it takes as they are; anything else is re-encoded, by the muxer's default
-    // encoder unless reencode says how.
+    // encoder unless reencode says how: options and their values, each option given for the
+    // one audio stream re-encoded.
     std::vector<std::string> audio;
     std::vector<std::string> reencode = {};
 };
@@ -323,7 +324,7 @@ const Container* FindContainer(const std::string& formatPath) {
          {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
         {"webm", "webm", "libvpx-vp9", "yuva420p", true, {"opus", "vorbis"}},
         {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}},
-        {"mxf", "mxf", "", "", false, {}, {"-c:a", "pcm_s16le", "-ar", "48000"}},
+        {"mxf", "mxf", "", "", false, {}, {"-c", "pcm_s16le", "-ar", "48000"}},
         {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
         {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
         {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}},
@@ -462,15 +463,20 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
         if (target.audioDuration > 0) args.insert(args.end(), {"-t", NumberText(target.audioDuration)});
         args.insert(args.end(), {"-i", FileUrl(source->path)});
         args.insert(args.end(), {"-map", "0:v", "-map", "1:a?"});
+        // Each audio stream copied where the container takes its codec, else re-encoded.
         const auto& copyable = container.audio;
-        if (std::find(copyable.begin(), copyable.end(), source->audioCodec) != copyable.end()) {
-            args.insert(args.end(), {"-c:a", "copy"});
-            // A copy would start where the seek lands, at a key frame of the video well before
-            // the cut: that audio would come before the first frame, and containers that take
-            // no times below 0 would move the whole video later by its length.
-            if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss:a", "0"});
-        } else {
-            args.insert(args.end(), container.reencode.begin(), container.reencode.end());
+        for (size_t i = 0; i < source->audioCodecs.size(); ++i) {
+            const std::string stream = ":a:" + std::to_string(i);
+            if (std::find(copyable.begin(), copyable.end(), source->audioCodecs[i]) != copyable.end()) {
+                args.insert(args.end(), {"-c" + stream, "copy"});
+                // A copy would start where the seek lands, at a key frame of the video well
+                // before the cut: that audio would come before the first frame, and containers
+                // that take no times below 0 would move the whole video later by its length.
+                if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss" + stream, "0"});
+            } else {
+                for (size_t at = 0; at + 1 < container.reencode.size(); at += 2)
+                    args.insert(args.end(), {container.reencode[at] + stream, container.reencode[at + 1]});
+            }
         }
     }
     std::string format = source ? source->pixelFormat : "";

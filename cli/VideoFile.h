@@ -33,7 +33,7 @@ struct VideoInfo {
     bool deep = false;  // more than 8 bits per channel
     bool hasAlpha = false;
     bool hasAudio = false;
-    std::string audioCodec;  // of the first audio stream: "aac", "pcm_s16le", ...
+    std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
     // As ffprobe names them, empty or "unknown" when not tagged.
     std::string sampleAspect;  // "1:1", "4:3"
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;

@@ -211,6 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "yuv420p",
                      0,
                      "cannot hold alpha"},
+        // A second audio stream that the container cannot take as it is, after one it can.
+        PropertyCase{
+            "each_audio_stream_reencoded_as_it_needs",
+            "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -f lavfi -i "
+            "sine=frequency=880:sample_rate=44100 -map 0 -map 1 -map 2 -t 0.4 -c:a:0 aac -c:a:1 pcm_s16le "
+            "-pix_fmt yuv420p in.mov",
+            {"render", "in.mov", "out.mp4", "-q"},
+            "a:1",
+            "stream=codec_name,sample_rate",
+            "aac,44100"},
         PropertyCase{"audio_reencoded_webm",
                      std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.webm", "-q"},
