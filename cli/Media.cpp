@@ -130,7 +130,8 @@ void InputMedia::Recycle(std::unique_ptr<World> world) {
     spare_.push_back(std::move(world));
 }
 
-OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime)
+OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
+                         const DownsampleFactors& downsample)
     : kind_(KindOfName(path)),
       path_(path),
       pattern_(FramePattern::Parse(path)),
@@ -156,6 +157,10 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     } else {
         CheckNotSameFile(input.path(), path);
     }
+    // Frames downsampled by x across and y down: each pixel stands for 1/x of the input's across
+    // and 1/y down, so it is shown y/x times wider.
+    target_.pixelWidening = {downsample.y.num * static_cast<A_long>(downsample.x.den),
+                             downsample.y.den * static_cast<A_u_long>(downsample.x.num)};
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
         const std::vector<int>& frames = input.frames();

@@ -12,6 +12,7 @@
 #include "cli/FramePattern.h"
 #include "cli/Picture.h"
 #include "cli/VideoFile.h"
+#include "emulator/Downsample.h"
 #include "emulator/World.h"
 
 namespace zm::cli {
@@ -73,7 +74,9 @@ public:
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     // A video keeps the frame times of the video it comes from, unless retime is set or its
     // container cannot keep them: then, and from pictures, its frames follow each other at rate.
-    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime);
+    // A video shows the frames rendered at downsample in the shape of the input's.
+    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
+                const DownsampleFactors& downsample);
 
     // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
     // first is written, so that it is ready when the first frame comes. Write starts it

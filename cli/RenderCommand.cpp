@@ -195,7 +195,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
-    OutputMedia output(s.output, input, *rate, !s.fps.empty());
+    OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample);
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numeric>
 #include <stdexcept>
 
 #include <tbb/blocked_range.h>
@@ -170,6 +171,11 @@ VideoInfo ProbeVideo(const std::string& path) {
     info.hasAlpha = FormatHasAlpha(info.pixelFormat);
     info.hasAudio = !info.audioCodecs.empty();
     info.sampleAspect = Text(*video, "sample_aspect_ratio");
+    // A pixel that is shown wide is tall in a frame turned by a quarter.
+    if (const size_t colon = info.sampleAspect.find(':');
+        std::abs(info.rotation) % 180 == 90 && colon != std::string::npos) {
+        info.sampleAspect = info.sampleAspect.substr(colon + 1) + ":" + info.sampleAspect.substr(0, colon);
+    }
     info.colorRange = Text(*video, "color_range");
     info.colorSpace = Text(*video, "color_space");
     info.colorTransfer = Text(*video, "color_transfer");
@@ -497,10 +503,23 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
         if (Tagged(source->colorRange))
             filters += std::string(":out_range=") + (source->colorRange == "pc" ? "pc" : "tv");
     }
-    if (source && Tagged(source->sampleAspect) && source->sampleAspect != "0:1") {
-        std::string sar = source->sampleAspect;
-        std::replace(sar.begin(), sar.end(), ':', '/');
-        filters += (filters.empty() ? "" : ",") + ("setsar=" + sar);
+    // The shape of a pixel: the source's (square when untagged), widened as the render needs.
+    long long sarNum = 1, sarDen = 1;
+    const std::string sar = source ? source->sampleAspect : "";
+    const size_t colon = sar.find(':');
+    const bool tagged = Tagged(sar) && colon != std::string::npos &&
+                        ParseInteger(sar.substr(0, colon), 1, INT_MAX, sarNum) &&
+                        ParseInteger(sar.substr(colon + 1), 1, INT_MAX, sarDen);
+    if (!tagged) sarNum = sarDen = 1;
+    const PF_RationalScale widening = target.pixelWidening;
+    if (tagged || static_cast<A_u_long>(widening.num) != widening.den) {
+        sarNum *= widening.num;
+        sarDen *= widening.den;
+        const long long common = std::gcd(sarNum, sarDen);
+        sarNum /= common, sarDen /= common;
+        filters += (filters.empty() ? "" : ",") +
+                   ("setsar=" + std::to_string(sarNum) + "/" + std::to_string(sarDen) +
+                    ":max=" + std::to_string(std::max(sarNum, sarDen)));
     }
     if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
     if (source) {

@@ -108,6 +108,9 @@ struct VideoTarget {
     double audioStart = 0, audioDuration = 0;
     // The seconds by which the first frame comes after the start of that audio.
     double videoDelay = 0;
+    // How many times wider than the source's a pixel is shown: the render's downsampling down
+    // over its downsampling across, so that the frames show the shape the source had.
+    PF_RationalScale pixelWidening{1, 1};
 };
 
 // Whether a video written under this name keeps each frame's own time; the others show their

@@ -187,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
             "v:0",
             "stream=sample_aspect_ratio",
             "4:3"},
+        // Its shape as shown: a quarter turn makes wide pixels tall, and a render at half the
+        // width makes them twice as wide.
+        PropertyCase{"aspect_turned",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=16/11 -pix_fmt yuv420p "
+                     "side.mp4 && ffmpeg -v error -i side.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=sample_aspect_ratio,display_aspect_ratio",
+                     "11:16,33:64"},
+        PropertyCase{
+            "aspect_downsampled_across",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
+            {"render", "in.mp4", "out.mp4", "--downsample", "1/2x1/1", "-q"},
+            "v:0",
+            "stream=sample_aspect_ratio,display_aspect_ratio",
+            "8:3,16:9"},
         PropertyCase{"alpha_kept",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
