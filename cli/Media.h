@@ -92,6 +92,8 @@ public:
     const std::string& warning() const { return warning_; }
     // Whether the video written could not keep the alpha of its frames.
     bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
+    // Whether the video written leaves out the subtitles of the video it comes from.
+    bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
     // Temporary files of ended runs that were found in the output folder and removed.
     int staleRemoved() const { return staleRemoved_; }
 

@@ -291,6 +291,8 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         std::cerr << "zmosaic: warning: " << s.output
                   << " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)\n";
     }
+    if (output.droppedSubtitles())
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the subtitles of " << s.input << "\n";
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
 }
 

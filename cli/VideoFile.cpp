@@ -135,6 +135,7 @@ VideoInfo ProbeVideo(const std::string& path) {
             video = &stream;
         }
         if (type == "audio") info.audioCodecs.push_back(Text(stream, "codec_name"));
+        if (type == "subtitle") info.hasSubtitles = true;
     }
     if (!video) throw std::runtime_error(path + ": holds no video stream");
     info.width = static_cast<int>(Integer(*video, "width"));
@@ -463,12 +464,13 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (target.videoDelay > 0) args.insert(args.end(), {"-itsoffset", NumberText(target.videoDelay)});
     args.insert(args.end(), {"-f", "nut", "-i", "-"});
     const VideoInfo* source = target.source;
-    if (source && source->hasAudio) {
-        // The audio of the frames rendered: from the first one's time for as long as they last.
+    if (source) {
+        // The audio of the frames rendered: from the first one's time for as long as they last;
+        // the file's own tags (title, creation time) and its chapters, from there too.
         if (target.audioStart > 0) args.insert(args.end(), {"-ss", NumberText(target.audioStart)});
         if (target.audioDuration > 0) args.insert(args.end(), {"-t", NumberText(target.audioDuration)});
         args.insert(args.end(), {"-i", FileUrl(source->path)});
-        args.insert(args.end(), {"-map", "0:v", "-map", "1:a?"});
+        args.insert(args.end(), {"-map", "0:v", "-map", "1:a?", "-map_metadata", "1", "-map_chapters", "1"});
         // Each audio stream copied where the container takes its codec, else re-encoded.
         const auto& copyable = container.audio;
         for (size_t i = 0; i < source->audioCodecs.size(); ++i) {

@@ -34,6 +34,7 @@ struct VideoInfo {
     bool hasAlpha = false;
     bool hasAudio = false;
     std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
+    bool hasSubtitles = false;
     // As ffprobe names them, empty or "unknown" when not tagged.
     std::string sampleAspect;  // "1:1", "4:3"
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;

@@ -203,6 +203,34 @@ INSTANTIATE_TEST_SUITE_P(
             "v:0",
             "stream=sample_aspect_ratio,display_aspect_ratio",
             "8:3,16:9"},
+        // The file's own tags and chapters, from a video without audio to take them with.
+        PropertyCase{
+            "file_tags",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p -metadata title=Title "
+            "-metadata creation_time=2020-01-02T03:04:05Z in.mp4",
+            {"render", "in.mp4", "out.mp4", "-q"},
+            "v:0",
+            "format_tags=title,creation_time",
+            "2020-01-02T03:04:05.000000Z,Title"},
+        PropertyCase{
+            "chapters",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -pix_fmt yuv420p side.mkv && printf "
+            "';FFMETADATA1\\n[CHAPTER]\\nTIMEBASE=1/10\\nSTART=5\\nEND=10\\n' >chapters.txt && "
+            "ffmpeg -v error -i side.mkv -i chapters.txt -map 0 -map_chapters 1 -c copy in.mkv",
+            {"render", "in.mkv", "out.mkv", "-q"},
+            "v:0",
+            "chapter=start_time",
+            "0.500000"},
+        PropertyCase{"subtitles_left_out_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p side.mp4 && printf "
+                     "'1\\n00:00:00,000 --> 00:00:00,200\\nhello\\n' >in.srt && ffmpeg -v error -i side.mp4 "
+                     "-i in.srt -c:v copy -c:s mov_text in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=codec_type",
+                     "video",
+                     0,
+                     "leaves out the subtitles of in.mp4"},
         PropertyCase{"alpha_kept",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
