@@ -21,6 +21,13 @@ namespace {
 // A name ffmpeg reads as a plain file, never as a protocol ("concat:", "12:30:00.mp4").
 std::string FileUrl(const std::string& path) { return "file:" + path; }
 
+// text with every from replaced by to: ffmpeg's messages name the files as they were passed.
+std::string Renamed(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 std::string Text(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : "";
@@ -120,7 +127,8 @@ VideoInfo ProbeVideo(const std::string& path) {
         probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries", "format=start_time", "-of",
                        "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(path + ": cannot read this video (" + e.what() + ")");
+        throw std::runtime_error(path + ": cannot read this video (" +
+                                 Renamed(e.what(), FileUrl(path), path) + ")");
     }
     VideoInfo info;
     info.path = path;
@@ -386,7 +394,7 @@ VideoReader::VideoReader(const std::string& path, bool eightBit, const std::stri
 }
 
 std::runtime_error VideoReader::Failure(const NutError* error, int status) {
-    const std::string complaint = decoder_->LastError();
+    const std::string complaint = Renamed(decoder_->LastError(), FileUrl(path_), path_);
     std::string why;
     if (status != 0 && !complaint.empty() && (!error || error->cut)) {
         why = complaint;
@@ -543,10 +551,9 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
 VideoWriter::~VideoWriter() = default;
 
 std::string VideoWriter::Complaint() const {
-    std::string text = encoder_->LastError();
-    for (size_t at; (at = text.find(path_)) != std::string::npos;)
-        text.replace(at, path_.size(), formatPath_);
-    return text;
+    std::string text = Renamed(encoder_->LastError(), FileUrl(path_), formatPath_);
+    if (target_.source) text = Renamed(text, FileUrl(target_.source->path), target_.source->path);
+    return Renamed(text, path_, formatPath_);
 }
 
 void VideoWriter::Send(const std::vector<iovec>& parts) {
