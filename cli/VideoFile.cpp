@@ -507,12 +507,15 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (format.empty() || (!target.alpha && FormatHasAlpha(format))) format = "yuv420p";  // widely playable
     args.insert(args.end(), {"-pix_fmt", FormatForSize(format, target.width, target.height)});
 
+    // The frames are converted with the matrix and to the range that the file is tagged with:
+    // an RGB source tagged full range (PNG) makes full-range YUV, which shows black as black.
     std::string filters;
-    if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty()) {
-        filters = "scale=out_color_matrix=" + MatrixName(source->colorSpace);
-        if (Tagged(source->colorRange))
-            filters += std::string(":out_range=") + (source->colorRange == "pc" ? "pc" : "tv");
-    }
+    if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty())
+        filters = "out_color_matrix=" + MatrixName(source->colorSpace);
+    if (source && Tagged(source->colorRange))
+        filters += std::string(filters.empty() ? "" : ":") +
+                   "out_range=" + (source->colorRange == "pc" ? "pc" : "tv");
+    if (!filters.empty()) filters = "scale=" + filters;
     // The shape of a pixel: the source's (square when untagged), widened as the render needs.
     long long sarNum = 1, sarDen = 1;
     const std::string sar = source ? source->sampleAspect : "";

@@ -87,6 +87,30 @@ TEST_P(VideoPassThroughTest, FramesComeOutAsTheyWentIn) {
     EXPECT_LE(worst, GetParam().tolerance) << "at byte " << at << " of " << in.size();
 }
 
+// An RGB video (PNG in QuickTime, as editors export it) is tagged full range: the YUV it is
+// encoded into must be full range too, or black and white come out grey. ffmpeg's decoding of
+// the output is the truth.
+TEST_F(VideoPassThroughTest, BlackAndWhiteOfAnRgbVideoStayBlackAndWhite) {
+    MakeClip(
+        "in.mov",
+        {"nullsrc=size=64x48:rate=10,format=rgb24,geq=r='255*gt(X,31)':g='255*gt(X,31)':b='255*gt(X,31)'",
+         3,
+         "",
+         0,
+         {"-c:v", "png"}});
+    for (const std::string out : {"out.mp4", "out.mkv"}) {
+        SCOPED_TRACE(out);
+        const RunResult run = Zmosaic({"render", "in.mov", out, "-q", "--cell-size", "2", "--cell-scale-u",
+                                       "10", "--cell-scale-v", "10"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<unsigned char> rgba = Decoded(out);
+        ASSERT_EQ(rgba.size(), size_t{64} * 48 * 4 * 3);
+        const auto at = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * 64 + x) * 4]; };
+        EXPECT_LE(at(8, 24), 2) << "black";
+        EXPECT_GE(at(56, 24), 253) << "white";
+    }
+}
+
 // Colour crosses to RGB and back to YUV once more than the input did; deep frames go through
 // 16 bits, which ffmpeg rounds and dithers back to 8 bits a step further from the input.
 INSTANTIATE_TEST_SUITE_P(Depths, VideoPassThroughTest,
