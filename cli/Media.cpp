@@ -164,6 +164,12 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
         const std::vector<int>& frames = input.frames();
+        // The timecode is that of the first frame; a range from a later one leaves it out.
+        if (frames.front() == 0) {
+            target_.timecode = input.video()->timecode;
+        } else {
+            droppedTimecode_ = !input.video()->timecode.empty();
+        }
         if (static_cast<long>(frames.size()) != input.video()->frames) {
             // The audio from when the first frame is shown to when the one after the last is.
             const FrameSpan span = SpanOfFrames(*input.video(), frames.front(), frames.back());

@@ -94,6 +94,8 @@ public:
     bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
     // Whether the video written leaves out the subtitles of the video it comes from.
     bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
+    // Whether it leaves out the timecode of the video it comes from.
+    bool droppedTimecode() const { return droppedTimecode_; }
     // Temporary files of ended runs that were found in the output folder and removed.
     int staleRemoved() const { return staleRemoved_; }
 
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<VideoWriter> writer_;
     std::vector<int> written_;
     int staleRemoved_ = 0;
+    bool droppedTimecode_ = false;
     std::string warning_;
 };
 

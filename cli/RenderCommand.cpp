@@ -293,6 +293,10 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     }
     if (output.droppedSubtitles())
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the subtitles of " << s.input << "\n";
+    if (output.droppedTimecode()) {
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
+                  << ", which is that of frame 0\n";
+    }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
 }
 

@@ -124,8 +124,8 @@ VideoInfo ProbeVideo(const std::string& path) {
     CheckVideoInput(path);
     nlohmann::json probe;
     try {
-        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries", "format=start_time", "-of",
-                       "json", FileUrl(path)});
+        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
+                       "format=start_time:format_tags", "-of", "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": cannot read this video (" +
                                  Renamed(e.what(), FileUrl(path), path) + ")");
@@ -179,6 +179,15 @@ VideoInfo ProbeVideo(const std::string& path) {
     info.deep = FormatIsDeep(info.pixelFormat, Integer(*video, "bits_per_raw_sample"));
     info.hasAlpha = FormatHasAlpha(info.pixelFormat);
     info.hasAudio = !info.audioCodecs.empty();
+    // QuickTime keeps the timecode with the video stream, Matroska and MXF with the file.
+    const auto timecodeOf = [](const nlohmann::json& holder) {
+        const auto tags = holder.find("tags");
+        if (tags == holder.end()) return std::string();
+        const std::string lower = Text(*tags, "timecode");
+        return lower.empty() ? Text(*tags, "TIMECODE") : lower;
+    };
+    info.timecode = timecodeOf(*video);
+    if (info.timecode.empty() && probe.contains("format")) info.timecode = timecodeOf(probe["format"]);
     info.sampleAspect = Text(*video, "sample_aspect_ratio");
     // A pixel that is shown wide is tall in a frame turned by a quarter.
     if (const size_t colon = info.sampleAspect.find(':');
@@ -535,6 +544,12 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
                     ":max=" + std::to_string(std::max(sarNum, sarDen)));
     }
     if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
+    // The file's tags come from the source: one that times another first frame goes.
+    if (!target.timecode.empty()) {
+        args.insert(args.end(), {"-timecode", target.timecode});
+    } else if (source && !source->timecode.empty()) {
+        args.insert(args.end(), {"-metadata", "timecode="});
+    }
     if (source) {
         const std::pair<const char*, const std::string*> tags[] = {
             {"-color_primaries", &source->colorPrimaries},

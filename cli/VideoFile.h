@@ -35,6 +35,7 @@ struct VideoInfo {
     bool hasAudio = false;
     std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
     bool hasSubtitles = false;
+    std::string timecode;  // of the first frame, "01:00:00:00"; empty for none
     // As ffprobe names them, empty or "unknown" when not tagged.
     std::string sampleAspect;  // "1:1", "4:3"
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;
@@ -109,6 +110,7 @@ struct VideoTarget {
     double audioStart = 0, audioDuration = 0;
     // The seconds by which the first frame comes after the start of that audio.
     double videoDelay = 0;
+    std::string timecode;  // of the first frame; empty for none
     // How many times wider than the source's a pixel is shown: the render's downsampling down
     // over its downsampling across, so that the frames show the shape the source had.
     PF_RationalScale pixelWidening{1, 1};

@@ -245,6 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
             "v:0",
             "chapter=start_time",
             "0.500000"},
+        PropertyCase{"timecode",
+                     "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p -timecode "
+                     "01:00:00:00 in.mov",
+                     {"render", "in.mov", "out.mov", "-q"},
+                     "v:0",
+                     "stream_tags=timecode",
+                     "01:00:00:00"},
+        // Frame 2 is not at the timecode of frame 0, which a Matroska file keeps with its tags.
+        PropertyCase{"timecode_of_a_range_left_out_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p -timecode "
+                     "01:00:00:00 in.mkv",
+                     {"render", "in.mkv", "out.mkv", "--frames", "2-4", "-q"},
+                     "v:0",
+                     "format_tags=timecode",
+                     "",
+                     0,
+                     "leaves out the timecode of in.mkv"},
         PropertyCase{"subtitles_left_out_with_a_warning",
                      "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p side.mp4 && printf "
                      "'1\\n00:00:00,000 --> 00:00:00,200\\nhello\\n' >in.srt && ffmpeg -v error -i side.mp4 "
