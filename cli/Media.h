@@ -92,6 +92,9 @@ public:
     const std::string& warning() const { return warning_; }
     // Whether the video written could not keep the alpha of its frames.
     bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
+    // How many audio streams of the source the video written leaves out, its frames lasting
+    // less than a packet of them.
+    long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
     // Whether the video written leaves out the subtitles of the video it comes from.
     bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
     // Whether it leaves out the timecode of the video it comes from.

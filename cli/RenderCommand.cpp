@@ -293,6 +293,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     }
     if (output.droppedSubtitles())
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the subtitles of " << s.input << "\n";
+    if (output.droppedAudio() > 0) {
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the audio of " << s.input << " ("
+                  << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
+                  << "): its frames last less than one of its packets, which are copied whole\n";
+    }
     if (output.droppedTimecode()) {
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
                   << ", which is that of frame 0\n";

@@ -646,6 +646,13 @@ void VideoWriter::Finish() {
         throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " +
                                  std::to_string(stored) + " of the " + std::to_string(frames_) + " frames");
     }
+    if (target_.source && target_.source->hasAudio) {
+        const std::string streams =
+            RunAndRead({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=index",
+                        "-of", "csv=p=0", FileUrl(path_)});
+        droppedAudio_ = static_cast<long>(target_.source->audioCodecs.size()) -
+                        static_cast<long>(std::count(streams.begin(), streams.end(), '\n'));
+    }
 }
 
 }  // namespace zm::cli

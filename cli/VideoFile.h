@@ -133,6 +133,9 @@ public:
     void Finish();
     // Whether the container cannot hold the alpha the frames carry.
     bool droppedAlpha() const { return droppedAlpha_; }
+    // After Finish: how many of the source's audio streams came out empty and were left out,
+    // the frames lasting less than a packet of them (a copy takes whole packets).
+    long droppedAudio() const { return droppedAudio_; }
 
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
@@ -145,6 +148,7 @@ private:
     long frames_ = 0;  // sent to the encoder
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
+    long droppedAudio_ = 0;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels
     std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place

@@ -191,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=nb_frames",
                      "75"},
+        // The last frame lasts 0.1 s, less than an AAC packet of 1024 samples at 8 kHz.
+        PropertyCase{"audio_too_short_to_copy_left_out_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i sine=sample_rate=8000 -t 1 -c:a aac "
+                     "-pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mp4", "--frames", "9", "-q"},
+                     "a",
+                     "stream=codec_type",
+                     "",
+                     0,
+                     "leaves out the audio of in.mp4 (1 stream)"},
         PropertyCase{"odd_size",
                      "-f lavfi -i testsrc=size=66x50:rate=10 -frames:v 3 -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.mp4", "--downsample", "3", "-q"},
