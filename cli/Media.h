@@ -95,6 +95,8 @@ public:
     // How many audio streams of the source the video written leaves out, its frames lasting
     // less than a packet of them.
     long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
+    // Whether the video written holds fewer bits per channel than the one it comes from.
+    bool shallower() const { return writer_ && writer_->shallower(); }
     // Whether the video written leaves out the subtitles of the video it comes from.
     bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
     // Whether it leaves out the timecode of the video it comes from.

@@ -298,6 +298,10 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                   << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
                   << "): its frames last less than one of its packets, which are copied whole\n";
     }
+    if (output.shallower()) {
+        std::cerr << "zmosaic: warning: " << s.output << " holds 8 bits per channel, fewer than " << s.input
+                  << ": its codec takes no more (.mov, .mkv, .mp4 and .webm keep them)\n";
+    }
     if (output.droppedTimecode()) {
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
                   << ", which is that of frame 0\n";

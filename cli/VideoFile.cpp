@@ -95,12 +95,14 @@ bool FormatIsDeep(const std::string& format, long bitsPerSample) {
 
 }  // namespace
 
-long CountVideoPackets(const std::string& path) {
+long CountVideoPackets(const std::string& path, const std::string& format) {
     try {
         // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
-        const std::string flags =
-            RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
-                        "-of", "csv=p=0", FileUrl(path)});
+        std::vector<std::string> args{"ffprobe", "-v", "error"};
+        if (!format.empty()) args.insert(args.end(), {"-f", format});
+        args.insert(args.end(), {"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0",
+                                 FileUrl(path)});
+        const std::string flags = RunAndRead(args);
         long shown = 0;
         for (size_t at = 0, end; at < flags.size(); at = end + 1) {
             end = std::min(flags.find('\n', at), flags.size());
@@ -641,18 +643,26 @@ void VideoWriter::Finish() {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
     }
-    const long stored = CountVideoPackets(path_);
+    const char* muxer = ContainerOf(formatPath_).muxer;
+    const long stored = CountVideoPackets(path_, muxer);
     if (stored != frames_) {
         throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " +
                                  std::to_string(stored) + " of the " + std::to_string(frames_) + " frames");
     }
-    if (target_.source && target_.source->hasAudio) {
-        const std::string streams =
-            RunAndRead({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=index",
-                        "-of", "csv=p=0", FileUrl(path_)});
-        droppedAudio_ = static_cast<long>(target_.source->audioCodecs.size()) -
-                        static_cast<long>(std::count(streams.begin(), streams.end(), '\n'));
+    if (!target_.source) return;
+    // What the encoders made: a line a stream, its type and the video's pixel format.
+    const std::string streams = RunAndRead({"ffprobe", "-v", "error", "-f", muxer, "-show_entries",
+                                            "stream=codec_type,pix_fmt", "-of", "csv=p=0", FileUrl(path_)});
+    long audio = 0;
+    std::string pixelFormat;
+    for (size_t at = 0, end; at < streams.size(); at = end + 1) {
+        end = std::min(streams.find('\n', at), streams.size());
+        const std::string line = streams.substr(at, end - at);
+        if (line.rfind("audio", 0) == 0) ++audio;
+        if (line.rfind("video,", 0) == 0 && pixelFormat.empty()) pixelFormat = line.substr(6);
     }
+    droppedAudio_ = static_cast<long>(target_.source->audioCodecs.size()) - audio;
+    shallower_ = target_.source->deep && !FormatIsDeep(pixelFormat, 0);
 }
 
 }  // namespace zm::cli

@@ -52,8 +52,10 @@ void CheckVideoInput(const std::string& path);
 VideoInfo ProbeVideo(const std::string& path);
 
 // The packets of the first video stream that the file holds and shows (an edit list can leave
-// some out, which are decoded but never shown); 0 when it cannot be read.
-long CountVideoPackets(const std::string& path);
+// some out, which are decoded but never shown); 0 when it cannot be read. format names the
+// container for ffprobe, which otherwise guesses it from the first bytes (a few frames of MPEG
+// transport stream are too few to tell); empty to guess.
+long CountVideoPackets(const std::string& path, const std::string& format = "");
 
 // When frames first to last of a video are shown, in seconds from the start of its timeline:
 // from the times of its packets, the frames being the packets in the order they are shown.
@@ -136,6 +138,8 @@ public:
     // After Finish: how many of the source's audio streams came out empty and were left out,
     // the frames lasting less than a packet of them (a copy takes whole packets).
     long droppedAudio() const { return droppedAudio_; }
+    // After Finish: whether the video's codec holds fewer bits per channel than the source's.
+    bool shallower() const { return shallower_; }
 
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
@@ -149,6 +153,7 @@ private:
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
     long droppedAudio_ = 0;
+    bool shallower_ = false;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels
     std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place

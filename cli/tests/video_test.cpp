@@ -43,6 +43,17 @@ TEST_F(VideoTest, RendersIntoANumberedSequence) {
     EXPECT_FALSE(Files().count("frame.0005.png"));
 }
 
+// Three small frames make a transport stream too short for ffmpeg to tell from its bytes.
+TEST_F(VideoTest, AFewFramesMakeATransportStream) {
+    MakeClip("three.mp4", {"testsrc=size=64x48:rate=25", 3});
+    const RunResult run = Zmosaic({"render", "three.mp4", "out.ts", "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RunResult probe =
+        RunProgram({"ffprobe", "-v", "error", "-f", "mpegts", "-count_packets", "-select_streams", "v:0",
+                    "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", "out.ts"});
+    EXPECT_EQ(probe.out.substr(0, probe.out.find(',')), "3") << probe.out << probe.err;
+}
+
 // Cells too small to tabulate pass the layer through, so the frames that come out must be
 // those that went in, at every depth the frames can be read and written at. The frames carry
 // alpha, so that they are kept in a lossless codec, and are big enough to cross the pipes in
@@ -316,6 +327,15 @@ INSTANTIATE_TEST_SUITE_P(
             "a:1",
             "stream=codec_name,sample_rate",
             "aac,44100"},
+        // MPEG-2 video takes no more than 8 bits.
+        PropertyCase{"depth_reduced_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p10le in.mp4",
+                     {"render", "in.mp4", "out.ts", "-q"},
+                     "v:0",
+                     "stream=pix_fmt",
+                     "yuv420p",
+                     0,
+                     "holds 8 bits per channel, fewer than in.mp4"},
         PropertyCase{"audio_reencoded_webm",
                      std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.webm", "-q"},
