@@ -119,7 +119,10 @@ void CheckVideoInput(const std::string& path) {
         throw std::runtime_error(path +
                                  ": video needs the ffmpeg and ffprobe programs, which are not installed");
     }
-    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + ": no such file");
+    // Video is probed and then decoded: it is read twice, so only a file will do.
+    if (!std::filesystem::exists(path)) throw std::runtime_error(path + ": no such file");
+    if (!std::filesystem::is_regular_file(path))
+        throw std::runtime_error(path + ": not a file; video is read from files, which can be read twice");
 }
 
 VideoInfo ProbeVideo(const std::string& path) {

@@ -54,5 +54,13 @@ TEST_F(UnreadableVideoTest, IsNamedAsGiven) {
     EXPECT_EQ(run.err.find("file:"), std::string::npos) << run.err;
 }
 
+// A video is probed, then decoded: a pipe or a folder cannot be read twice, and is no missing file.
+TEST_F(UnreadableVideoTest, OtherThanAFileIsNamedForWhatItIs) {
+    fs::create_directory(dir / "folder.mp4");
+    const RunResult run = Zmosaic({"render", "folder.mp4", "out.mp4"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("folder.mp4: not a file"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace zmtest
