@@ -137,9 +137,10 @@ std::string Subprocess::LastError() const {
         const size_t end = line.find_last_not_of(' ');
         if (end == std::string::npos) continue;
         last = line;
-        // ffmpeg's summaries: one ending where the cause would follow, one guessing at it.
+        // ffmpeg's summaries: one ending where the cause would follow, others guessing at it.
         const bool summary = (end >= 1 && line.compare(end - 1, 2, "--") == 0) ||
-                             line.find("(incorrect codec parameters ?)") != std::string::npos;
+                             line.find("incorrect codec parameters") != std::string::npos ||
+                             line.find("maybe incorrect parameters") != std::string::npos;
         if (!summary) cause = line;
     }
     std::string error = cause.empty() ? last : cause;
