@@ -147,7 +147,11 @@ VideoInfo ProbeVideo(const std::string& path) {
         if (type == "video" && !video && !cover) {
             video = &stream;
         }
-        if (type == "audio") info.audioCodecs.push_back(Text(stream, "codec_name"));
+        if (type == "audio") {
+            info.audioCodecs.push_back(Text(stream, "codec_name"));
+            info.audioChannels.push_back(
+                static_cast<int>(std::min<long>(Integer(stream, "channels"), INT_MAX)));
+        }
         if (type == "subtitle") info.hasSubtitles = true;
     }
     if (!video) throw std::runtime_error(path + ": holds no video stream");
@@ -332,6 +336,8 @@ struct Container {
     // one audio stream re-encoded.
     std::vector<std::string> audio;
     std::vector<std::string> reencode = {};
+    // How audio of 3 to 6 channels is re-encoded where the default encoder keeps only two.
+    std::vector<std::string> surround = {};
 };
 
 // The container a name's extension names; nullptr for none of them.
@@ -352,11 +358,11 @@ const Container* FindContainer(const std::string& formatPath) {
          true,
          {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
         {"webm", "webm", "libvpx-vp9", "yuva420p", true, {"opus", "vorbis"}},
-        {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}},
+        {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}, {}, {"-c", "ac3"}},
         {"mxf", "mxf", "", "", false, {}, {"-c", "pcm_s16le", "-ar", "48000"}},
-        {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
-        {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
-        {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}},
+        {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}, {}, {"-c", "ac3"}},
+        {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}, {}, {"-c", "ac3"}},
+        {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}, {}, {"-c", "ac3"}},
         {"nut", "nut", "ffv1", "yuva444p", false, {"aac", "mp3", "opus", "vorbis", "flac", "pcm_s16le"}},
     };
     std::string extension = std::filesystem::path(formatPath).extension().string();
@@ -504,8 +510,12 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
                 // that take no times below 0 would move the whole video later by its length.
                 if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss" + stream, "0"});
             } else {
-                for (size_t at = 0; at + 1 < container.reencode.size(); at += 2)
-                    args.insert(args.end(), {container.reencode[at] + stream, container.reencode[at + 1]});
+                const int channels = source->audioChannels[i];
+                const auto& options = channels > 2 && channels <= 6 && !container.surround.empty()
+                                          ? container.surround
+                                          : container.reencode;
+                for (size_t at = 0; at + 1 < options.size(); at += 2)
+                    args.insert(args.end(), {options[at] + stream, options[at + 1]});
             }
         }
     }

@@ -34,6 +34,7 @@ struct VideoInfo {
     bool hasAlpha = false;
     bool hasAudio = false;
     std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
+    std::vector<int> audioChannels;        // of each audio stream in turn; 0 when not known
     bool hasSubtitles = false;
     std::string timecode;  // of the first frame, "01:00:00:00"; empty for none
     // As ffprobe names them, empty or "unknown" when not tagged.

@@ -336,6 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "yuv420p",
                      0,
                      "holds 8 bits per channel, fewer than in.mp4"},
+        // MPEG program streams' default audio encoder keeps two channels; AC-3 keeps 5.1.
+        PropertyCase{
+            "surround_reencoded_mpg",
+            "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.4 -ac 6 -c:a aac "
+            "-pix_fmt yuv420p in.mp4",
+            {"render", "in.mp4", "out.mpg", "-q"},
+            "a:0",
+            "stream=codec_name,channels",
+            "ac3,6"},
         PropertyCase{"audio_reencoded_webm",
                      std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.webm", "-q"},
