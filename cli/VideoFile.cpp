@@ -566,10 +566,15 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
         args.insert(args.end(), {"-metadata", "timecode="});
     }
     if (source) {
+        // ffprobe and the encoder's option name two matrices apart. An RGB source's "gbr" says
+        // that it has none, which is not so of the YUV that most codecs encode it as.
+        const std::string matrix = source->colorSpace == "ycgco" ? "ycocg"
+                                   : source->colorSpace == "gbr" ? ""
+                                                                 : source->colorSpace;
         const std::pair<const char*, const std::string*> tags[] = {
             {"-color_primaries", &source->colorPrimaries},
             {"-color_trc", &source->colorTransfer},
-            {"-colorspace", &source->colorSpace},
+            {"-colorspace", &matrix},
             {"-color_range", &source->colorRange}};
         for (const auto& [option, value] : tags) {
             if (Tagged(*value)) args.insert(args.end(), {option, *value});

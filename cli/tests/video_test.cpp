@@ -225,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=color_range,color_space,color_transfer,color_primaries",
                      "tv,bt709,bt709,bt709"},
+        // VP9 in RGB is tagged with the matrix "gbr", which the YUV it becomes does not have.
+        PropertyCase{
+            "rgb_matrix_left_for_yuv",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -c:v libvpx-vp9 -pix_fmt gbrp in.webm",
+            {"render", "in.webm", "out.mp4", "-q"},
+            "v:0",
+            "stream=color_space",
+            "unknown"},
         PropertyCase{
             "aspect",
             "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
