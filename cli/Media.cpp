@@ -61,6 +61,7 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             CheckVideoInput(path);
             if (depth == 0 || depth == 8) reader_ = std::make_unique<VideoReader>(path, true);
             video_ = ProbeVideo(path);
+            if (!video_->decoder.empty()) reader_.reset();
             width_ = video_->width;
             height_ = video_->height;
             naturalDepth_ = video_->deep ? 16 : 8;
@@ -96,7 +97,7 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
         return read;
     }
     if (!reader_ || reader_->eightBit() != (depth == 8))
-        reader_ = std::make_unique<VideoReader>(path_, depth == 8);
+        reader_ = std::make_unique<VideoReader>(path_, depth == 8, video_->decoder);
     const PF_PixelFormat format = depth == 8    ? PF_PixelFormat_ARGB32
                                   : depth == 16 ? PF_PixelFormat_ARGB64
                                                 : PF_PixelFormat_ARGB128;
@@ -129,7 +130,8 @@ void InputMedia::Recycle(std::unique_ptr<World> world) {
     spare_.push_back(std::move(world));
 }
 
-OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime)
+OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
+                         const DownsampleFactors& downsample)
     : kind_(KindOfName(path)),
       path_(path),
       pattern_(FramePattern::Parse(path)),
@@ -155,9 +157,19 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     } else {
         CheckNotSameFile(input.path(), path);
     }
+    // Frames downsampled by x across and y down: each pixel stands for 1/x of the input's across
+    // and 1/y down, so it is shown y/x times wider.
+    target_.pixelWidening = {downsample.y.num * static_cast<A_long>(downsample.x.den),
+                             downsample.y.den * static_cast<A_u_long>(downsample.x.num)};
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
         const std::vector<int>& frames = input.frames();
+        // The timecode is that of the first frame; a range from a later one leaves it out.
+        if (frames.front() == 0) {
+            target_.timecode = input.video()->timecode;
+        } else {
+            droppedTimecode_ = !input.video()->timecode.empty();
+        }
         if (static_cast<long>(frames.size()) != input.video()->frames) {
             // The audio from when the first frame is shown to when the one after the last is.
             const FrameSpan span = SpanOfFrames(*input.video(), frames.front(), frames.back());

@@ -12,6 +12,7 @@
 #include "cli/FramePattern.h"
 #include "cli/Picture.h"
 #include "cli/VideoFile.h"
+#include "emulator/Downsample.h"
 #include "emulator/World.h"
 
 namespace zm::cli {
@@ -73,7 +74,9 @@ public:
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     // A video keeps the frame times of the video it comes from, unless retime is set or its
     // container cannot keep them: then, and from pictures, its frames follow each other at rate.
-    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime);
+    // A video shows the frames rendered at downsample in the shape of the input's.
+    OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
+                const DownsampleFactors& downsample);
 
     // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
     // first is written, so that it is ready when the first frame comes. Write starts it
@@ -89,6 +92,15 @@ public:
     const std::string& warning() const { return warning_; }
     // Whether the video written could not keep the alpha of its frames.
     bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
+    // How many audio streams of the source the video written leaves out, its frames lasting
+    // less than a packet of them.
+    long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
+    // Whether the video written holds fewer bits per channel than the one it comes from.
+    bool shallower() const { return writer_ && writer_->shallower(); }
+    // Whether the video written leaves out the subtitles of the video it comes from.
+    bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
+    // Whether it leaves out the timecode of the video it comes from.
+    bool droppedTimecode() const { return droppedTimecode_; }
     // Temporary files of ended runs that were found in the output folder and removed.
     int staleRemoved() const { return staleRemoved_; }
 
@@ -104,6 +116,7 @@ private:
     std::unique_ptr<VideoWriter> writer_;
     std::vector<int> written_;
     int staleRemoved_ = 0;
+    bool droppedTimecode_ = false;
     std::string warning_;
 };
 

@@ -195,7 +195,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
-    OutputMedia output(s.output, input, *rate, !s.fps.empty());
+    OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample);
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()
@@ -290,6 +290,21 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (output.droppedAlpha()) {
         std::cerr << "zmosaic: warning: " << s.output
                   << " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)\n";
+    }
+    if (output.droppedSubtitles())
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the subtitles of " << s.input << "\n";
+    if (output.droppedAudio() > 0) {
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the audio of " << s.input << " ("
+                  << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
+                  << "): its frames last less than one of its packets, which are copied whole\n";
+    }
+    if (output.shallower()) {
+        std::cerr << "zmosaic: warning: " << s.output << " holds 8 bits per channel, fewer than " << s.input
+                  << ": its codec takes no more (.mov, .mkv, .mp4 and .webm keep them)\n";
+    }
+    if (output.droppedTimecode()) {
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
+                  << ", which is that of frame 0\n";
     }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
 }

@@ -132,11 +132,24 @@ int Subprocess::Finish() {
 
 std::string Subprocess::LastError() const {
     std::ifstream file(errorPath_);
-    std::string line, last;
+    std::string line, last, cause;
     while (std::getline(file, line)) {
-        if (!line.empty()) last = line;
+        const size_t end = line.find_last_not_of(' ');
+        if (end == std::string::npos) continue;
+        last = line;
+        // ffmpeg's summaries: one ending where the cause would follow, others guessing at it.
+        const bool summary = (end >= 1 && line.compare(end - 1, 2, "--") == 0) ||
+                             line.find("incorrect codec parameters") != std::string::npos ||
+                             line.find("maybe incorrect parameters") != std::string::npos;
+        if (!summary) cause = line;
     }
-    return last;
+    std::string error = cause.empty() ? last : cause;
+    // "[mxf @ 0x5640857d8a40] Unsupported ..." names the part of ffmpeg, not where it sits.
+    const size_t at = error.find(" @ 0x"), close = error.find("] ");
+    if (!error.empty() && error[0] == '[' && at != std::string::npos && at < close &&
+        close != std::string::npos)
+        error = error.substr(1, at - 1) + ": " + error.substr(close + 2);
+    return error;
 }
 
 std::string RunAndRead(const std::vector<std::string>& args) {

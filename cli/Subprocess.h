@@ -29,7 +29,9 @@ public:
     bool Write(const std::vector<iovec>& parts);
     // Closes the pipe and waits; returns the exit status (128 + signal when killed).
     int Finish();
-    // The last line the program wrote to its error output.
+    // The last line the program wrote to its error output that says what went wrong: ffmpeg
+    // ends a failure with summaries that leave the cause out ("Error initializing output stream
+    // 0:0 -- "), after the line that gives it. The last line when every line is a summary.
     std::string LastError() const;
 
 private:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numeric>
 #include <stdexcept>
 
 #include <tbb/blocked_range.h>
@@ -19,6 +20,13 @@ namespace {
 
 // A name ffmpeg reads as a plain file, never as a protocol ("concat:", "12:30:00.mp4").
 std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+// text with every from replaced by to: ffmpeg's messages name the files as they were passed.
+std::string Renamed(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 std::string Text(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
@@ -87,12 +95,20 @@ bool FormatIsDeep(const std::string& format, long bitsPerSample) {
 
 }  // namespace
 
-long CountVideoPackets(const std::string& path) {
+long CountVideoPackets(const std::string& path, const std::string& format) {
     try {
-        const nlohmann::json probe =
-            Probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                   "stream=nb_read_packets", "-of", "json", FileUrl(path)});
-        return probe.at("streams").empty() ? 0 : Integer(probe["streams"][0], "nb_read_packets");
+        // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
+        std::vector<std::string> args{"ffprobe", "-v", "error"};
+        if (!format.empty()) args.insert(args.end(), {"-f", format});
+        args.insert(args.end(), {"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0",
+                                 FileUrl(path)});
+        const std::string flags = RunAndRead(args);
+        long shown = 0;
+        for (size_t at = 0, end; at < flags.size(); at = end + 1) {
+            end = std::min(flags.find('\n', at), flags.size());
+            if (end > at && flags.find('D', at) >= end) ++shown;
+        }
+        return shown;
     } catch (const std::exception&) {
         return 0;
     }
@@ -103,17 +119,21 @@ void CheckVideoInput(const std::string& path) {
         throw std::runtime_error(path +
                                  ": video needs the ffmpeg and ffprobe programs, which are not installed");
     }
-    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + ": no such file");
+    // Video is probed and then decoded: it is read twice, so only a file will do.
+    if (!std::filesystem::exists(path)) throw std::runtime_error(path + ": no such file");
+    if (!std::filesystem::is_regular_file(path))
+        throw std::runtime_error(path + ": not a file; video is read from files, which can be read twice");
 }
 
 VideoInfo ProbeVideo(const std::string& path) {
     CheckVideoInput(path);
     nlohmann::json probe;
     try {
-        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries", "format=start_time", "-of",
-                       "json", FileUrl(path)});
+        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
+                       "format=start_time:format_tags", "-of", "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(path + ": cannot read this video (" + e.what() + ")");
+        throw std::runtime_error(path + ": cannot read this video (" +
+                                 Renamed(e.what(), FileUrl(path), path) + ")");
     }
     VideoInfo info;
     info.path = path;
@@ -127,7 +147,12 @@ VideoInfo ProbeVideo(const std::string& path) {
         if (type == "video" && !video && !cover) {
             video = &stream;
         }
-        if (type == "audio" && info.audioCodec.empty()) info.audioCodec = Text(stream, "codec_name");
+        if (type == "audio") {
+            info.audioCodecs.push_back(Text(stream, "codec_name"));
+            info.audioChannels.push_back(
+                static_cast<int>(std::min<long>(Integer(stream, "channels"), INT_MAX)));
+        }
+        if (type == "subtitle") info.hasSubtitles = true;
     }
     if (!video) throw std::runtime_error(path + ": holds no video stream");
     info.width = static_cast<int>(Integer(*video, "width"));
@@ -150,13 +175,34 @@ VideoInfo ProbeVideo(const std::string& path) {
     double videoStart = 0;
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
         info.videoStart = std::max(0.0, videoStart - info.start);
-    info.frames = Integer(*video, "nb_frames");
-    if (info.frames <= 0) info.frames = CountVideoPackets(path);  // not in the container's header
+    // Not from the container's header, which counts the packets an edit list leaves out too.
+    info.frames = CountVideoPackets(path);
     info.pixelFormat = Text(*video, "pix_fmt");
+    const std::string codec = Text(*video, "codec_name");
+    if (const auto tags = video->find("tags");
+        (codec == "vp8" || codec == "vp9") && tags != video->end() &&
+        (Integer(*tags, "alpha_mode") == 1 || Integer(*tags, "ALPHA_MODE") == 1)) {
+        info.decoder = codec == "vp8" ? "libvpx" : "libvpx-vp9";
+        if (info.pixelFormat == "yuv420p") info.pixelFormat = "yuva420p";
+    }
     info.deep = FormatIsDeep(info.pixelFormat, Integer(*video, "bits_per_raw_sample"));
     info.hasAlpha = FormatHasAlpha(info.pixelFormat);
-    info.hasAudio = !info.audioCodec.empty();
+    info.hasAudio = !info.audioCodecs.empty();
+    // QuickTime keeps the timecode with the video stream, Matroska and MXF with the file.
+    const auto timecodeOf = [](const nlohmann::json& holder) {
+        const auto tags = holder.find("tags");
+        if (tags == holder.end()) return std::string();
+        const std::string lower = Text(*tags, "timecode");
+        return lower.empty() ? Text(*tags, "TIMECODE") : lower;
+    };
+    info.timecode = timecodeOf(*video);
+    if (info.timecode.empty() && probe.contains("format")) info.timecode = timecodeOf(probe["format"]);
     info.sampleAspect = Text(*video, "sample_aspect_ratio");
+    // A pixel that is shown wide is tall in a frame turned by a quarter.
+    if (const size_t colon = info.sampleAspect.find(':');
+        std::abs(info.rotation) % 180 == 90 && colon != std::string::npos) {
+        info.sampleAspect = info.sampleAspect.substr(colon + 1) + ":" + info.sampleAspect.substr(0, colon);
+    }
     info.colorRange = Text(*video, "color_range");
     info.colorSpace = Text(*video, "color_space");
     info.colorTransfer = Text(*video, "color_transfer");
@@ -168,14 +214,17 @@ FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
     // The packets' times are all kept, for they come in the order they are decoded: 8 bytes a
     // packet, parsed as ffprobe prints them rather than held as its text.
     Subprocess probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                      "packet=pts,dts,duration", "-of", "csv=p=0", FileUrl(video.path)},
+                      "packet=pts,dts,duration,flags", "-of", "csv=p=0", FileUrl(video.path)},
                      Subprocess::Pipe::FromChild);
     std::vector<int64_t> starts;
     std::optional<int64_t> end;
     std::string line;
     const auto take = [&] {
-        // pts,dts,duration; the decoding time stands in for a packet without a presentation time.
+        // pts,dts,duration,flags; the decoding time stands in for a packet without a presentation
+        // time. A packet flagged 'D' is never shown.
         const size_t comma = line.find(','), second = line.find(',', comma + 1);
+        const size_t third = second == std::string::npos ? second : line.find(',', second + 1);
+        if (third != std::string::npos && line.find('D', third) != std::string::npos) return;
         long long pts = 0, dts = 0, duration = 0;
         const bool hasPts = ParseInteger(line.substr(0, comma), LLONG_MIN / 4, LLONG_MAX / 4, pts);
         const bool hasDts =
@@ -184,7 +233,8 @@ FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
         if (!hasPts && !hasDts) return;
         const int64_t start = hasPts ? pts : dts;
         starts.push_back(start);
-        if (second != std::string::npos && ParseInteger(line.substr(second + 1), 0, LLONG_MAX / 4, duration))
+        if (second != std::string::npos &&
+            ParseInteger(line.substr(second + 1, third - second - 1), 0, LLONG_MAX / 4, duration))
             end = std::max<int64_t>(end.value_or(start + duration), start + duration);
     };
     char buffer[1 << 16];
@@ -282,9 +332,12 @@ struct Container {
     // take them at a constant rate, in a time base of few steps a second.
     bool keepsTimes;
     // Audio codecs it takes as they are; anything else is re-encoded, by the muxer's default
-    // encoder unless reencode says how.
+    // encoder unless reencode says how: options and their values, each option given for the
+    // one audio stream re-encoded.
     std::vector<std::string> audio;
     std::vector<std::string> reencode = {};
+    // How audio of 3 to 6 channels is re-encoded where the default encoder keeps only two.
+    std::vector<std::string> surround = {};
 };
 
 // The container a name's extension names; nullptr for none of them.
@@ -305,11 +358,11 @@ const Container* FindContainer(const std::string& formatPath) {
          true,
          {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
         {"webm", "webm", "libvpx-vp9", "yuva420p", true, {"opus", "vorbis"}},
-        {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}},
-        {"mxf", "mxf", "", "", false, {}, {"-c:a", "pcm_s16le", "-ar", "48000"}},
-        {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
-        {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}},
-        {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}},
+        {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}, {}, {"-c", "ac3"}},
+        {"mxf", "mxf", "", "", false, {}, {"-c", "pcm_s16le", "-ar", "48000"}},
+        {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}, {}, {"-c", "ac3"}},
+        {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}, {}, {"-c", "ac3"}},
+        {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}, {}, {"-c", "ac3"}},
         {"nut", "nut", "ffv1", "yuva444p", false, {"aac", "mp3", "opus", "vorbis", "flac", "pcm_s16le"}},
     };
     std::string extension = std::filesystem::path(formatPath).extension().string();
@@ -347,19 +400,21 @@ bool IsVideoFileName(const std::string& path) { return FindContainer(path) != nu
 
 bool KeepsFrameTimes(const std::string& formatPath) { return ContainerOf(formatPath).keepsTimes; }
 
-VideoReader::VideoReader(const std::string& path, bool eightBit)
+VideoReader::VideoReader(const std::string& path, bool eightBit, const std::string& decoder)
     : path_(path),
       eightBit_(eightBit),
-      decoder_(std::make_unique<Subprocess>(
-          std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", FileUrl(path), "-map", "0:v:0",
-                                   // Every frame as it was timed, in the video's own time base.
-                                   "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-c:v", "rawvideo",
-                                   "-pix_fmt", RawFormat(eightBit), "-f", "nut", "-"},
-          Subprocess::Pipe::FromChild)),
-      stream_([this](const std::vector<iovec>& parts) { return decoder_->Read(parts); }) {}
+      stream_([this](const std::vector<iovec>& parts) { return decoder_->Read(parts); }) {
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin"};
+    if (!decoder.empty()) args.insert(args.end(), {"-c:v", decoder});
+    // Every frame as it was timed, in the video's own time base.
+    args.insert(args.end(),
+                {"-i", FileUrl(path), "-map", "0:v:0", "-fps_mode", "passthrough", "-enc_time_base:v", "-1",
+                 "-c:v", "rawvideo", "-pix_fmt", RawFormat(eightBit), "-f", "nut", "-"});
+    decoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::FromChild);
+}
 
 std::runtime_error VideoReader::Failure(const NutError* error, int status) {
-    const std::string complaint = decoder_->LastError();
+    const std::string complaint = Renamed(decoder_->LastError(), FileUrl(path_), path_);
     std::string why;
     if (status != 0 && !complaint.empty() && (!error || error->cut)) {
         why = complaint;
@@ -437,21 +492,31 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (target.videoDelay > 0) args.insert(args.end(), {"-itsoffset", NumberText(target.videoDelay)});
     args.insert(args.end(), {"-f", "nut", "-i", "-"});
     const VideoInfo* source = target.source;
-    if (source && source->hasAudio) {
-        // The audio of the frames rendered: from the first one's time for as long as they last.
+    if (source) {
+        // The audio of the frames rendered: from the first one's time for as long as they last;
+        // the file's own tags (title, creation time) and its chapters, from there too.
         if (target.audioStart > 0) args.insert(args.end(), {"-ss", NumberText(target.audioStart)});
         if (target.audioDuration > 0) args.insert(args.end(), {"-t", NumberText(target.audioDuration)});
         args.insert(args.end(), {"-i", FileUrl(source->path)});
-        args.insert(args.end(), {"-map", "0:v", "-map", "1:a?"});
+        args.insert(args.end(), {"-map", "0:v", "-map", "1:a?", "-map_metadata", "1", "-map_chapters", "1"});
+        // Each audio stream copied where the container takes its codec, else re-encoded.
         const auto& copyable = container.audio;
-        if (std::find(copyable.begin(), copyable.end(), source->audioCodec) != copyable.end()) {
-            args.insert(args.end(), {"-c:a", "copy"});
-            // A copy would start where the seek lands, at a key frame of the video well before
-            // the cut: that audio would come before the first frame, and containers that take
-            // no times below 0 would move the whole video later by its length.
-            if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss:a", "0"});
-        } else {
-            args.insert(args.end(), container.reencode.begin(), container.reencode.end());
+        for (size_t i = 0; i < source->audioCodecs.size(); ++i) {
+            const std::string stream = ":a:" + std::to_string(i);
+            if (std::find(copyable.begin(), copyable.end(), source->audioCodecs[i]) != copyable.end()) {
+                args.insert(args.end(), {"-c" + stream, "copy"});
+                // A copy would start where the seek lands, at a key frame of the video well
+                // before the cut: that audio would come before the first frame, and containers
+                // that take no times below 0 would move the whole video later by its length.
+                if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss" + stream, "0"});
+            } else {
+                const int channels = source->audioChannels[i];
+                const auto& options = channels > 2 && channels <= 6 && !container.surround.empty()
+                                          ? container.surround
+                                          : container.reencode;
+                for (size_t at = 0; at + 1 < options.size(); at += 2)
+                    args.insert(args.end(), {options[at] + stream, options[at + 1]});
+            }
         }
     }
     std::string format = source ? source->pixelFormat : "";
@@ -466,23 +531,50 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     if (format.empty() || (!target.alpha && FormatHasAlpha(format))) format = "yuv420p";  // widely playable
     args.insert(args.end(), {"-pix_fmt", FormatForSize(format, target.width, target.height)});
 
+    // The frames are converted with the matrix and to the range that the file is tagged with:
+    // an RGB source tagged full range (PNG) makes full-range YUV, which shows black as black.
     std::string filters;
-    if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty()) {
-        filters = "scale=out_color_matrix=" + MatrixName(source->colorSpace);
-        if (Tagged(source->colorRange))
-            filters += std::string(":out_range=") + (source->colorRange == "pc" ? "pc" : "tv");
-    }
-    if (source && Tagged(source->sampleAspect) && source->sampleAspect != "0:1") {
-        std::string sar = source->sampleAspect;
-        std::replace(sar.begin(), sar.end(), ':', '/');
-        filters += (filters.empty() ? "" : ",") + ("setsar=" + sar);
+    if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty())
+        filters = "out_color_matrix=" + MatrixName(source->colorSpace);
+    if (source && Tagged(source->colorRange))
+        filters += std::string(filters.empty() ? "" : ":") +
+                   "out_range=" + (source->colorRange == "pc" ? "pc" : "tv");
+    if (!filters.empty()) filters = "scale=" + filters;
+    // The shape of a pixel: the source's (square when untagged), widened as the render needs.
+    long long sarNum = 1, sarDen = 1;
+    const std::string sar = source ? source->sampleAspect : "";
+    const size_t colon = sar.find(':');
+    const bool tagged = Tagged(sar) && colon != std::string::npos &&
+                        ParseInteger(sar.substr(0, colon), 1, INT_MAX, sarNum) &&
+                        ParseInteger(sar.substr(colon + 1), 1, INT_MAX, sarDen);
+    if (!tagged) sarNum = sarDen = 1;
+    const PF_RationalScale widening = target.pixelWidening;
+    if (tagged || static_cast<A_u_long>(widening.num) != widening.den) {
+        sarNum *= widening.num;
+        sarDen *= widening.den;
+        const long long common = std::gcd(sarNum, sarDen);
+        sarNum /= common, sarDen /= common;
+        filters += (filters.empty() ? "" : ",") +
+                   ("setsar=" + std::to_string(sarNum) + "/" + std::to_string(sarDen) +
+                    ":max=" + std::to_string(std::max(sarNum, sarDen)));
     }
     if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
+    // The file's tags come from the source: one that times another first frame goes.
+    if (!target.timecode.empty()) {
+        args.insert(args.end(), {"-timecode", target.timecode});
+    } else if (source && !source->timecode.empty()) {
+        args.insert(args.end(), {"-metadata", "timecode="});
+    }
     if (source) {
+        // ffprobe and the encoder's option name two matrices apart. An RGB source's "gbr" says
+        // that it has none, which is not so of the YUV that most codecs encode it as.
+        const std::string matrix = source->colorSpace == "ycgco" ? "ycocg"
+                                   : source->colorSpace == "gbr" ? ""
+                                                                 : source->colorSpace;
         const std::pair<const char*, const std::string*> tags[] = {
             {"-color_primaries", &source->colorPrimaries},
             {"-color_trc", &source->colorTransfer},
-            {"-colorspace", &source->colorSpace},
+            {"-colorspace", &matrix},
             {"-color_range", &source->colorRange}};
         for (const auto& [option, value] : tags) {
             if (Tagged(*value)) args.insert(args.end(), {option, *value});
@@ -497,10 +589,9 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
 VideoWriter::~VideoWriter() = default;
 
 std::string VideoWriter::Complaint() const {
-    std::string text = encoder_->LastError();
-    for (size_t at; (at = text.find(path_)) != std::string::npos;)
-        text.replace(at, path_.size(), formatPath_);
-    return text;
+    std::string text = Renamed(encoder_->LastError(), FileUrl(path_), formatPath_);
+    if (target_.source) text = Renamed(text, FileUrl(target_.source->path), target_.source->path);
+    return Renamed(text, path_, formatPath_);
 }
 
 void VideoWriter::Send(const std::vector<iovec>& parts) {
@@ -570,11 +661,26 @@ void VideoWriter::Finish() {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
     }
-    const long stored = CountVideoPackets(path_);
+    const char* muxer = ContainerOf(formatPath_).muxer;
+    const long stored = CountVideoPackets(path_, muxer);
     if (stored != frames_) {
         throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " +
                                  std::to_string(stored) + " of the " + std::to_string(frames_) + " frames");
     }
+    if (!target_.source) return;
+    // What the encoders made: a line a stream, its type and the video's pixel format.
+    const std::string streams = RunAndRead({"ffprobe", "-v", "error", "-f", muxer, "-show_entries",
+                                            "stream=codec_type,pix_fmt", "-of", "csv=p=0", FileUrl(path_)});
+    long audio = 0;
+    std::string pixelFormat;
+    for (size_t at = 0, end; at < streams.size(); at = end + 1) {
+        end = std::min(streams.find('\n', at), streams.size());
+        const std::string line = streams.substr(at, end - at);
+        if (line.rfind("audio", 0) == 0) ++audio;
+        if (line.rfind("video,", 0) == 0 && pixelFormat.empty()) pixelFormat = line.substr(6);
+    }
+    droppedAudio_ = static_cast<long>(target_.source->audioCodecs.size()) - audio;
+    shallower_ = target_.source->deep && !FormatIsDeep(pixelFormat, 0);
 }
 
 }  // namespace zm::cli

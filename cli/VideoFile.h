@@ -27,10 +27,16 @@ struct VideoInfo {
     double videoStart = 0;    // seconds from the timeline's start to the video's first frame
     int rotation = 0;         // degrees the player turns the picture; the frames come upright
     std::string pixelFormat;  // "yuv420p", "rgba64le", ...
-    bool deep = false;        // more than 8 bits per channel
+    // The ffmpeg decoder that gives the frames with all they hold, empty for ffmpeg's own
+    // choice: VP8 and VP9 keep alpha in a side stream that only libvpx decodes.
+    std::string decoder;
+    bool deep = false;  // more than 8 bits per channel
     bool hasAlpha = false;
     bool hasAudio = false;
-    std::string audioCodec;  // of the first audio stream: "aac", "pcm_s16le", ...
+    std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
+    std::vector<int> audioChannels;        // of each audio stream in turn; 0 when not known
+    bool hasSubtitles = false;
+    std::string timecode;  // of the first frame, "01:00:00:00"; empty for none
     // As ffprobe names them, empty or "unknown" when not tagged.
     std::string sampleAspect;  // "1:1", "4:3"
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;
@@ -46,8 +52,11 @@ void CheckVideoInput(const std::string& path);
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
 
-// The packets of the first video stream that the file holds; 0 when it cannot be read.
-long CountVideoPackets(const std::string& path);
+// The packets of the first video stream that the file holds and shows (an edit list can leave
+// some out, which are decoded but never shown); 0 when it cannot be read. format names the
+// container for ffprobe, which otherwise guesses it from the first bytes (a few frames of MPEG
+// transport stream are too few to tell); empty to guess.
+long CountVideoPackets(const std::string& path, const std::string& format = "");
 
 // When frames first to last of a video are shown, in seconds from the start of its timeline:
 // from the times of its packets, the frames being the packets in the order they are shown.
@@ -67,8 +76,9 @@ struct FrameTime {
 // ffmpeg's ARGB rows as they come, deeper worlds go through 16-bit RGBA.
 class VideoReader {
 public:
-    // Starts decoding; eightBit when the worlds to fill are 8-bit.
-    VideoReader(const std::string& path, bool eightBit);
+    // Starts decoding, with decoder unless it is empty; eightBit when the worlds to fill are
+    // 8-bit.
+    VideoReader(const std::string& path, bool eightBit, const std::string& decoder = "");
     bool eightBit() const { return eightBit_; }
     // Fills world (of the video's size) with the next frame; false after the last. Throws
     // std::runtime_error when decoding fails.
@@ -103,6 +113,10 @@ struct VideoTarget {
     double audioStart = 0, audioDuration = 0;
     // The seconds by which the first frame comes after the start of that audio.
     double videoDelay = 0;
+    std::string timecode;  // of the first frame; empty for none
+    // How many times wider than the source's a pixel is shown: the render's downsampling down
+    // over its downsampling across, so that the frames show the shape the source had.
+    PF_RationalScale pixelWidening{1, 1};
 };
 
 // Whether a video written under this name keeps each frame's own time; the others show their
@@ -122,6 +136,11 @@ public:
     void Finish();
     // Whether the container cannot hold the alpha the frames carry.
     bool droppedAlpha() const { return droppedAlpha_; }
+    // After Finish: how many of the source's audio streams came out empty and were left out,
+    // the frames lasting less than a packet of them (a copy takes whole packets).
+    long droppedAudio() const { return droppedAudio_; }
+    // After Finish: whether the video's codec holds fewer bits per channel than the source's.
+    bool shallower() const { return shallower_; }
 
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
@@ -134,6 +153,8 @@ private:
     long frames_ = 0;  // sent to the encoder
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
+    long droppedAudio_ = 0;
+    bool shallower_ = false;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels
     std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place

@@ -163,6 +163,31 @@ TEST_F(FrameTimesTest, KeepsTheLeadOfItsAudio) {
     }
 }
 
+// A clip trimmed with -c copy, as editors trim, holds frames before the cut that an edit list
+// hides. A range of the frames it shows gets the audio of their span: the audio is a ramp whose
+// samples tell the time they were made at.
+TEST_F(FrameTimesTest, ATrimmedClipGivesARangeTheAudioOfItsSpan) {
+    const RunResult made =
+        RunProgram({"sh", "-c",
+                    "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:d=1.6 -f lavfi -i "
+                    "aevalsrc=t/2:s=48000:d=1.6 "
+                    "-c:a pcm_s16le -pix_fmt yuv420p ramp.mov && "
+                    "ffmpeg -v error -y -ss 0.48 -i ramp.mov -c:v copy -c:a pcm_s16le trimmed.mov"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult run = Zmosaic({"render", "trimmed.mov", "out.mov", "-q", "--frames", "5-9"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RunResult audio =
+        RunProgram({"ffmpeg", "-v", "error", "-i", "out.mov", "-map", "0:a", "-f", "s16le", "out.pcm"});
+    ASSERT_EQ(audio.status, 0) << audio.err;
+    const std::string samples = Slurp(dir / "out.pcm");
+    ASSERT_GE(samples.size(), 2u);
+    const int16_t first =
+        static_cast<int16_t>(static_cast<uint8_t>(samples[0]) | static_cast<uint8_t>(samples[1]) << 8);
+    // Frame 5 of the trimmed clip is frame 17 of the ramp, made at 0.68 s; the copy starts at
+    // the first audio packet (1024 samples) after it.
+    EXPECT_NEAR(first / 32768.0 * 2, 0.68, 0.025);
+}
+
 // --fps gives every frame, at a constant rate, whatever the times it came with.
 TEST_F(FrameTimesTest, FpsMakesAConstantRate) {
     MakeClip("cfr.mp4", {"testsrc=size=64x48:rate=25", 10});

@@ -40,5 +40,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "decoder broke on purpose"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using UnreadableVideoTest = CliTest;
+
+// A video that ffprobe cannot make sense of is named as the user named it.
+TEST_F(UnreadableVideoTest, IsNamedAsGiven) {
+    MakeClip("whole.mp4", {"testsrc=size=64x48:rate=10", 10});
+    const std::string bytes = Slurp(dir / "whole.mp4");
+    std::ofstream(dir / "cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const RunResult run = Zmosaic({"render", "cut.mp4", "out.mp4"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find("cut.mp4: cannot read this video"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("file:"), std::string::npos) << run.err;
+}
+
+// A video is probed, then decoded: a pipe or a folder cannot be read twice, and is no missing file.
+TEST_F(UnreadableVideoTest, OtherThanAFileIsNamedForWhatItIs) {
+    fs::create_directory(dir / "folder.mp4");
+    const RunResult run = Zmosaic({"render", "folder.mp4", "out.mp4"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("folder.mp4: not a file"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace zmtest

@@ -43,6 +43,17 @@ TEST_F(VideoTest, RendersIntoANumberedSequence) {
     EXPECT_FALSE(Files().count("frame.0005.png"));
 }
 
+// Three small frames make a transport stream too short for ffmpeg to tell from its bytes.
+TEST_F(VideoTest, AFewFramesMakeATransportStream) {
+    MakeClip("three.mp4", {"testsrc=size=64x48:rate=25", 3});
+    const RunResult run = Zmosaic({"render", "three.mp4", "out.ts", "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RunResult probe =
+        RunProgram({"ffprobe", "-v", "error", "-f", "mpegts", "-count_packets", "-select_streams", "v:0",
+                    "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", "out.ts"});
+    EXPECT_EQ(probe.out.substr(0, probe.out.find(',')), "3") << probe.out << probe.err;
+}
+
 // Cells too small to tabulate pass the layer through, so the frames that come out must be
 // those that went in, at every depth the frames can be read and written at. The frames carry
 // alpha, so that they are kept in a lossless codec, and are big enough to cross the pipes in
@@ -85,6 +96,30 @@ TEST_P(VideoPassThroughTest, FramesComeOutAsTheyWentIn) {
         if (difference > worst) worst = difference, at = i;
     }
     EXPECT_LE(worst, GetParam().tolerance) << "at byte " << at << " of " << in.size();
+}
+
+// An RGB video (PNG in QuickTime, as editors export it) is tagged full range: the YUV it is
+// encoded into must be full range too, or black and white come out grey. ffmpeg's decoding of
+// the output is the truth.
+TEST_F(VideoPassThroughTest, BlackAndWhiteOfAnRgbVideoStayBlackAndWhite) {
+    MakeClip(
+        "in.mov",
+        {"nullsrc=size=64x48:rate=10,format=rgb24,geq=r='255*gt(X,31)':g='255*gt(X,31)':b='255*gt(X,31)'",
+         3,
+         "",
+         0,
+         {"-c:v", "png"}});
+    for (const std::string out : {"out.mp4", "out.mkv"}) {
+        SCOPED_TRACE(out);
+        const RunResult run = Zmosaic({"render", "in.mov", out, "-q", "--cell-size", "2", "--cell-scale-u",
+                                       "10", "--cell-scale-v", "10"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<unsigned char> rgba = Decoded(out);
+        ASSERT_EQ(rgba.size(), size_t{64} * 48 * 4 * 3);
+        const auto at = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * 64 + x) * 4]; };
+        EXPECT_LE(at(8, 24), 2) << "black";
+        EXPECT_GE(at(56, 24), 253) << "white";
+    }
 }
 
 // Colour crosses to RGB and back to YUV once more than the input did; deep frames go through
@@ -157,6 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "stream=duration",
                      "",
                      1.0},
+        // Cut with -c copy, as editors trim: an edit list hides the frames before the cut,
+        // which the file still holds.
+        PropertyCase{"trimmed_by_an_edit_list",
+                     std::string(kClip) +
+                         "-c:a aac -pix_fmt yuv420p full.mp4 && ffmpeg -v error -ss 1 -i full.mp4 "
+                         "-c copy in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=nb_frames",
+                     "75"},
+        // The last frame lasts 0.1 s, less than an AAC packet of 1024 samples at 8 kHz.
+        PropertyCase{"audio_too_short_to_copy_left_out_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i sine=sample_rate=8000 -t 1 -c:a aac "
+                     "-pix_fmt yuv420p in.mp4",
+                     {"render", "in.mp4", "out.mp4", "--frames", "9", "-q"},
+                     "a",
+                     "stream=codec_type",
+                     "",
+                     0,
+                     "leaves out the audio of in.mp4 (1 stream)"},
         PropertyCase{"odd_size",
                      "-f lavfi -i testsrc=size=66x50:rate=10 -frames:v 3 -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.mp4", "--downsample", "3", "-q"},
@@ -170,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=color_range,color_space,color_transfer,color_primaries",
                      "tv,bt709,bt709,bt709"},
+        // VP9 in RGB is tagged with the matrix "gbr", which the YUV it becomes does not have.
+        PropertyCase{
+            "rgb_matrix_left_for_yuv",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -c:v libvpx-vp9 -pix_fmt gbrp in.webm",
+            {"render", "in.webm", "out.mp4", "-q"},
+            "v:0",
+            "stream=color_space",
+            "unknown"},
         PropertyCase{
             "aspect",
             "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
@@ -177,6 +240,67 @@ INSTANTIATE_TEST_SUITE_P(
             "v:0",
             "stream=sample_aspect_ratio",
             "4:3"},
+        // Its shape as shown: a quarter turn makes wide pixels tall, and a render at half the
+        // width makes them twice as wide.
+        PropertyCase{"aspect_turned",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=16/11 -pix_fmt yuv420p "
+                     "side.mp4 && ffmpeg -v error -i side.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=sample_aspect_ratio,display_aspect_ratio",
+                     "11:16,33:64"},
+        PropertyCase{
+            "aspect_downsampled_across",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
+            {"render", "in.mp4", "out.mp4", "--downsample", "1/2x1/1", "-q"},
+            "v:0",
+            "stream=sample_aspect_ratio,display_aspect_ratio",
+            "8:3,16:9"},
+        // The file's own tags and chapters, from a video without audio to take them with.
+        PropertyCase{
+            "file_tags",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p -metadata title=Title "
+            "-metadata creation_time=2020-01-02T03:04:05Z in.mp4",
+            {"render", "in.mp4", "out.mp4", "-q"},
+            "v:0",
+            "format_tags=title,creation_time",
+            "2020-01-02T03:04:05.000000Z,Title"},
+        PropertyCase{
+            "chapters",
+            "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -pix_fmt yuv420p side.mkv && printf "
+            "';FFMETADATA1\\n[CHAPTER]\\nTIMEBASE=1/10\\nSTART=5\\nEND=10\\n' >chapters.txt && "
+            "ffmpeg -v error -i side.mkv -i chapters.txt -map 0 -map_chapters 1 -c copy in.mkv",
+            {"render", "in.mkv", "out.mkv", "-q"},
+            "v:0",
+            "chapter=start_time",
+            "0.500000"},
+        PropertyCase{"timecode",
+                     "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p -timecode "
+                     "01:00:00:00 in.mov",
+                     {"render", "in.mov", "out.mov", "-q"},
+                     "v:0",
+                     "stream_tags=timecode",
+                     "01:00:00:00"},
+        // Frame 2 is not at the timecode of frame 0, which a Matroska file keeps with its tags.
+        PropertyCase{"timecode_of_a_range_left_out_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p -timecode "
+                     "01:00:00:00 in.mkv",
+                     {"render", "in.mkv", "out.mkv", "--frames", "2-4", "-q"},
+                     "v:0",
+                     "format_tags=timecode",
+                     "",
+                     0,
+                     "leaves out the timecode of in.mkv"},
+        PropertyCase{"subtitles_left_out_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -pix_fmt yuv420p side.mp4 && printf "
+                     "'1\\n00:00:00,000 --> 00:00:00,200\\nhello\\n' >in.srt && ffmpeg -v error -i side.mp4 "
+                     "-i in.srt -c:v copy -c:s mov_text in.mp4",
+                     {"render", "in.mp4", "out.mp4", "-q"},
+                     "v:0",
+                     "stream=codec_type",
+                     "video",
+                     0,
+                     "leaves out the subtitles of in.mp4"},
         PropertyCase{"alpha_kept",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
@@ -184,6 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=pix_fmt",
                      "yuva444p12le"},
+        // VP9 keeps alpha in a side stream that ffmpeg's own decoder leaves out.
+        PropertyCase{
+            "alpha_kept_from_vp9",
+            "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva420p -frames:v 3 -c:v libvpx-vp9 in.webm",
+            {"render", "in.webm", "out.mov", "-q"},
+            "v:0",
+            "stream=pix_fmt",
+            "yuva444p12le"},
         PropertyCase{"alpha_dropped_with_a_warning",
                      "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
                      "-profile:v 4444 in.mov",
@@ -193,6 +325,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "yuv420p",
                      0,
                      "cannot hold alpha"},
+        // A second audio stream that the container cannot take as it is, after one it can.
+        PropertyCase{
+            "each_audio_stream_reencoded_as_it_needs",
+            "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -f lavfi -i "
+            "sine=frequency=880:sample_rate=44100 -map 0 -map 1 -map 2 -t 0.4 -c:a:0 aac -c:a:1 pcm_s16le "
+            "-pix_fmt yuv420p in.mov",
+            {"render", "in.mov", "out.mp4", "-q"},
+            "a:1",
+            "stream=codec_name,sample_rate",
+            "aac,44100"},
+        // MPEG-2 video takes no more than 8 bits.
+        PropertyCase{"depth_reduced_with_a_warning",
+                     "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p10le in.mp4",
+                     {"render", "in.mp4", "out.ts", "-q"},
+                     "v:0",
+                     "stream=pix_fmt",
+                     "yuv420p",
+                     0,
+                     "holds 8 bits per channel, fewer than in.mp4"},
+        // MPEG program streams' default audio encoder keeps two channels; AC-3 keeps 5.1.
+        PropertyCase{
+            "surround_reencoded_mpg",
+            "-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.4 -ac 6 -c:a aac "
+            "-pix_fmt yuv420p in.mp4",
+            {"render", "in.mp4", "out.mpg", "-q"},
+            "a:0",
+            "stream=codec_name,channels",
+            "ac3,6"},
         PropertyCase{"audio_reencoded_webm",
                      std::string(kShortClip) + "-c:a aac -pix_fmt yuv420p in.mp4",
                      {"render", "in.mp4", "out.webm", "-q"},

@@ -124,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "5 of the 10 frames"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using RefusingEncoderTest = CliTest;
+
+// The real ffmpeg refuses to put 10 frames a second in MXF or MPEG-1: the message gives its
+// reason, not the summaries it ends with.
+TEST_F(RefusingEncoderTest, SaysWhyAndLeavesNothing) {
+    MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
+    const std::set<std::string> before = Files();
+    for (const auto& [out, reason] : {std::pair<std::string, std::string>{"out.mxf", "frame rate 10/1"},
+                                      {"out.mpg", "does not support 10/1 fps"}}) {
+        SCOPED_TRACE(out);
+        const RunResult run = Zmosaic({"render", "in.mp4", out, "-q"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_NE(run.err.find(out), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+        EXPECT_EQ(Files(), before) << "no output and no temporary file";
+    }
+}
+
 using TemporaryFileTest = CliTest;
 
 // A run that was killed leaves plainly named temporary files; the next run into the folder
