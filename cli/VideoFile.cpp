@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <numeric>
 #include <stdexcept>
@@ -95,23 +96,40 @@ bool FormatIsDeep(const std::string& format, long bitsPerSample) {
 
 }  // namespace
 
-long CountVideoPackets(const std::string& path, const std::string& format) {
+PacketCount::PacketCount(const std::string& path, const std::string& format) {
+    // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
+    std::vector<std::string> args{"ffprobe", "-v", "error"};
+    if (!format.empty()) args.insert(args.end(), {"-f", format});
+    args.insert(args.end(),
+                {"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0", FileUrl(path)});
     try {
-        // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
-        std::vector<std::string> args{"ffprobe", "-v", "error"};
-        if (!format.empty()) args.insert(args.end(), {"-f", format});
-        args.insert(args.end(), {"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0",
-                                 FileUrl(path)});
-        const std::string flags = RunAndRead(args);
-        long shown = 0;
-        for (size_t at = 0, end; at < flags.size(); at = end + 1) {
-            end = std::min(flags.find('\n', at), flags.size());
-            if (end > at && flags.find('D', at) >= end) ++shown;
-        }
-        return shown;
-    } catch (const std::exception&) {
-        return 0;
+        probe_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::FromChild);
+    } catch (const std::runtime_error&) {
     }
+}
+
+PacketCount::~PacketCount() = default;
+
+long PacketCount::Shown() {
+    if (!probe_) return 0;
+    long shown = 0;
+    bool discarded = false, empty = true;
+    char buffer[1 << 16];
+    for (size_t n; (n = probe_->Read({{buffer, sizeof buffer}})) > 0;) {
+        for (size_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n') {
+                if (!empty && !discarded) ++shown;
+                discarded = false, empty = true;
+            } else {
+                discarded = discarded || buffer[i] == 'D';
+                empty = false;
+            }
+        }
+    }
+    if (!empty && !discarded) ++shown;
+    const int status = probe_->Finish();
+    probe_.reset();
+    return status == 0 ? shown : 0;
 }
 
 void CheckVideoInput(const std::string& path) {
@@ -127,6 +145,9 @@ void CheckVideoInput(const std::string& path) {
 
 VideoInfo ProbeVideo(const std::string& path) {
     CheckVideoInput(path);
+    // Not from the container's header, which counts the packets an edit list leaves out too;
+    // counted while the streams are probed.
+    PacketCount packets(path);
     nlohmann::json probe;
     try {
         probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
@@ -175,8 +196,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     double videoStart = 0;
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
         info.videoStart = std::max(0.0, videoStart - info.start);
-    // Not from the container's header, which counts the packets an edit list leaves out too.
-    info.frames = CountVideoPackets(path);
+    info.frames = packets.Shown();
     info.pixelFormat = Text(*video, "pix_fmt");
     const std::string codec = Text(*video, "codec_name");
     if (const auto tags = video->find("tags");
@@ -662,15 +682,25 @@ void VideoWriter::Finish() {
                                  (error.empty() ? "" : " (" + error + ")"));
     }
     const char* muxer = ContainerOf(formatPath_).muxer;
-    const long stored = CountVideoPackets(path_, muxer);
+    PacketCount packets(path_, muxer);
+    // What the encoders made, while the packets are counted: a line a stream, its type and the
+    // video's pixel format.
+    std::string streams;
+    std::exception_ptr unread;
+    try {
+        if (target_.source)
+            streams = RunAndRead({"ffprobe", "-v", "error", "-f", muxer, "-show_entries",
+                                  "stream=codec_type,pix_fmt", "-of", "csv=p=0", FileUrl(path_)});
+    } catch (const std::runtime_error&) {
+        unread = std::current_exception();
+    }
+    const long stored = packets.Shown();
     if (stored != frames_) {
         throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " +
                                  std::to_string(stored) + " of the " + std::to_string(frames_) + " frames");
     }
+    if (unread) std::rethrow_exception(unread);
     if (!target_.source) return;
-    // What the encoders made: a line a stream, its type and the video's pixel format.
-    const std::string streams = RunAndRead({"ffprobe", "-v", "error", "-f", muxer, "-show_entries",
-                                            "stream=codec_type,pix_fmt", "-of", "csv=p=0", FileUrl(path_)});
     long audio = 0;
     std::string pixelFormat;
     for (size_t at = 0, end; at < streams.size(); at = end + 1) {

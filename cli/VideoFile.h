@@ -52,11 +52,21 @@ void CheckVideoInput(const std::string& path);
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
 
-// The packets of the first video stream that the file holds and shows (an edit list can leave
-// some out, which are decoded but never shown); 0 when it cannot be read. format names the
-// container for ffprobe, which otherwise guesses it from the first bytes (a few frames of MPEG
-// transport stream are too few to tell); empty to guess.
-long CountVideoPackets(const std::string& path, const std::string& format = "");
+// The packets of the first video stream that a file holds and shows (an edit list can leave
+// some out, which are decoded but never shown), counted by an ffprobe that starts at once, so
+// that other work can go on beside it. format names the container for ffprobe, which otherwise
+// guesses it from the first bytes (a few frames of MPEG transport stream are too few to tell);
+// empty to guess.
+class PacketCount {
+public:
+    explicit PacketCount(const std::string& path, const std::string& format = "");
+    ~PacketCount();
+    // The count, once ffprobe has gone through the file; 0 when it cannot be read.
+    long Shown();
+
+private:
+    std::unique_ptr<Subprocess> probe_;
+};
 
 // When frames first to last of a video are shown, in seconds from the start of its timeline:
 // from the times of its packets, the frames being the packets in the order they are shown.
