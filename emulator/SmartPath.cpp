@@ -4,6 +4,7 @@
 // then frees the pre-render data through the effect's deleter.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "emulator/PixelFormat.h"
 #include "emulator/RenderPaths.h"
@@ -65,6 +66,18 @@ bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& rende
     CommandRecord pre;
     pre.cmd = PF_Cmd_SMART_PRE_RENDER;
     pre.outcome = job.host.Send(PF_Cmd_SMART_PRE_RENDER, out, nullptr, nullptr, &preExtra, prepare);
+    // The effect's pre-render data is freed through its deleter however the tile ends, when the
+    // host's own work throws too.
+    struct FreePreRenderData {
+        const PF_PreRenderOutput& output;
+        FrameRender& render;
+        std::optional<size_t> record;  // the pre-render's, once it is kept
+        ~FreePreRenderData() {
+            if (output.delete_pre_render_data_func == nullptr) return;
+            output.delete_pre_render_data_func(output.pre_render_data);
+            if (record) ++render.commands[*record].deleterCalls;
+        }
+    } freeData{preOutput, render, std::nullopt};
     pre.calls = checkouts.calls();
     pre.preRender = preOutput;
     if (preOutput.pre_render_data != nullptr && preOutput.delete_pre_render_data_func == nullptr) {
@@ -73,7 +86,7 @@ bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& rende
     const bool preOk = pre.outcome.err == PF_Err_NONE;
     if (!preOk) render.err = pre.outcome.err;
     render.commands.push_back(std::move(pre));
-    const size_t preIndex = render.commands.size() - 1;
+    freeData.record = render.commands.size() - 1;
 
     bool ok = preOk;
     const PF_LRect result = preOutput.result_rect;
@@ -105,11 +118,6 @@ bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& rende
             ok = false;
         }
         render.commands.push_back(std::move(smart));
-    }
-
-    if (preOutput.delete_pre_render_data_func != nullptr) {
-        preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
-        ++render.commands[preIndex].deleterCalls;
     }
     return ok;
 }
