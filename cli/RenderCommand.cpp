@@ -255,12 +255,18 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         return job;
     };
     Progress progress(static_cast<long>(count), !s.quiet && input.kind() != MediaKind::Still);
+    // The first frame of a sequence deeper than the depth its first frame chose, which loses
+    // the bits past it.
+    std::optional<std::pair<int, int>> deeper;
     const auto write = [&](JobPtr job) {
         if (!job->failure.empty()) throw std::runtime_error(job->failure);
         if (job->index == 0) {
             for (const std::string& note : job->frame.like.notes)
                 std::cerr << "zmosaic: note: " << note << "\n";
         }
+        const int frameDepth = NaturalDepth(job->frame.like.sample);
+        if (!s.depth && !deeper && input.kind() == MediaKind::Sequence && frameDepth > depth)
+            deeper = {input.frames()[job->index], frameDepth};
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like, job->frame.time);
         {
             const std::lock_guard<std::mutex> hold(inFlightLock);
@@ -305,6 +311,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (output.droppedTimecode()) {
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
                   << ", which is that of frame 0\n";
+    }
+    if (deeper) {
+        std::cerr << "zmosaic: warning: " << input.PathOf(deeper->first) << " has more than " << depth
+                  << " bits per channel, the depth of the sequence's first frame, which every frame is "
+                  << "rendered at (--depth " << deeper->second << " keeps them)\n";
     }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
 }

@@ -144,6 +144,22 @@ TEST_F(SequenceTest, FramesFoundWithoutAListAndPrintfPatterns) {
     }
 }
 
+// A sequence is rendered at the depth of its first frame: a deeper frame after it is told of,
+// unless --depth chose the depth.
+TEST_F(SequenceTest, ADeeperFrameThanTheFirstIsToldOf) {
+    WriteRaw("mixed.1.png", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT8));
+    WriteRaw("mixed.2.png", TestPicture(12, 10, 4, OIIO::TypeDesc::UINT16));
+    const RunResult run = Zmosaic({"render", "mixed.#.png", "out.#.png", "--cell-size", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: mixed.2.png has more than 8 bits per channel"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("--depth 16"), std::string::npos) << run.err;
+    const RunResult chosen =
+        Zmosaic({"render", "mixed.#.png", "out.#.png", "--cell-size", "4", "--depth", "16"});
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err.find("warning"), std::string::npos) << chosen.err;
+}
+
 using TilesTest = CliTest;
 
 // Center samples on pixel boundaries, a quarter turn and the grid centre on a whole pixel:
