@@ -30,7 +30,12 @@ std::string ChoiceList(const ParamDefinition& d) {
     return list;
 }
 
-bool FitsFixed(double v) { return std::isfinite(v) && std::fabs(v * kFixedOne) < 2147483647.0; }
+// Whether v, rounded to 16.16 fixed point as the host hands it over, fits: -32768 up to just
+// under 32768.
+bool FitsFixed(double v) {
+    const double fixed = std::round(v * kFixedOne);
+    return std::isfinite(fixed) && fixed >= -2147483648.0 && fixed <= 2147483647.0;
+}
 
 ParamValue Default(const PF_ParamDef& def, A_long width, A_long height) {
     switch (def.param_type) {
@@ -117,13 +122,13 @@ void ParamValues::Check(const Param& param, ParamValue v) const {
         case PF_Param_ANGLE:
             if (!FitsFixed(v.x)) {
                 throw std::invalid_argument(what + NumberText(v.x) +
-                                            " degrees is outside the range -32768 to 32767");
+                                            " degrees is outside the range -32768 to under 32768");
             }
             return;
         case PF_Param_POINT:
             if (!FitsFixed(v.x) || !FitsFixed(v.y)) {
                 throw std::invalid_argument(what + NumberText(v.x) + "," + NumberText(v.y) +
-                                            " is outside the range -32768 to 32767 pixels");
+                                            " is outside the range -32768 to under 32768 pixels");
             }
             return;
         default: throw std::invalid_argument(what + "a group takes no value");

@@ -63,6 +63,8 @@ TEST(RenderTimeTest, ValuesOutsideARangeOrChoicesAreRefusedByName) {
         {"Antialiasing", "maybe", {"Antialiasing", "maybe"}},
         {"Grid Center", "12", {"Grid Center", "12", "x,y"}},
         {"Grid Rotation", "1e9", {"Grid Rotation", "1000000000"}},
+        {"Grid Rotation", "32768", {"Grid Rotation", "32768", "-32768 to under 32768"}},
+        {"Grid Center", "0,-32768.01", {"Grid Center", "-32768.01", "pixels"}},
         {"Grid", "1", {"no parameter named \"Grid\"", "\"Cell Size\""}},
     };
     for (const auto& [name, text, words] : refused) {
@@ -86,6 +88,12 @@ TEST(RenderTimeTest, ValuesOutsideARangeOrChoicesAreRefusedByName) {
     // A point's default is a share of the layer: the centre.
     EXPECT_EQ(v.ValueAt("Grid Center", 0).x, rt::kWidth / 2.0);
     EXPECT_EQ(v.ValueAt("Grid Center", 0).y, rt::kHeight / 2.0);
+    // The ends of what 16.16 fixed point holds are values like any other.
+    v.Set("Grid Rotation", "-32768");
+    EXPECT_EQ(v.ValueAt("Grid Rotation", 0).x, -32768);
+    v.Set("Grid Rotation", "32767.99998");
+    v.Set("Grid Center", "-32768,32767.99998");
+    EXPECT_EQ(v.ValueAt("Grid Center", 0).x, -32768);
 }
 
 TEST(RenderTimeTest, AtHalfResolutionCellsAreHalfAsLargeAndTheCentreStaysOnTheLayer) {
