@@ -161,6 +161,7 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     // and 1/y down, so it is shown y/x times wider.
     target_.pixelWidening = {downsample.y.num * static_cast<A_long>(downsample.x.den),
                              downsample.y.den * static_cast<A_u_long>(downsample.x.num)};
+    target_.rate = rate;
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
         const std::vector<int>& frames = input.frames();

@@ -160,6 +160,21 @@ std::vector<uint8_t> NutStart(const NutVideo& video) {
         PutNumber(stream, field);
     }
     AppendNutPacket(out, kNutStreamStartCode, stream);
+    if (video.rate.num > 0 && video.rate.den > 0) {
+        // The stream's info, as FFmpeg reads it: its frame rate, a text.
+        std::vector<uint8_t> info;
+        const auto put = [&](const std::string& text) {
+            PutNumber(info, text.size());
+            info.insert(info.end(), text.begin(), text.end());
+        };
+        // Stream 0 (plus 1), no chapter, time 0, no length, one entry.
+        for (uint64_t field : {uint64_t{1}, uint64_t{0}, uint64_t{0}, uint64_t{0}, uint64_t{1}})
+            PutNumber(info, field);
+        put("r_frame_rate");
+        PutNumber(info, 2);  // the signed type -1: a text
+        put(std::to_string(video.rate.num) + "/" + std::to_string(video.rate.den));
+        AppendNutPacket(out, kNutInfoStartCode, info);
+    }
     return out;
 }
 

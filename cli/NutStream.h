@@ -26,6 +26,9 @@ struct NutVideo {
     std::string fourcc;  // FFmpeg's for the raw pixel format: "ARGB" (argb), "RBA\x40" (rgba64le)
     uint64_t width = 0, height = 0;
     StreamTimeBase timeBase;
+    // Frames a second, as num/den, of the rate the frames keep or that their times are steps
+    // of: how long the last frame lasts, which no time after it says. 0 for none.
+    StreamTimeBase rate{0, 1};
 };
 
 // The start codes of the packets the reader parses; it skips any other packet whole.
@@ -35,6 +38,7 @@ constexpr uint64_t NutStartCode(char kind, uint64_t tail) {
 constexpr uint64_t kNutMainStartCode = NutStartCode('M', 0x7A561F5F04ADull);
 constexpr uint64_t kNutStreamStartCode = NutStartCode('S', 0x11405BF2F9DBull);
 constexpr uint64_t kNutSyncpointStartCode = NutStartCode('K', 0xE4ADEECA4569ull);
+constexpr uint64_t kNutInfoStartCode = NutStartCode('I', 0xAB68B596BA78ull);
 
 // Appends a packet: its start code, its forward pointer (with a checksum of its own when the
 // packet is long), the body and the body's checksum.

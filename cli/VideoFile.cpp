@@ -629,8 +629,11 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
     const A_long width = world.width(), height = world.height();
     if (frames_ == 0) {
         timeBase_ = time.timeBase;
-        header_ = NutStart({RawFourcc(target_.eightBit), static_cast<uint64_t>(width),
-                            static_cast<uint64_t>(height), timeBase_});
+        header_ = NutStart({RawFourcc(target_.eightBit),
+                            static_cast<uint64_t>(width),
+                            static_cast<uint64_t>(height),
+                            timeBase_,
+                            {target_.rate.num, target_.rate.den}});
     } else if (time.timeBase.num != timeBase_.num || time.timeBase.den != timeBase_.den) {
         throw std::logic_error("video frames in more than one time base");
     }

@@ -123,6 +123,8 @@ struct VideoTarget {
     double audioStart = 0, audioDuration = 0;
     // The seconds by which the first frame comes after the start of that audio.
     double videoDelay = 0;
+    // The frames' rate, or the rate their own times are steps of: the last frame lasts a step.
+    FrameRate rate{25, 1};
     std::string timecode;  // of the first frame; empty for none
     // How many times wider than the source's a pixel is shown: the render's downsampling down
     // over its downsampling across, so that the frames show the shape the source had.

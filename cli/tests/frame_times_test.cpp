@@ -1,7 +1,7 @@
 // Video frames keep their own times: a clip whose frames last three different times comes out
 // with every frame at its time, a range of its frames comes with the audio of their span, a
-// video that starts after its audio keeps that lead, and --fps makes a constant rate. The truth
-// is the times the clip was made with, read back with ffprobe.
+// video that starts after its audio keeps that lead, its last frame lasts a frame, and --fps
+// makes a constant rate. The truth is the times the clip was made with, read back with ffprobe.
 #include <algorithm>
 #include <sstream>
 
@@ -186,6 +186,32 @@ TEST_F(FrameTimesTest, ATrimmedClipGivesARangeTheAudioOfItsSpan) {
     // Frame 5 of the trimmed clip is frame 17 of the ramp, made at 0.68 s; the copy starts at
     // the first audio packet (1024 samples) after it.
     EXPECT_NEAR(first / 32768.0 * 2, 0.68, 0.025);
+}
+
+// The last frame lasts a frame of the rate, as in the source: a video ends when its last frame
+// does, one frame long too. Frames of 1080p are more than ffmpeg reads of a stream to guess its
+// rate. The truth is the duration ffprobe reads from the file.
+TEST_F(FrameTimesTest, TheLastFrameLastsAFrame) {
+    const struct {
+        int frames;
+        const char* out;
+        std::vector<std::string> options;
+        double seconds;
+    } cases[] = {{3, "out.mp4", {}, 0.12},
+                 {3, "out.mkv", {}, 0.12},
+                 {1, "out.mp4", {}, 0.04},
+                 {3, "out.mp4", {"--fps", "24000/1001"}, 3 * 1001 / 24000.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames to " + c.out);
+        MakeClip("cfr.mp4", {"testsrc=size=1920x1080:rate=25", c.frames});
+        std::vector<std::string> args{"render", "cfr.mp4", c.out, "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = Zmosaic(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const RunResult probe = RunProgram(
+            {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", c.out});
+        EXPECT_NEAR(std::stod(probe.out), c.seconds, 0.0015) << probe.out;
+    }
 }
 
 // --fps gives every frame, at a constant rate, whatever the times it came with.
