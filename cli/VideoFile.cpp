@@ -67,6 +67,26 @@ StreamTimeBase ParseTimeBase(const std::string& text) {
     return {num, den};
 }
 
+// Calls take(line) for each line a program writes, without its end, as it comes; returns the
+// program's exit status.
+template <class Take>
+int EachLine(Subprocess& program, const Take& take) {
+    std::string line;
+    char buffer[1 << 16];
+    for (size_t n; (n = program.Read({{buffer, sizeof buffer}})) > 0;) {
+        for (size_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            take(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) take(line);
+    return program.Finish();
+}
+
 nlohmann::json Probe(const std::vector<std::string>& args) {
     try {
         return nlohmann::json::parse(RunAndRead(args));
@@ -113,21 +133,9 @@ PacketCount::~PacketCount() = default;
 long PacketCount::Shown() {
     if (!probe_) return 0;
     long shown = 0;
-    bool discarded = false, empty = true;
-    char buffer[1 << 16];
-    for (size_t n; (n = probe_->Read({{buffer, sizeof buffer}})) > 0;) {
-        for (size_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                if (!empty && !discarded) ++shown;
-                discarded = false, empty = true;
-            } else {
-                discarded = discarded || buffer[i] == 'D';
-                empty = false;
-            }
-        }
-    }
-    if (!empty && !discarded) ++shown;
-    const int status = probe_->Finish();
+    const int status = EachLine(*probe_, [&](const std::string& flags) {
+        if (!flags.empty() && flags.find('D') == std::string::npos) ++shown;
+    });
     probe_.reset();
     return status == 0 ? shown : 0;
 }
@@ -238,8 +246,7 @@ FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
                      Subprocess::Pipe::FromChild);
     std::vector<int64_t> starts;
     std::optional<int64_t> end;
-    std::string line;
-    const auto take = [&] {
+    const auto take = [&](const std::string& line) {
         // pts,dts,duration,flags; the decoding time stands in for a packet without a presentation
         // time. A packet flagged 'D' is never shown.
         const size_t comma = line.find(','), second = line.find(',', comma + 1);
@@ -257,18 +264,7 @@ FrameSpan SpanOfFrames(const VideoInfo& video, long first, long last) {
             ParseInteger(line.substr(second + 1, third - second - 1), 0, LLONG_MAX / 4, duration))
             end = std::max<int64_t>(end.value_or(start + duration), start + duration);
     };
-    char buffer[1 << 16];
-    for (size_t n; (n = probe.Read({{buffer, sizeof buffer}})) > 0;) {
-        for (size_t i = 0; i < n; ++i) {
-            if (buffer[i] != '\n') {
-                line += buffer[i];
-            } else {
-                take();
-                line.clear();
-            }
-        }
-    }
-    const bool read = probe.Finish() == 0;
+    const bool read = EachLine(probe, take) == 0;
     if (!read || starts.size() <= static_cast<size_t>(last)) {
         // No times to go by: the frames at the video's rate.
         return {first / video.rate.PerSecond(), (last - first + 1) / video.rate.PerSecond()};
