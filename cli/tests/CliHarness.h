@@ -121,6 +121,20 @@ protected:
         return "PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH");
     }
 
+    // zmosaic renders in.mp4 to out with that stand-in for the call: it must fail with status 1
+    // and one line, and leave no file behind. Returns the line.
+    std::string FailsWithStandIn(const std::string& call, const std::string& script,
+                                 const std::string& out) const {
+        const std::string path = StandInFfmpeg(call, script);
+        const std::set<std::string> before = Files();
+        const RunResult run =
+            RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.mp4", out, "--cell-size", "8"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_EQ(Files(), before) << "no output and no temporary file";
+        return run.err;
+    }
+
     // The names in the scratch folder, hidden ones included.
     std::set<std::string> Files() const {
         std::set<std::string> names;

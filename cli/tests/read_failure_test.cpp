@@ -17,15 +17,9 @@ class FailingDecoderTest : public CliTest, public ::testing::WithParamInterface<
 TEST_P(FailingDecoderTest, FailsAndLeavesNothing) {
     MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
     // The decoder is the call that writes NUT to its standard output.
-    const std::string path = StandInFfmpeg("-f nut -", GetParam().decode);
-    const std::set<std::string> before = Files();
-    const RunResult run =
-        RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.mp4", "out.mp4", "--cell-size", "8"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_NE(run.err.find("in.mp4: the video cannot be decoded"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_EQ(Files(), before) << "no output and no temporary file";
+    const std::string err = FailsWithStandIn("-f nut -", GetParam().decode, "out.mp4");
+    EXPECT_NE(err.find("in.mp4: the video cannot be decoded"), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
 }
 
 // Each frame is 64 x 48 x 4 bytes: 40000 bytes end in the fourth.

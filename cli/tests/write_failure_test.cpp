@@ -100,15 +100,9 @@ class FailingEncoderTest : public CliTest, public ::testing::WithParamInterface<
 TEST_P(FailingEncoderTest, FailsAndLeavesNothing) {
     MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
     // The encoder is the call that reads its standard input.
-    const std::string path = StandInFfmpeg("-i -", GetParam().encode);
-    const std::set<std::string> before = Files();
-    const RunResult run =
-        RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.mp4", "out.mkv", "--cell-size", "8"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_NE(run.err.find("out.mkv"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_EQ(Files(), before) << "no output and no temporary file";
+    const std::string err = FailsWithStandIn("-i -", GetParam().encode, "out.mkv");
+    EXPECT_NE(err.find("out.mkv"), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
 }
 
 // Each frame is 64 x 48 x 4 bytes: the loud encoder reads less than five frames hold, the quiet
