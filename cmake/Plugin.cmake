@@ -17,6 +17,17 @@ set(ZM_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 # zm_layer(NAME [PUBLIC layer...] [PRIVATE layer...]): the library of one folder, on the layers
 # its headers use (PUBLIC) and those only its sources use (PRIVATE). Adds its root to ZM_PLUGIN_ROOTS
 # and its objects to ZM_PLUGIN_OBJECTS.
+# Every Intel machine the host runs on has SSE4.2, where a floor is one exact instruction; IEEE
+# arithmetic without contraction gives the same bits on that instruction set as on the plain
+# x86-64 one and on arm64. A Mac build may hold both slices, of which only the Intel one gets it.
+if(APPLE)
+  set(ZM_INTEL_FLAGS -Xarch_x86_64 -march=x86-64-v2)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(ZM_INTEL_FLAGS -march=x86-64-v2)
+else()
+  set(ZM_INTEL_FLAGS "")
+endif()
+
 set(ZM_PLUGIN_ROOTS "")
 set(ZM_PLUGIN_OBJECTS "")
 function(zm_layer name)
@@ -40,9 +51,7 @@ function(zm_layer name)
     set_target_properties(zm_${name} PROPERTIES
       CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    # Every machine the host runs on has SSE4.2, where a floor is one exact instruction; IEEE
-    # arithmetic without contraction gives the same bits on either instruction set.
-    target_compile_options(zm_${name} PRIVATE -march=x86-64-v2 $<$<NOT:$<CONFIG:Debug>>:-O3>)
+    target_compile_options(zm_${name} PRIVATE ${ZM_INTEL_FLAGS} $<$<NOT:$<CONFIG:Debug>>:-O3>)
     set(ZM_PLUGIN_OBJECTS ${ZM_PLUGIN_OBJECTS} $<TARGET_OBJECTS:zm_${name}> PARENT_SCOPE)
   else()
     add_library(zm_${name} INTERFACE)
@@ -86,16 +95,17 @@ add_test(NAME PluginLayers.EachIncludesOnlyTheLayersBelow
           -P ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cmake)
 
 add_library(ZirvaMosaic MODULE ${ZM_PLUGIN_OBJECTS})
-set_target_properties(ZirvaMosaic PROPERTIES PREFIX "")
+# The module, or on a Mac its bundle, lands in ZM_MODULE_DIR, where the tools that load it are
+# built beside it; ZM_MODULE_IN_DIR is the module's path from there.
+set(ZM_MODULE_DIR ${CMAKE_BINARY_DIR})
+set_target_properties(ZirvaMosaic PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ZM_MODULE_DIR})
 if(APPLE)
-  # The host finds the effect as an x86-64 bundle with its property list.
-  set_target_properties(ZirvaMosaic PROPERTIES
-    BUNDLE ON BUNDLE_EXTENSION plugin
-    OSX_ARCHITECTURES x86_64
-    MACOSX_BUNDLE_INFO_PLIST ${CMAKE_SOURCE_DIR}/shell/Info.plist.in)
+  set(ZM_MODULE_IN_DIR ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic)
   target_link_options(ZirvaMosaic PRIVATE
     -Wl,-exported_symbols_list,${CMAKE_SOURCE_DIR}/shell/exports.txt)
+  set_target_properties(ZirvaMosaic PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/exports.txt)
 else()
+  set(ZM_MODULE_IN_DIR ZirvaMosaic${CMAKE_SHARED_MODULE_SUFFIX})
   # Only the two entry points leave the module; everything else, the C++ runtime's inline
   # instantiations included, stays local.
   target_link_options(ZirvaMosaic PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/shell/exports.map)

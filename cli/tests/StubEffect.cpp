@@ -3,11 +3,25 @@
 // with PF_Err_INTERNAL_STRUCT_DAMAGED. Built without EffectMain (ZM_STUB_WITHOUT_MAIN) it is a
 // module that lacks its command entry; ZM_STUB_REGISTRATIONS calls the registration callback
 // that many times; ZM_STUB_GLOBAL_SETUP_FAILS fails Global Setup; ZM_STUB_CRASH_IN crashes in
-// that command.
+// that command. ZM_STUB_NAME, ZM_STUB_CATEGORY, ZM_STUB_ENTRY and ZM_STUB_URL replace what it
+// registers.
 #include <csignal>
 #include <cstring>
 
 #include "AE_Effect.h"
+
+#ifndef ZM_STUB_NAME
+#define ZM_STUB_NAME "Stub Effect"
+#endif
+#ifndef ZM_STUB_CATEGORY
+#define ZM_STUB_CATEGORY "Tests"
+#endif
+#ifndef ZM_STUB_ENTRY
+#define ZM_STUB_ENTRY "EffectMain"
+#endif
+#ifndef ZM_STUB_URL
+#define ZM_STUB_URL ""
+#endif
 
 extern "C" {
 
@@ -19,8 +33,8 @@ __attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(PF_Plugin
 #define ZM_STUB_REGISTRATIONS 1
 #endif
     for (int i = 0; i < ZM_STUB_REGISTRATIONS; ++i) {
-        if (PF_Err err = callback(data, "Stub Effect", "Stub_Effect", "Tests", "EffectMain", 0x65464B54, 13,
-                                  29, 8, "")) {
+        if (PF_Err err = callback(data, ZM_STUB_NAME, "Stub_Effect", ZM_STUB_CATEGORY, ZM_STUB_ENTRY,
+                                  0x65464B54, 13, 29, 8, ZM_STUB_URL)) {
             return err;
         }
     }
