@@ -23,7 +23,10 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
         std::string defect;
         const PF_Err err = command.host.params().Add(index, def, defect);
         if (err != PF_Err_NONE) {
-            const std::string name = def ? std::string(def->name, strnlen(def->name, sizeof def->name)) : "";
+            const std::string name = def ? std::string(def->name_do_not_use_directly,
+                                                       strnlen(def->name_do_not_use_directly,
+                                                               sizeof def->name_do_not_use_directly))
+                                         : "";
             command.Violation("add_param of \"" + name + "\" refused: " + defect);
         }
         return err;
@@ -43,7 +46,7 @@ Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, thread
 }
 
 Host::Host(NoModule, int threads) : threads_(threads) {
-    inData.version = 13u << 16 | 29u;
+    inData.version = {PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
     inData.downsample_x = {1, 1};
     inData.downsample_y = {1, 1};
     inData.pixel_aspect_ratio = {1, 1};
