@@ -136,17 +136,7 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
     });
 }
 
-// The suites' other functions, which this host does not serve: each answers an error and
-// names itself as a fault of the command, never a silent success.
-PF_Err NotServed(const char* function) {
-    return GuardedCallback([&] {
-        if (CommandContext* command = CommandContext::Current()) {
-            command->Violation(std::string(function) + " is not served by this host");
-        }
-        return PF_Err_UNRECOGNIZED_PARAM_TYPE;
-    });
-}
-
+// The suites' other functions, which this host does not serve.
 template <class PixelFunc>
 PF_Err IterateOriginNotServed(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*,
                               void*, PixelFunc, PF_EffectWorld*) {

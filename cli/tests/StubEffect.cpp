@@ -37,6 +37,13 @@ __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* 
     switch (cmd) {
 #ifdef ZM_STUB_GLOBAL_SETUP_FAILS
         case PF_Cmd_GLOBAL_SETUP: return PF_Err_OUT_OF_MEMORY;
+#else
+        case PF_Cmd_GLOBAL_SETUP:
+            // What the effect itself declares, so that the host serves the stub the same paths.
+            out->out_flags = PF_OutFlag_DEEP_COLOR_AWARE;
+            out->out_flags2 = PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE |
+                              PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
+            return PF_Err_NONE;
 #endif
         case PF_Cmd_PARAMS_SETUP: {
             PF_ParamDef def;
