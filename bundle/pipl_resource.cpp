@@ -6,13 +6,13 @@
 // answers cannot be described is refused with one line, and no file is written.
 #include <dlfcn.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "emulator/Host.h"
@@ -95,7 +95,8 @@ Answers Ask(const std::string& modulePath) {
     if (handle != nullptr) dlclose(handle);
     if (!exported) throw Refusal("the module does not export its entry point \"" + r.entryPointName + "\"");
     const zm::CommandOutcome setup = host.Send(PF_Cmd_GLOBAL_SETUP, answers.global);
-    if (setup.err != PF_Err_NONE) throw Refusal("Global Setup failed with error " + std::to_string(setup.err));
+    if (setup.err != PF_Err_NONE)
+        throw Refusal("Global Setup failed with error " + std::to_string(setup.err));
     if (!setup.leftovers.empty()) throw Refusal("Global Setup: " + setup.leftovers.front());
     return answers;
 }

@@ -142,7 +142,7 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
             [&s](const std::string& name) {
                 s.path = name == "classic" ? RenderPath::Classic : RenderPath::Smart;
             },
-            "smart: SmartFX (the default); classic: the classic Render")
+            "smart: SmartFX (the default, for an effect that declares it); classic: the classic Render")
         ->check(CLI::IsMember({"smart", "classic"}))
         ->type_name("smart|classic")
         ->group(host);

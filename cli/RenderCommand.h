@@ -21,7 +21,7 @@ struct RenderSettings {
     std::string tiles;             // "WxH"
     int threads = 0;
     std::string fps;  // empty: the video's own rate, else 24
-    RenderPath path = RenderPath::Smart;
+    RenderPath path = RenderPath::Host;
     bool quiet = false;
     EffectOptions effect;
 };

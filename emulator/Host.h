@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "emulator/Depth.h"
 #include "emulator/Faults.h"
 #include "emulator/HostThreads.h"
 #include "emulator/Module.h"
@@ -56,8 +57,11 @@ public:
                         const std::function<void(PF_InData&)>& adjust = {});
 
     // Global Setup then Params Setup, as the host does when the effect is applied; throws
-    // std::runtime_error when either fails.
+    // std::runtime_error when either fails. The flags Global Setup declares are kept.
     void Apply();
+    // What the effect declared in its last Global Setup through Apply: the host serves it
+    // SmartFX, 16-bit and float worlds and several frames at once only by these.
+    const DeclaredFlags& declared() const { return declared_; }
 
     // The in_data of a command: inData with the host's callbacks, the basic suite and the
     // command's handle filled in.
@@ -75,6 +79,7 @@ private:
     HostThreads threads_;
     std::shared_ptr<WorldBuffers> worldBuffers_ = std::make_shared<WorldBuffers>();
     ParamList params_;
+    DeclaredFlags declared_;
 };
 
 }  // namespace zm

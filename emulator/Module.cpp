@@ -36,12 +36,14 @@ struct Recorder {
     PF_Err callbackResult;
 };
 
-std::string Copy(const PF_CHAR* text) { return text ? std::string(text) : std::string(); }
+std::string Copy(const A_u_char* text) {
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
 
-PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const PF_CHAR* inNameZ, const PF_CHAR* inMatchNameZ,
-                          const PF_CHAR* inCategoryZ, const PF_CHAR* inEntryPointNameZ, A_long inType,
-                          A_long inAEVersion, A_long inAESubVersion, A_long inReservedInfo,
-                          const PF_CHAR* inSupportURL) {
+A_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_u_char* inNameZ, const A_u_char* inMatchNameZ,
+                         const A_u_char* inCategoryZ, const A_u_char* inEntryPointNameZ, A_long inType,
+                         A_long inAEVersion, A_long inAESubVersion, A_long inReservedInfo,
+                         const A_u_char* inSupportURL) {
     auto* recorder = reinterpret_cast<Recorder*>(inPtr);
     Registration& r = recorder->registration;
     ++r.calls;

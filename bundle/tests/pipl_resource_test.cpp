@@ -148,7 +148,8 @@ ResourceFile ReadResourceFile(const std::string& file) {
 
 std::string BigEndian(uint32_t value, int size) {
     std::string bytes;
-    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<char>(value >> shift));
     return bytes;
 }
 
@@ -186,7 +187,8 @@ std::string Verify(const std::string& file, const std::vector<Property>& expecte
     if (read.properties.size() != expected.size()) return "the PiPL has other properties than expected";
     for (size_t i = 0; i < expected.size(); ++i) {
         if (read.properties[i].key != expected[i].key) {
-            return "property " + std::to_string(i) + " is " + read.properties[i].key + ", not " + expected[i].key;
+            return "property " + std::to_string(i) + " is " + read.properties[i].key + ", not " +
+                   expected[i].key;
         }
         if (read.properties[i].data != expected[i].data) return "property " + expected[i].key + " differs";
     }
@@ -207,8 +209,8 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& modulePath, const fs::path& output) {
     const fs::path errors = output.string() + ".stderr";
-    const std::string command = std::string("'") + ZM_PIPL_TOOL + "' '" + modulePath + "' '" + output.string() +
-                                "' 2>'" + errors.string() + "'";
+    const std::string command = std::string("'") + ZM_PIPL_TOOL + "' '" + modulePath + "' '" +
+                                output.string() + "' 2>'" + errors.string() + "'";
     ToolRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
