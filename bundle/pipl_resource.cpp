@@ -107,6 +107,13 @@ std::vector<Property> EffectProperties(const Answers& answers) {
         throw Refusal("the effect's name \"" + r.name + "\" has " + std::to_string(r.name.size()) +
                       " characters; the host shows at most " + std::to_string(kMaxNameLength));
     }
+    for (const A_long part : {r.apiVersion, r.apiSubVersion}) {
+        if (part < 0 || part > 0xFFFF) {
+            throw Refusal("the API version " + std::to_string(r.apiVersion) + "." +
+                          std::to_string(r.apiSubVersion) +
+                          " does not fit the PiPL's two bytes for each part");
+        }
+    }
     Bytes pluginVersion, apiVersion, info;
     pluginVersion.U16(kPiplVersionMajor);
     pluginVersion.U16(kPiplVersionMinor);

@@ -250,6 +250,18 @@ TEST_F(PiplResourceTest, TheModulesFileReadsAsItsRegistrationAndGlobalSetupAnswe
     ASSERT_GT(file.size(), 280u);
     EXPECT_EQ(file.substr(256 + 4 + 8, 8), "8BIMkind");
     EXPECT_EQ(file.substr(256 + 4 + 8 + 16, 4), "eFKT");
+
+    // The version the host shows is the project's, which the bundle's Info.plist carries.
+    const ResourceFile read = ReadResourceFile(file);
+    for (const Property& p : read.properties) {
+        if (p.key != "eVER") continue;
+        Reader version(p.data, 0);
+        const uint32_t packed = version.Number(4);
+        const std::string dotted = std::to_string(packed >> 19 & 0x7) + "." +
+                                   std::to_string(packed >> 15 & 0xF) + "." +
+                                   std::to_string(packed >> 11 & 0xF);
+        EXPECT_EQ(dotted, ZM_PROJECT_VERSION);
+    }
 }
 
 TEST_F(PiplResourceTest, AnyOneChangedByteFailsTheReader) {
@@ -284,6 +296,7 @@ TEST_F(PiplResourceTest, ModulesThatCannotBeDescribedAreRefusedWithOneLineAndNoF
         {"long_name", "has 48 characters; the host shows at most 47"},
         {"long_category", "has 256 bytes"},
         {"unexported_entry", "does not export its entry point \"EffectMainMissing\""},
+        {"wide_api_version", "the API version 65536.29 does not fit"},
         {"registers_twice", "registered 2 effects"},
         {"never_registers", "registered 0 effects"},
         {"setup_fails", "Global Setup failed"},

@@ -3,8 +3,8 @@
 // with PF_Err_INTERNAL_STRUCT_DAMAGED. Built without EffectMain (ZM_STUB_WITHOUT_MAIN) it is a
 // module that lacks its command entry; ZM_STUB_REGISTRATIONS calls the registration callback
 // that many times; ZM_STUB_GLOBAL_SETUP_FAILS fails Global Setup; ZM_STUB_CRASH_IN crashes in
-// that command. ZM_STUB_NAME, ZM_STUB_CATEGORY, ZM_STUB_ENTRY and ZM_STUB_URL replace what it
-// registers.
+// that command. ZM_STUB_NAME, ZM_STUB_CATEGORY, ZM_STUB_ENTRY, ZM_STUB_API_VERSION and
+// ZM_STUB_URL replace what it registers.
 #include <csignal>
 #include <cstring>
 
@@ -22,6 +22,9 @@
 #ifndef ZM_STUB_URL
 #define ZM_STUB_URL ""
 #endif
+#ifndef ZM_STUB_API_VERSION
+#define ZM_STUB_API_VERSION 13
+#endif
 
 extern "C" {
 
@@ -34,8 +37,9 @@ __attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(PF_Plugin
 #endif
     auto text = [](const char* s) { return reinterpret_cast<const A_u_char*>(s); };
     for (int i = 0; i < ZM_STUB_REGISTRATIONS; ++i) {
-        if (PF_Err err = callback(data, text(ZM_STUB_NAME), text("Stub_Effect"), text(ZM_STUB_CATEGORY),
-                                  text(ZM_STUB_ENTRY), 0x65464B54, 13, 29, 8, text(ZM_STUB_URL))) {
+        if (PF_Err err =
+                callback(data, text(ZM_STUB_NAME), text("Stub_Effect"), text(ZM_STUB_CATEGORY),
+                         text(ZM_STUB_ENTRY), 0x65464B54, ZM_STUB_API_VERSION, 29, 8, text(ZM_STUB_URL))) {
             return err;
         }
     }
