@@ -10,6 +10,17 @@ set(failures "")
 macro(fail what)
   list(APPEND failures "${what}")
 endmacro()
+# has(TEXT REGEX WHAT) fails with WHAT unless TEXT matches REGEX; lacks(...) if it does.
+function(has text regex what)
+  if(NOT text MATCHES "${regex}")
+    set(failures ${failures} "${what}" PARENT_SCOPE)
+  endif()
+endfunction()
+function(lacks text regex what)
+  if(text MATCHES "${regex}")
+    set(failures ${failures} "${what}" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # The lines of the build rule whose output starts with `output` in build.ninja's text.
 function(rule_of text output var)
@@ -60,9 +71,8 @@ foreach(pair IN ITEMS CFBundleExecutable=ZirvaMosaic CFBundlePackageType=eFKT CF
   endif()
 endforeach()
 foreach(key IN ITEMS CFBundleIdentifier CFBundleName NSHumanReadableCopyright)
-  if(NOT keys MATCHES "(^|;)${key}=[^;]+")
-    fail("Info.plist has no ${key}")
-  endif()
+  has("${keys}" "(^|;)${key}=[^;]+"
+    "Info.plist has no ${key}")
 endforeach()
 
 # PkgInfo: the package type, then the signature, copied into Contents/.
@@ -70,14 +80,12 @@ file(READ ${build}/bundle-files/PkgInfo pkginfo)
 if(NOT pkginfo STREQUAL "eFKTFXTC")
   fail("PkgInfo is \"${pkginfo}\"")
 endif()
-if(NOT ninja MATCHES "copy_if_different [^ ]*/PkgInfo [^ ]*/ZirvaMosaic.plugin/Contents/PkgInfo")
-  fail("the build does not copy PkgInfo into Contents/")
-endif()
+has("${ninja}" "copy_if_different [^ ]*/PkgInfo [^ ]*/ZirvaMosaic.plugin/Contents/PkgInfo"
+  "the build does not copy PkgInfo into Contents/")
 
 # The module is the bundle's only binary; the tools are linked beside the bundle.
-if(NOT ninja MATCHES "\nbuild ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic: CXX_MODULE_LIBRARY_LINKER")
-  fail("the module is not linked as Contents/MacOS/ZirvaMosaic")
-endif()
+has("${ninja}" "\nbuild ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic: CXX_MODULE_LIBRARY_LINKER"
+  "the module is not linked as Contents/MacOS/ZirvaMosaic")
 string(REGEX MATCHALL "\nbuild ZirvaMosaic.plugin/[^:]*:" inside "${ninja}")
 list(REMOVE_DUPLICATES inside)
 list(LENGTH inside count)
@@ -85,29 +93,24 @@ if(NOT count EQUAL 1)
   fail("the build writes more into the bundle: ${inside}")
 endif()
 foreach(tool IN ITEMS zmosaic zmosaic_pictures.so zirva_mosaic.so)
-  if(NOT ninja MATCHES "\nbuild ${tool}: CXX_[A-Z_]*LINKER")
-    fail("${tool} is not linked beside the bundle")
-  endif()
+  has("${ninja}" "\nbuild ${tool}: CXX_[A-Z_]*LINKER"
+    "${tool} is not linked beside the bundle")
 endforeach()
 
 # After linking: PkgInfo, the PiPL from the module's answers, and the signature last.
 string(REGEX MATCH "POST_BUILD = [^\n]*ZirvaMosaic.plugin[^\n]*" post "${ninja}")
-if(NOT post MATCHES "zm_pipl_resource [^ ]*/ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic [^ ]*/ZirvaMosaic.plugin/Contents/Resources/ZirvaMosaic.rsrc &&")
-  fail("the PiPL is not written from the module into Contents/Resources: ${post}")
-endif()
-if(NOT post MATCHES "&& /usr/bin/codesign --force --sign - [^ ]*/ZirvaMosaic.plugin$")
-  fail("signing ad hoc is not the last step: ${post}")
-endif()
+has("${post}" "zm_pipl_resource [^ ]*/ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic [^ ]*/ZirvaMosaic.plugin/Contents/Resources/ZirvaMosaic.rsrc &&"
+  "the PiPL is not written from the module into Contents/Resources: ${post}")
+has("${post}" "&& /usr/bin/codesign --force --sign - [^ ]*/ZirvaMosaic.plugin$"
+  "signing ad hoc is not the last step: ${post}")
 
 # Installed as the signed folder into the maker's shared folder of effects; nothing stripped,
 # no install name rewritten, and nothing of the effect in the frei0r folder.
 file(READ ${build}/cmake_install.cmake install)
-if(NOT install MATCHES "file\\(INSTALL DESTINATION \"/Library/Application Support/Adobe/Common/Plug-ins/7.0/MediaCore\" TYPE DIRECTORY FILES \"[^\"]*/ZirvaMosaic.plugin\" USE_SOURCE_PERMISSIONS\\)")
-  fail("the bundle is not installed as a folder into MediaCore")
-endif()
-if(install MATCHES "strip|install_name_tool|frei0r-1")
-  fail("the install changes or misplaces the bundle")
-endif()
+has("${install}" "file\\(INSTALL DESTINATION \"/Library/Application Support/Adobe/Common/Plug-ins/7.0/MediaCore\" TYPE DIRECTORY FILES \"[^\"]*/ZirvaMosaic.plugin\" USE_SOURCE_PERMISSIONS\\)"
+  "the bundle is not installed as a folder into MediaCore")
+lacks("${install}" "strip|install_name_tool|frei0r-1"
+  "the install changes or misplaces the bundle")
 
 # The plug-in's flags: both slices, no contraction, x86-64-v2 for the Intel slice alone.
 rule_of("${ninja}" "CMakeFiles/zm_grid.dir/grid/BuildGridInfo.cpp.o:" grid)
@@ -120,9 +123,8 @@ foreach(part IN ITEMS "-arch x86_64 -arch arm64" "-ffp-contract=off" "-Xarch_x86
   endif()
 endforeach()
 string(REPLACE "-Xarch_x86_64 -march=x86-64-v2" "" others "${flags}")
-if(others MATCHES "-march")
-  fail("an -march reaches every slice: ${flags}")
-endif()
+lacks("${others}" "-march"
+  "an -march reaches every slice: ${flags}")
 
 # Those flags on a probe: the Intel slice floors in one SSE4.1 instruction, and neither slice
 # fuses a multiply and an add, which clang does on arm64 unless told not to.
@@ -140,29 +142,24 @@ foreach(arch IN ITEMS x86_64 arm64)
   if(NOT status EQUAL 0 OR NOT code MATCHES "Fused")
     fail("the probe has no ${arch} slice")
   endif()
-  if(code MATCHES "fmadd|fmsub|fnmadd|fnmsub")
-    fail("the ${arch} slice fuses a multiply and an add")
-  endif()
+  lacks("${code}" "fmadd|fmsub|fnmadd|fnmsub"
+    "the ${arch} slice fuses a multiply and an add")
   set(code_${arch} "${code}")
 endforeach()
-if(NOT code_x86_64 MATCHES "roundsd")
-  fail("the Intel slice is not built for x86-64-v2")
-endif()
-if(NOT code_arm64 MATCHES "frintm")
-  fail("the arm64 slice does not floor in its own instruction")
-endif()
+has("${code_x86_64}" "roundsd"
+  "the Intel slice is not built for x86-64-v2")
+has("${code_arm64}" "frintm"
+  "the arm64 slice does not floor in its own instruction")
 
 # The plug-in alone: no tools, no tests; the resource tool and the emulator it loads the module
 # with are built for this machine's architecture only.
 configure(alone -DZM_PLUGIN_ONLY=ON)
 file(READ ${WORK}/alone/build.ninja alone)
-if(NOT alone MATCHES "\nbuild ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic: ")
-  fail("the plug-in alone builds no bundle")
-endif()
+has("${alone}" "\nbuild ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic: "
+  "the plug-in alone builds no bundle")
 foreach(target IN ITEMS zmosaic zirva_mosaic e2e_tests unit_tests bundle_tests)
-  if(alone MATCHES "cmake_object_order_depends_target_${target}:")
-    fail("the plug-in alone builds ${target}")
-  endif()
+  lacks("${alone}" "cmake_object_order_depends_target_${target}:"
+    "the plug-in alone builds ${target}")
 endforeach()
 foreach(object IN ITEMS bundle/CMakeFiles/zm_pipl_resource.dir/pipl_resource.cpp.o emulator/CMakeFiles/zm_emulator.dir/Host.cpp.o)
   rule_of("${alone}" "${object}:" rule)
