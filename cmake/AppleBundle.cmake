@@ -43,6 +43,8 @@ else()
 endif()
 set(ZM_BUNDLE_CONTENTS $<TARGET_BUNDLE_CONTENT_DIR:ZirvaMosaic>)
 add_dependencies(ZirvaMosaic zm_pipl_resource)
+# A changed resource tool links the module again, and so writes the PiPL and signs afresh.
+set_property(TARGET ZirvaMosaic APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:zm_pipl_resource>)
 add_custom_command(TARGET ZirvaMosaic POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZM_BUNDLE_FILES}/PkgInfo ${ZM_BUNDLE_CONTENTS}/PkgInfo
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZM_BUNDLE_CONTENTS}/Resources
