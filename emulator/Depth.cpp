@@ -26,8 +26,8 @@ void ConvertRows(const World& from, World& to) {
     for (A_long y = 0; y < from.height(); ++y) {
         for (A_long x = 0; x < from.width(); ++x) {
             const From& p = from.At<From>(x, y);
-            to.At<To>(x, y) = {Channel<To>(p.alpha / full), Channel<To>(p.red / full), Channel<To>(p.green / full),
-                               Channel<To>(p.blue / full)};
+            to.At<To>(x, y) = {Channel<To>(p.alpha / full), Channel<To>(p.red / full),
+                               Channel<To>(p.green / full), Channel<To>(p.blue / full)};
         }
     }
 }
@@ -37,7 +37,8 @@ void ConvertRows(const World& from, World& to) {
 PF_PixelFormat RenderFormat(PF_PixelFormat layerFormat, const DeclaredFlags& declared) {
     if (layerFormat == PF_PixelFormat_ARGB128 && declared.floatColor()) return layerFormat;
     if (layerFormat == PF_PixelFormat_ARGB32) return layerFormat;
-    return declared.deepColor() ? PF_PixelFormat(PF_PixelFormat_ARGB64) : PF_PixelFormat(PF_PixelFormat_ARGB32);
+    return declared.deepColor() ? PF_PixelFormat(PF_PixelFormat_ARGB64)
+                                : PF_PixelFormat(PF_PixelFormat_ARGB32);
 }
 
 std::unique_ptr<World> ConvertWorld(const World& from, PF_PixelFormat to, const WorldSource& worlds) {

@@ -42,15 +42,16 @@ PF_Err Progress(PF_ProgPtr, A_long, A_long) { return PF_Err_NONE; }
 // A custom interface and the layer's audio are not this host's to give.
 PF_Err RegisterUi(PF_ProgPtr, PF_CustomUIInfo*) { return NotServed("register_ui"); }
 
-PF_Err CheckoutLayerAudio(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long,
-                          PF_LayerAudio* audio) {
+PF_Err CheckoutLayerAudio(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long,
+                          A_long, PF_LayerAudio* audio) {
     if (audio != nullptr) *audio = nullptr;
     return NotServed("checkout_layer_audio");
 }
 
 PF_Err CheckinLayerAudio(PF_ProgPtr, PF_LayerAudio) { return NotServed("checkin_layer_audio"); }
 
-PF_Err GetAudioData(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*, A_long*) {
+PF_Err GetAudioData(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*,
+                    A_long*) {
     return NotServed("get_audio_data");
 }
 

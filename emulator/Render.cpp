@@ -61,7 +61,8 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
     if (options.path == RenderPath::Smart && !declared.smartRender()) {
         throw std::invalid_argument("SmartFX asked of an effect that does not declare it in Global Setup");
     }
-    const bool smart = options.path == RenderPath::Smart || (options.path == RenderPath::Host && declared.smartRender());
+    const bool smart =
+        options.path == RenderPath::Smart || (options.path == RenderPath::Host && declared.smartRender());
     std::unique_ptr<World> reduced =
         options.downsample.full() ? nullptr : Downsample(layer, options.downsample, host_.worlds());
     const World& atSize = reduced ? *reduced : layer;

@@ -131,9 +131,9 @@ PF_UtilCallbacks* UtilCallbacks() {
     static PF_UtilCallbacks table = [] {
         PF_UtilCallbacks t{};
         const PF_ANSICallbacksSuite1& ansi = kAnsiSuite;
-        t.ansi = {ansi.atan, ansi.atan2, ansi.ceil, ansi.cos,     ansi.exp,    ansi.fabs, ansi.floor,
-                  ansi.fmod, ansi.hypot, ansi.log,  ansi.log10,   ansi.pow,    ansi.sin,  ansi.sqrt,
-                  ansi.tan,  ansi.sprintf, ansi.strcpy, ansi.asin, ansi.acos, {0}};
+        t.ansi = {ansi.atan, ansi.atan2,   ansi.ceil,   ansi.cos,   ansi.exp,  ansi.fabs, ansi.floor,
+                  ansi.fmod, ansi.hypot,   ansi.log,    ansi.log10, ansi.pow,  ansi.sin,  ansi.sqrt,
+                  ansi.tan,  ansi.sprintf, ansi.strcpy, ansi.asin,  ansi.acos, {0}};
         t.iterate = Iterate8Suite()->iterate;
         t.iterate16 = Iterate16Suite()->iterate;
         t.iterate_generic = Iterate8Suite()->iterate_generic;
