@@ -24,8 +24,8 @@ double StepsOf(PF_PixelFormat format) {
 struct GateCase {
     const char* variant;
     PF_PixelFormat layer;
-    bool smart;                  // SmartFX commands rather than the classic Render
-    PF_PixelFormat renderedAt;   // the depth the effect is handed
+    bool smart;                 // SmartFX commands rather than the classic Render
+    PF_PixelFormat renderedAt;  // the depth the effect is handed
 };
 
 class DeclaredFlagsTest : public ::testing::TestWithParam<GateCase> {};
@@ -57,7 +57,8 @@ TEST_P(DeclaredFlagsTest, ServesOnlyWhatGlobalSetupDeclares) {
                 const double clamped = std::isnan(in[i]) ? 0.0 : std::fmin(std::fmax(in[i], 0.0), 1.0);
                 const double step = out[i] * steps;
                 ASSERT_NEAR(step, std::round(step), onStep) << x << "," << y << " channel " << i;
-                ASSERT_LE(std::fabs(out[i] - clamped), 0.5 / steps + onStep / steps) << x << "," << y << " channel " << i;
+                ASSERT_LE(std::fabs(out[i] - clamped), 0.5 / steps + onStep / steps)
+                    << x << "," << y << " channel " << i;
             }
         }
     }
@@ -73,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"deep", PF_PixelFormat_ARGB64, false, PF_PixelFormat_ARGB64},
                       GateCase{"deep", PF_PixelFormat_ARGB128, false, PF_PixelFormat_ARGB64}),
     [](const auto& info) {
-        return std::string(info.param.variant) + "_" + std::to_string(zm::WithPixel(info.param.layer, []<class Pixel>(Pixel) {
-                   return zm::PixelTraits<Pixel>::bits;
-               }));
+        return std::string(info.param.variant) + "_" +
+               std::to_string(zm::WithPixel(info.param.layer,
+                                            []<class Pixel>(Pixel) { return zm::PixelTraits<Pixel>::bits; }));
     });
 
 TEST(DeclaredFlags, SmartFXAskedOfAnEffectWithoutItIsRefused) {

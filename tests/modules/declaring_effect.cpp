@@ -22,7 +22,7 @@ size_t PixelBytes(SPBasicSuite* basic, const PF_EffectWorld* world) {
         static_cast<const PF_WorldSuite2*>(suite)->PF_GetPixelFormat(world, &format);
         basic->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
     }
-    return format == PF_PixelFormat_ARGB128 ? sizeof(PF_PixelFloat)
+    return format == PF_PixelFormat_ARGB128  ? sizeof(PF_PixelFloat)
            : format == PF_PixelFormat_ARGB64 ? sizeof(PF_Pixel16)
                                              : sizeof(PF_Pixel);
 }
@@ -30,7 +30,8 @@ size_t PixelBytes(SPBasicSuite* basic, const PF_EffectWorld* world) {
 // Copies into out the pixels of in that lie at (left, top) and on.
 void Copy(const PF_EffectWorld* in, A_long left, A_long top, PF_EffectWorld* out, size_t pixel) {
     for (A_long y = 0; y < out->height; ++y) {
-        const char* from = reinterpret_cast<const char*>(in->data) + static_cast<ptrdiff_t>(y + top) * in->rowbytes;
+        const char* from =
+            reinterpret_cast<const char*>(in->data) + static_cast<ptrdiff_t>(y + top) * in->rowbytes;
         char* to = reinterpret_cast<char*>(out->data) + static_cast<ptrdiff_t>(y) * out->rowbytes;
         std::memcpy(to, from + static_cast<size_t>(left) * pixel, static_cast<size_t>(out->width) * pixel);
     }
@@ -46,8 +47,9 @@ PF_Err Render(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*
         case PF_Cmd_SMART_PRE_RENDER: {
             auto* pre = static_cast<PF_PreRenderExtra*>(extra);
             PF_CheckoutResult result{};
-            const PF_Err err = pre->cb->checkout_layer(in->effect_ref, 0, 0, &pre->input->output_request,
-                                                       in->current_time, in->time_step, in->time_scale, &result);
+            const PF_Err err =
+                pre->cb->checkout_layer(in->effect_ref, 0, 0, &pre->input->output_request, in->current_time,
+                                        in->time_step, in->time_scale, &result);
             if (err != PF_Err_NONE) return err;
             pre->output->result_rect = pre->output->max_result_rect = result.result_rect;
             return PF_Err_NONE;
@@ -74,12 +76,12 @@ extern "C" {
 DllExport PF_Err PluginDataEntryFunction2(PF_PluginDataPtr data, PF_PluginDataCB2 callback, SPBasicSuite*,
                                           const char*, const char*) {
     auto text = [](const char* s) { return reinterpret_cast<const A_u_char*>(s); };
-    return callback(data, text("Declaring Effect"), text("Declaring_Effect"), text("Tests"), text("EffectMain"),
-                    0x65464B54, PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS, 8, text(""));
+    return callback(data, text("Declaring Effect"), text("Declaring_Effect"), text("Tests"),
+                    text("EffectMain"), 0x65464B54, PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS, 8, text(""));
 }
 
-DllExport PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef* output,
-                            void* extra) {
+DllExport PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params,
+                            PF_LayerDef* output, void* extra) {
     switch (cmd) {
         case PF_Cmd_GLOBAL_SETUP:
             out->out_flags = ZM_OUT_FLAGS;
