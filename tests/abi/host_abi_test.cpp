@@ -33,28 +33,30 @@ struct Checked {
 // when sdk/ leaves that field or function out.
 Checked CheckAll() {
     Checked c;
-    auto add = [&](std::string what, long long ours, long long host) { c.facts.push_back({what, ours, host}); };
+    auto add = [&](std::string what, long long ours, long long host) {
+        c.facts.push_back({what, ours, host});
+    };
 #define ZM_RECORD(record, size) add("size of " #record, sizeof(record), size);
-#define ZM_FIELD(record, field, offset)                                                    \
-    [&]<class T>(std::type_identity<T>) {                                                  \
-        if constexpr (requires { &T::field; }) {                                           \
-            add("offset of " #record "." #field, offsetof(T, field), offset);              \
-        } else {                                                                           \
-            ++c.skipped;                                                                   \
-        }                                                                                  \
+#define ZM_FIELD(record, field, offset)                                       \
+    [&]<class T>(std::type_identity<T>) {                                     \
+        if constexpr (requires { &T::field; }) {                              \
+            add("offset of " #record "." #field, offsetof(T, field), offset); \
+        } else {                                                              \
+            ++c.skipped;                                                      \
+        }                                                                     \
     }(std::type_identity<record>{});
-#define ZM_NESTED(record, member, field, offset)                                           \
-    add("offset of " #record "." #member "." #field,                                       \
+#define ZM_NESTED(record, member, field, offset)     \
+    add("offset of " #record "." #member "." #field, \
         offsetof(record, member.field) - offsetof(record, member), offset);
 #define ZM_TYPE(name, size) add("size of " #name, sizeof(name), size);
-#define ZM_FUNCTION(record, field, ...)                                                    \
-    [&]<class T>(std::type_identity<T>) {                                                  \
-        if constexpr (requires { &T::field; }) {                                           \
-            add("prototype of " #record "." #field " is " #__VA_ARGS__,                    \
-                std::is_same_v<decltype(T::field), __VA_ARGS__>, 1);                       \
-        } else {                                                                           \
-            ++c.skipped;                                                                   \
-        }                                                                                  \
+#define ZM_FUNCTION(record, field, ...)                                 \
+    [&]<class T>(std::type_identity<T>) {                               \
+        if constexpr (requires { &T::field; }) {                        \
+            add("prototype of " #record "." #field " is " #__VA_ARGS__, \
+                std::is_same_v<decltype(T::field), __VA_ARGS__>, 1);    \
+        } else {                                                        \
+            ++c.skipped;                                                \
+        }                                                               \
     }(std::type_identity<record>{});
 #define ZM_ENTRY(type, ...) add(#type " is " #__VA_ARGS__, std::is_same_v<type, __VA_ARGS__>, 1);
 #define ZM_CONSTANT(name, value) add("value of " #name, static_cast<long long>(name), value##LL);

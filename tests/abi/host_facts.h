@@ -492,69 +492,134 @@ ZM_FUNCTION(PF_ANSICallbacksSuite1, sprintf, int (*)(A_char*, const A_char*, ...
 ZM_FUNCTION(PF_ANSICallbacksSuite1, strcpy, A_char* (*)(A_char*, const A_char*))
 ZM_FUNCTION(PF_ANSICallbacksSuite1, asin, A_FpLong (*)(A_FpLong))
 ZM_FUNCTION(PF_ANSICallbacksSuite1, acos, A_FpLong (*)(A_FpLong))
-ZM_FUNCTION(PF_WorldSuite2, PF_NewWorld, PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat, PF_EffectWorld*))
+ZM_FUNCTION(PF_WorldSuite2, PF_NewWorld,
+            PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat, PF_EffectWorld*))
 ZM_FUNCTION(PF_WorldSuite2, PF_DisposeWorld, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*))
 ZM_FUNCTION(PF_WorldSuite2, PF_GetPixelFormat, PF_Err (*)(const PF_EffectWorld*, PF_PixelFormat*))
-ZM_FUNCTION(PF_Iterate8Suite2, iterate, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_Err (*)(void*, A_long, A_long, PF_Pixel*, PF_Pixel*), PF_EffectWorld*))
-ZM_FUNCTION(PF_Iterate8Suite2, iterate_origin, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_Err (*)(void*, A_long, A_long, PF_Pixel*, PF_Pixel*), PF_EffectWorld*))
-ZM_FUNCTION(PF_Iterate8Suite2, iterate_lut, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*))
-ZM_FUNCTION(PF_Iterate8Suite2, iterate_origin_non_clip_src, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_Err (*)(void*, A_long, A_long, PF_Pixel*, PF_Pixel*), PF_EffectWorld*))
-ZM_FUNCTION(PF_Iterate8Suite2, iterate_generic, PF_Err (*)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long)))
-ZM_FUNCTION(PF_iterate16Suite2, iterate, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_Err (*)(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*), PF_EffectWorld*))
-ZM_FUNCTION(PF_iterate16Suite2, iterate_origin, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_Err (*)(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*), PF_EffectWorld*))
-ZM_FUNCTION(PF_iterate16Suite2, iterate_origin_non_clip_src, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_Err (*)(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*), PF_EffectWorld*))
-ZM_FUNCTION(PF_iterateFloatSuite1, iterate, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixelFloatFunc, PF_EffectWorld*))
-ZM_FUNCTION(PF_iterateFloatSuite1, iterate_origin, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixelFloatFunc, PF_EffectWorld*))
-ZM_FUNCTION(PF_iterateFloatSuite1, iterate_origin_non_clip_src, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixelFloatFunc, PF_EffectWorld*))
-ZM_FUNCTION(PF_InteractCallbacks, checkout_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*))
+ZM_FUNCTION(PF_Iterate8Suite2, iterate,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
+                       PF_Err (*)(void*, A_long, A_long, PF_Pixel*, PF_Pixel*), PF_EffectWorld*))
+ZM_FUNCTION(PF_Iterate8Suite2, iterate_origin,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_Err (*)(void*, A_long, A_long, PF_Pixel*, PF_Pixel*), PF_EffectWorld*))
+ZM_FUNCTION(PF_Iterate8Suite2, iterate_lut,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*,
+                       A_u_char*, A_u_char*, PF_EffectWorld*))
+ZM_FUNCTION(PF_Iterate8Suite2, iterate_origin_non_clip_src,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_Err (*)(void*, A_long, A_long, PF_Pixel*, PF_Pixel*), PF_EffectWorld*))
+ZM_FUNCTION(PF_Iterate8Suite2, iterate_generic,
+            PF_Err (*)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long)))
+ZM_FUNCTION(PF_iterate16Suite2, iterate,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
+                       PF_Err (*)(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*), PF_EffectWorld*))
+ZM_FUNCTION(PF_iterate16Suite2, iterate_origin,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_Err (*)(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*), PF_EffectWorld*))
+ZM_FUNCTION(PF_iterate16Suite2, iterate_origin_non_clip_src,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_Err (*)(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*), PF_EffectWorld*))
+ZM_FUNCTION(PF_iterateFloatSuite1, iterate,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
+                       PF_IteratePixelFloatFunc, PF_EffectWorld*))
+ZM_FUNCTION(PF_iterateFloatSuite1, iterate_origin,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_IteratePixelFloatFunc, PF_EffectWorld*))
+ZM_FUNCTION(PF_iterateFloatSuite1, iterate_origin_non_clip_src,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_IteratePixelFloatFunc, PF_EffectWorld*))
+ZM_FUNCTION(PF_InteractCallbacks, checkout_param,
+            PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*))
 ZM_FUNCTION(PF_InteractCallbacks, checkin_param, PF_Err (*)(PF_ProgPtr, PF_ParamDef*))
 ZM_FUNCTION(PF_InteractCallbacks, add_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr))
 ZM_FUNCTION(PF_InteractCallbacks, abort, PF_Err (*)(PF_ProgPtr))
 ZM_FUNCTION(PF_InteractCallbacks, progress, PF_Err (*)(PF_ProgPtr, A_long, A_long))
 ZM_FUNCTION(PF_InteractCallbacks, register_ui, PF_Err (*)(PF_ProgPtr, PF_CustomUIInfo*))
-ZM_FUNCTION(PF_InteractCallbacks, checkout_layer_audio, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long, PF_LayerAudio*))
+ZM_FUNCTION(PF_InteractCallbacks, checkout_layer_audio,
+            PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long,
+                       PF_LayerAudio*))
 ZM_FUNCTION(PF_InteractCallbacks, checkin_layer_audio, PF_Err (*)(PF_ProgPtr, PF_LayerAudio))
-ZM_FUNCTION(PF_InteractCallbacks, get_audio_data, PF_Err (*)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*, A_long*))
+ZM_FUNCTION(PF_InteractCallbacks, get_audio_data,
+            PF_Err (*)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*,
+                       A_long*))
 ZM_FUNCTION(_PF_UtilCallbacks, begin_sampling, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*))
-ZM_FUNCTION(_PF_UtilCallbacks, subpixel_sample, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*))
-ZM_FUNCTION(_PF_UtilCallbacks, area_sample, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*))
+ZM_FUNCTION(_PF_UtilCallbacks, subpixel_sample,
+            PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*))
+ZM_FUNCTION(_PF_UtilCallbacks, area_sample,
+            PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*))
 ZM_FUNCTION(_PF_UtilCallbacks, end_sampling, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*))
-ZM_FUNCTION(_PF_UtilCallbacks, composite_rect, PF_Err (*)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long, PF_Field, PF_XferMode, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, blend, PF_Err (*)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, convolve, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags, A_long, void*, void*, void*, void*, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, copy, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, PF_Rect*, PF_Rect*))
+ZM_FUNCTION(_PF_UtilCallbacks, composite_rect,
+            PF_Err (*)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long, PF_Field, PF_XferMode,
+                       PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, blend,
+            PF_Err (*)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, convolve,
+            PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags, A_long, void*, void*,
+                       void*, void*, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, copy,
+            PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, PF_Rect*, PF_Rect*))
 ZM_FUNCTION(_PF_UtilCallbacks, fill, PF_Err (*)(PF_ProgPtr, const PF_Pixel*, const PF_Rect*, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, gaussian_kernel, PF_Err (*)(PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long*, void*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel8Func, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, gaussian_kernel,
+            PF_Err (*)(PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long*, void*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
+                       PF_IteratePixel8Func, PF_EffectWorld*))
 ZM_FUNCTION(_PF_UtilCallbacks, premultiply, PF_Err (*)(PF_ProgPtr, A_long, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, premultiply_color, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel*, A_long, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, new_world, PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_NewWorldFlags, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, premultiply_color,
+            PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel*, A_long, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, new_world,
+            PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_NewWorldFlags, PF_EffectWorld*))
 ZM_FUNCTION(_PF_UtilCallbacks, dispose_world, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate_lut, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, transfer_rect, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect*, const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, transform_world, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*, A_long, PF_Boolean, const PF_Rect*, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_IteratePixel8Func, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate_lut,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*,
+                       A_u_char*, A_u_char*, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, transfer_rect,
+            PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect*, const PF_EffectWorld*,
+                       const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, transform_world,
+            PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld*,
+                       const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*, A_long,
+                       PF_Boolean, const PF_Rect*, PF_EffectWorld*))
 ZM_FUNCTION(_PF_UtilCallbacks, host_new_handle, PF_Handle (*)(A_u_longlong))
 ZM_FUNCTION(_PF_UtilCallbacks, host_lock_handle, void* (*)(PF_Handle))
 ZM_FUNCTION(_PF_UtilCallbacks, host_unlock_handle, void (*)(PF_Handle))
 ZM_FUNCTION(_PF_UtilCallbacks, host_dispose_handle, void (*)(PF_Handle))
-ZM_FUNCTION(_PF_UtilCallbacks, get_callback_addr, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID, PF_CallbackFunc*))
+ZM_FUNCTION(_PF_UtilCallbacks, get_callback_addr,
+            PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID, PF_CallbackFunc*))
 ZM_FUNCTION(_PF_UtilCallbacks, app, PF_Err (*)(PF_ProgPtr, A_long, ...))
 ZM_FUNCTION(_PF_UtilCallbacks, get_platform_data, PF_Err (*)(PF_ProgPtr, PF_PlatDataID, void*))
 ZM_FUNCTION(_PF_UtilCallbacks, host_get_handle_size, A_u_longlong (*)(PF_Handle))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin_non_clip_src, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate_generic, PF_Err (*)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long)))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin_non_clip_src,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_IteratePixel8Func, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate_generic,
+            PF_Err (*)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long)))
 ZM_FUNCTION(_PF_UtilCallbacks, host_resize_handle, PF_Err (*)(A_u_longlong, PF_Handle*))
-ZM_FUNCTION(_PF_UtilCallbacks, subpixel_sample16, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*))
-ZM_FUNCTION(_PF_UtilCallbacks, area_sample16, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*))
-ZM_FUNCTION(_PF_UtilCallbacks, fill16, PF_Err (*)(PF_ProgPtr, const PF_Pixel16*, const PF_Rect*, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, premultiply_color16, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel16*, A_long, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel16Func, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*))
-ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin_non_clip_src16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, subpixel_sample16,
+            PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*))
+ZM_FUNCTION(_PF_UtilCallbacks, area_sample16,
+            PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*))
+ZM_FUNCTION(_PF_UtilCallbacks, fill16,
+            PF_Err (*)(PF_ProgPtr, const PF_Pixel16*, const PF_Rect*, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, premultiply_color16,
+            PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel16*, A_long, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate16,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
+                       PF_IteratePixel16Func, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin16,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_IteratePixel16Func, PF_EffectWorld*))
+ZM_FUNCTION(_PF_UtilCallbacks, iterate_origin_non_clip_src16,
+            PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                       PF_IteratePixel16Func, PF_EffectWorld*))
 ZM_FUNCTION(_PF_UtilCallbacks, get_pixel_data8, PF_Err (*)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel8**))
 ZM_FUNCTION(_PF_UtilCallbacks, get_pixel_data16, PF_Err (*)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel16**))
-ZM_FUNCTION(PF_PreRenderCallbacks, checkout_layer, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, const PF_RenderRequest*, A_long, A_long, A_u_long, PF_CheckoutResult*))
+ZM_FUNCTION(PF_PreRenderCallbacks, checkout_layer,
+            PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, const PF_RenderRequest*, A_long, A_long, A_u_long,
+                       PF_CheckoutResult*))
 ZM_FUNCTION(PF_PreRenderCallbacks, GuidMixInPtr, PF_Err (*)(PF_ProgPtr, A_u_long, const void*))
 ZM_FUNCTION(PF_SmartRenderCallbacks, checkout_layer_pixels, PF_Err (*)(PF_ProgPtr, A_long, PF_EffectWorld**))
 ZM_FUNCTION(PF_SmartRenderCallbacks, checkin_layer_pixels, PF_Err (*)(PF_ProgPtr, A_long))
@@ -586,7 +651,8 @@ ZM_FUNCTION(PF_ColorCallbacks, Luminance, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_lo
 ZM_FUNCTION(PF_ColorCallbacks, Hue, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*))
 ZM_FUNCTION(PF_ColorCallbacks, Lightness, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*))
 ZM_FUNCTION(PF_ColorCallbacks, Saturation, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*))
-ZM_ENTRY(PF_PluginDataCB2, A_Err (*)(PF_PluginDataPtr, const A_u_char*, const A_u_char*, const A_u_char*, const A_u_char*, A_long, A_long, A_long, A_long, const A_u_char*))
+ZM_ENTRY(PF_PluginDataCB2, A_Err (*)(PF_PluginDataPtr, const A_u_char*, const A_u_char*, const A_u_char*,
+                                     const A_u_char*, A_long, A_long, A_long, A_long, const A_u_char*))
 ZM_ENTRY(PF_EffectMainPtr, PF_Err (*)(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamList, PF_LayerDef*, void*))
 
 // The host's constants: ZM_CONSTANT(name, value), ZM_NAME(name, "text") for suite names.
