@@ -102,7 +102,8 @@ int Iterate8(void*, int32_t, int32_t, void* src, const void*, void* refcon, Pixe
                 y < Read<int32_t>(src, at::kWorldHeight)) {
                 in = Read<unsigned char*>(src, at::kData) + y * Read<int32_t>(src, at::kRowBytes) + 4 * x;
             }
-            unsigned char* out = Read<unsigned char*>(dst, at::kData) + y * Read<int32_t>(dst, at::kRowBytes) + 4 * x;
+            unsigned char* out =
+                Read<unsigned char*>(dst, at::kData) + y * Read<int32_t>(dst, at::kRowBytes) + 4 * x;
             if (const int err = fn(refcon, x, y, in, out)) return err;
         }
     }
@@ -130,10 +131,10 @@ struct RawHost {
 
     static int Acquire(const char* name, int32_t version, const void** suite) {
         const std::string n = name;
-        *suite = n == "PF ANSI Suite" && version == 1            ? current->ansi.base()
-                 : n == "PF World Suite" && version == 2         ? current->world.base()
-                 : n == "PF Iterate8 Suite" && version == 2      ? current->iterate8.base()
-                                                                 : nullptr;
+        *suite = n == "PF ANSI Suite" && version == 1       ? current->ansi.base()
+                 : n == "PF World Suite" && version == 2    ? current->world.base()
+                 : n == "PF Iterate8 Suite" && version == 2 ? current->iterate8.base()
+                                                            : nullptr;
         if (*suite == nullptr) return 1;
         ++current->held;
         return 0;
@@ -231,13 +232,22 @@ TEST_F(RawBoundaryTest, ParamsSetupHandsOverDefinitionsOfTheHostsLayout) {
         const char* name;
         int32_t flags;
     };
-    const Expected expected[] = {
-        {1, 13, "Grid", 0},          {2, 7, "Grid Geometry", 0}, {3, 6, "Grid Center", 0},
-        {4, 7, "Grid Anchor", 32},   {5, 3, "Grid Rotation", 32}, {6, 10, "Cell Size", 32},
-        {7, 10, "Cell Scale U", 32}, {8, 10, "Cell Scale V", 32}, {9, 14, "", 0},
-        {10, 13, "Mosaic", 0},       {29, 7, "Sample", 0},        {28, 10, "Gap Width", 32},
-        {23, 14, "", 0},             {24, 13, "Rendering", 32},   {25, 4, "Antialiasing", 32},
-        {27, 14, "", 0}};
+    const Expected expected[] = {{1, 13, "Grid", 0},
+                                 {2, 7, "Grid Geometry", 0},
+                                 {3, 6, "Grid Center", 0},
+                                 {4, 7, "Grid Anchor", 32},
+                                 {5, 3, "Grid Rotation", 32},
+                                 {6, 10, "Cell Size", 32},
+                                 {7, 10, "Cell Scale U", 32},
+                                 {8, 10, "Cell Scale V", 32},
+                                 {9, 14, "", 0},
+                                 {10, 13, "Mosaic", 0},
+                                 {29, 7, "Sample", 0},
+                                 {28, 10, "Gap Width", 32},
+                                 {23, 14, "", 0},
+                                 {24, 13, "Rendering", 32},
+                                 {25, 4, "Antialiasing", 32},
+                                 {27, 14, "", 0}};
     ASSERT_EQ(added.size(), std::size(expected));
     for (size_t i = 0; i < added.size(); ++i) {
         const unsigned char* d = added[i].data();
@@ -322,17 +332,17 @@ TEST_F(RawBoundaryTest, ClassicRenderReadsInDataAndDefinitionsAtTheHostsOffsets)
     const int32_t types[17] = {0, 13, 7, 6, 7, 3, 10, 10, 10, 14, 13, 7, 10, 14, 13, 4, 14};
     for (int i = 0; i < 17; ++i) defs[i].Put(at::kParamType, types[i]);
     std::memcpy(defs[0].base() + at::kU, input.base(), at::kWorld);
-    defs[2].Put<int32_t>(at::kU, 4);                  // Hex
-    defs[3].Put<int32_t>(at::kU, 15 << 16);           // the centre at half size, 16.16
+    defs[2].Put<int32_t>(at::kU, 4);         // Hex
+    defs[3].Put<int32_t>(at::kU, 15 << 16);  // the centre at half size, 16.16
     defs[3].Put<int32_t>(at::kU + 4, 10 << 16);
-    defs[4].Put<int32_t>(at::kU, 1);                  // Vertex
-    defs[5].Put<int32_t>(at::kU, 30 << 16);           // degrees, 16.16
-    defs[6].Put<double>(at::kU, 12.0);                // Cell Size, full-size pixels
+    defs[4].Put<int32_t>(at::kU, 1);         // Vertex
+    defs[5].Put<int32_t>(at::kU, 30 << 16);  // degrees, 16.16
+    defs[6].Put<double>(at::kU, 12.0);       // Cell Size, full-size pixels
     defs[7].Put<double>(at::kU, 100.0);
     defs[8].Put<double>(at::kU, 80.0);
-    defs[11].Put<int32_t>(at::kU, 1);                 // Average
-    defs[12].Put<double>(at::kU, 1.0);                // Gap Width
-    defs[15].Put<int32_t>(at::kU, 1);                 // antialiased
+    defs[11].Put<int32_t>(at::kU, 1);   // Average
+    defs[12].Put<double>(at::kU, 1.0);  // Gap Width
+    defs[15].Put<int32_t>(at::kU, 1);   // antialiased
     std::vector<void*> params;
     for (Raw& d : defs) params.push_back(d.base());
 
@@ -356,7 +366,8 @@ TEST_F(RawBoundaryTest, ClassicRenderReadsInDataAndDefinitionsAtTheHostsOffsets)
     ASSERT_EQ(expected.height(), outH);
     int differing = 0;
     for (int32_t y = 0; y < outH; ++y) {
-        differing += std::memcmp(pixels.data() + static_cast<size_t>(y) * outW * 4, expected.Row(y), outW * 4) != 0;
+        differing +=
+            std::memcmp(pixels.data() + static_cast<size_t>(y) * outW * 4, expected.Row(y), outW * 4) != 0;
     }
     EXPECT_EQ(differing, 0) << "rows that differ from the emulator's render";
 }
