@@ -487,6 +487,16 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
         OIIO::ImageBufAlgo::paste(canvas, layer.xbegin, layer.ybegin, 0, 0, pixels);
         pixels = std::move(canvas);
     }
+    // A float world's values beyond 0 to 1 (HDR) are clipped to a format of integers.
+    if (world.format() == PF_PixelFormat_ARGB128 && !stored.is_floating_point()) {
+        std::vector<int> all(channels);
+        std::iota(all.begin(), all.end(), 0);
+        if (BeyondOneOrZero(pixels, all)) {
+            warning += (warning.empty() ? "" : "; ") + formatPath +
+                       ": the format holds values from 0 to 1 only, so the picture's values beyond them are "
+                       "clipped (OpenEXR keeps them)";
+        }
+    }
     if (premultiply && format == "webp") {
         PremultiplyForWebp(pixels);
     } else if (premultiply) {

@@ -40,7 +40,8 @@ std::optional<std::vector<Chunk>> Chunks(std::span<const unsigned char> file) {
     return chunks;
 }
 
-void PutChunk(std::vector<unsigned char>& out, std::string_view name, std::span<const unsigned char> payload) {
+void PutChunk(std::vector<unsigned char>& out, std::string_view name,
+              std::span<const unsigned char> payload) {
     out.insert(out.end(), name.begin(), name.end());
     PutLittle(out, static_cast<uint32_t>(payload.size()), 4);
     out.insert(out.end(), payload.begin(), payload.end());

@@ -11,8 +11,8 @@ namespace zm::cli {
 
 // What a WebP file says besides its picture; nothing for bytes that are not a whole WebP file.
 struct WebpFacts {
-    bool lossless = false;                 // a VP8L picture, not a VP8 one
-    std::vector<unsigned char> profile;    // the ICCP chunk, empty for none
+    bool lossless = false;               // a VP8L picture, not a VP8 one
+    std::vector<unsigned char> profile;  // the ICCP chunk, empty for none
 };
 std::optional<WebpFacts> ReadWebpFacts(std::span<const unsigned char> file);
 

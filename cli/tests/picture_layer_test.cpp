@@ -20,9 +20,9 @@ void ExpectSamePixels(const RawImage& got, const RawImage& expected, const std::
 
 // Options that place the grid off the centre and turned, so that a render of the stored frame
 // differs from one of the frame shown.
-const std::vector<std::string> kGrid = {"-q",          "--cell-size",       "7",  "--grid-center",
-                                        "13,9",        "--grid-rotation",   "20", "--grid-geometry",
-                                        "triangle",    "--gap-width",       "1"};
+const std::vector<std::string> kGrid = {"-q",       "--cell-size",     "7",  "--grid-center",
+                                        "13,9",     "--grid-rotation", "20", "--grid-geometry",
+                                        "triangle", "--gap-width",     "1"};
 
 struct OrientationCase {
     int orientation;
@@ -77,20 +77,23 @@ TEST_P(DataWindowTest, SequenceRendersAsTheFramesStoredWhole) {
     const std::string channels = GetParam().channels;
     const std::vector<std::string> windows = {"32x24+5+7", "40x30+10+3", "64x48+0+0"};
     std::string script =
-        "oiiotool --pattern fill:topleft=1,0,0,1:topright=0,1,0,1:bottomleft=0,0,1,1:bottomright=1,1,1,1 64x48 4 "
+        "oiiotool --pattern fill:topleft=1,0,0,1:topright=0,1,0,1:bottomleft=0,0,1,1:bottomright=1,1,1,1 "
+        "64x48 4 "
         "--ch " +
         channels + " -o whole.exr";
     // Stored whole, pixels outside the data window are transparent black.
-    const std::string whole = channels.find('A') != std::string::npos ? "--croptofull" : "--ch R,G,B,A=1 --croptofull";
+    const std::string whole =
+        channels.find('A') != std::string::npos ? "--croptofull" : "--ch R,G,B,A=1 --croptofull";
     for (size_t i = 0; i < windows.size(); ++i) {
         const std::string frame = std::to_string(i + 1);
-        script += " && oiiotool whole.exr --crop " + windows[i] + " -o part." + frame + ".exr" + " && oiiotool part." +
-                  frame + ".exr " + whole + " -o full." + frame + ".exr";
+        script += " && oiiotool whole.exr --crop " + windows[i] + " -o part." + frame + ".exr" +
+                  " && oiiotool part." + frame + ".exr " + whole + " -o full." + frame + ".exr";
     }
     const RunResult made = RunProgram({"sh", "-c", script});
     ASSERT_EQ(made.status, 0) << made.err;
     for (const char* kind : {"part", "full"}) {
-        std::vector<std::string> args = {"render", std::string(kind) + ".#.exr", std::string("out-") + kind + ".#.exr"};
+        std::vector<std::string> args = {"render", std::string(kind) + ".#.exr",
+                                         std::string("out-") + kind + ".#.exr"};
         args.insert(args.end(), kGrid.begin(), kGrid.end());
         const RunResult run = Zmosaic(args);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -106,16 +109,17 @@ TEST_P(DataWindowTest, SequenceRendersAsTheFramesStoredWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, DataWindowTest,
-                         ::testing::Values(WindowCase{"with_alpha", "R,G,B,A"}, WindowCase{"without_alpha", "R,G,B"}),
+                         ::testing::Values(WindowCase{"with_alpha", "R,G,B,A"},
+                                           WindowCase{"without_alpha", "R,G,B"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A data window past the display window: the display window renders as the frame cut to it,
 // and the overscan around it is written as it was read.
 TEST_F(CliTest, OverscanIsKeptAsItIs) {
-    const RunResult made = RunProgram(
-        {"sh", "-c",
-         "oiiotool --pattern checker:color1=0.9,0.2,0.1,1:color2=0.1,0.3,0.8,1 80x60 4 --origin -8-6 --fullsize "
-         "64x48+0+0 -o in.exr && oiiotool in.exr --croptofull -o shown.exr"});
+    const RunResult made = RunProgram({"sh", "-c",
+                                       "oiiotool --pattern checker:color1=0.9,0.2,0.1,1:color2=0.1,0.3,0.8,1 "
+                                       "80x60 4 --origin -8-6 --fullsize "
+                                       "64x48+0+0 -o in.exr && oiiotool in.exr --croptofull -o shown.exr"});
     ASSERT_EQ(made.status, 0) << made.err;
     std::vector<std::string> args = {"render", "in.exr", "out.exr"};
     args.insert(args.end(), kGrid.begin(), kGrid.end());
