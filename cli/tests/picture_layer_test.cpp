@@ -18,18 +18,24 @@ void ExpectSamePixels(const RawImage& got, const RawImage& expected, const std::
     EXPECT_EQ(differing, 0) << what << ": values that differ";
 }
 
-// Options that place the grid off the centre and turned, so that a render of the stored frame
-// differs from one of the frame shown.
-const std::vector<std::string> kGrid = {"-q",       "--cell-size",     "7",  "--grid-center",
-                                        "13,9",     "--grid-rotation", "20", "--grid-geometry",
-                                        "triangle", "--gap-width",     "1"};
+class LayerTest : public CliTest {
+protected:
+    // Renders in to out with the grid off the centre and turned, so that a render of the
+    // stored frame differs from one of the frame shown.
+    void Render(const std::string& in, const std::string& out) const {
+        const RunResult run =
+            Zmosaic({"render", in, out, "-q", "--cell-size", "7", "--grid-center", "13,9", "--grid-rotation",
+                     "20", "--grid-geometry", "triangle", "--gap-width", "1"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+};
 
 struct OrientationCase {
     int orientation;
     const char* stored;  // the oiiotool operations that make the stored frame from the one shown
 };
 
-class OrientationTest : public CliTest, public ::testing::WithParamInterface<OrientationCase> {};
+class OrientationTest : public LayerTest, public ::testing::WithParamInterface<OrientationCase> {};
 
 // EXIF's orientations: 2 mirrored, 3 half a turn, 4 flipped, 5 transposed, 6 a quarter turn
 // clockwise, 7 transposed across the other diagonal, 8 a quarter turn anticlockwise.
@@ -42,14 +48,8 @@ TEST_P(OrientationTest, RendersThePictureShownAndWritesItUpright) {
          "uint8 -o shown.png && oiiotool shown.png " +
              std::string(c.stored) + " --orientation " + orientation + " -o in.tif"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::string> args = {"render", "in.tif", "out.tif"};
-    args.insert(args.end(), kGrid.begin(), kGrid.end());
-    RunResult run = Zmosaic(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    args[1] = "shown.png";
-    args[2] = "expected.tif";
-    run = Zmosaic(args);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NO_FATAL_FAILURE(Render("in.tif", "out.tif"));
+    ASSERT_NO_FATAL_FAILURE(Render("shown.png", "expected.tif"));
     auto out = OIIO::ImageInput::open(Path("out.tif"));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->spec().get_int_attribute("Orientation", 1), 1);
@@ -69,7 +69,7 @@ struct WindowCase {
     const char* channels;  // of the frames
 };
 
-class DataWindowTest : public CliTest, public ::testing::WithParamInterface<WindowCase> {};
+class DataWindowTest : public LayerTest, public ::testing::WithParamInterface<WindowCase> {};
 
 // Frames whose data windows vary within the display window render as the same frames stored
 // whole, with transparent pixels outside the data window (a frame without alpha gains it).
@@ -91,13 +91,8 @@ TEST_P(DataWindowTest, SequenceRendersAsTheFramesStoredWhole) {
     }
     const RunResult made = RunProgram({"sh", "-c", script});
     ASSERT_EQ(made.status, 0) << made.err;
-    for (const char* kind : {"part", "full"}) {
-        std::vector<std::string> args = {"render", std::string(kind) + ".#.exr",
-                                         std::string("out-") + kind + ".#.exr"};
-        args.insert(args.end(), kGrid.begin(), kGrid.end());
-        const RunResult run = Zmosaic(args);
-        ASSERT_EQ(run.status, 0) << run.err;
-    }
+    ASSERT_NO_FATAL_FAILURE(Render("part.#.exr", "out-part.#.exr"));
+    ASSERT_NO_FATAL_FAILURE(Render("full.#.exr", "out-full.#.exr"));
     for (size_t i = 1; i <= windows.size(); ++i) {
         const std::string frame = std::to_string(i);
         auto out = OIIO::ImageInput::open(Path("out-part." + frame + ".exr"));
@@ -115,20 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Frames, DataWindowTest,
 
 // A data window past the display window: the display window renders as the frame cut to it,
 // and the overscan around it is written as it was read.
-TEST_F(CliTest, OverscanIsKeptAsItIs) {
+TEST_F(LayerTest, OverscanIsKeptAsItIs) {
     const RunResult made = RunProgram({"sh", "-c",
                                        "oiiotool --pattern checker:color1=0.9,0.2,0.1,1:color2=0.1,0.3,0.8,1 "
                                        "80x60 4 --origin -8-6 --fullsize "
                                        "64x48+0+0 -o in.exr && oiiotool in.exr --croptofull -o shown.exr"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::string> args = {"render", "in.exr", "out.exr"};
-    args.insert(args.end(), kGrid.begin(), kGrid.end());
-    RunResult run = Zmosaic(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    args[1] = "shown.exr";
-    args[2] = "expected.exr";
-    run = Zmosaic(args);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NO_FATAL_FAILURE(Render("in.exr", "out.exr"));
+    ASSERT_NO_FATAL_FAILURE(Render("shown.exr", "expected.exr"));
     auto out = OIIO::ImageInput::open(Path("out.exr"));
     ASSERT_TRUE(out);
     EXPECT_EQ(OIIO::get_roi(out->spec()), OIIO::ROI(-8, 72, -6, 54, 0, 1, 0, 4));
