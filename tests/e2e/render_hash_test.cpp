@@ -2,25 +2,58 @@
 // hash recorded for it: a speed-up that changes a single bit of any scene fails here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "render_fixture.h"
 
 namespace {
 
-// FNV-1a over the pixel bytes of every row, the row padding left out.
+// FNV-1a over the pixel bytes of every row, the row padding left out. A float channel that is
+// NaN counts as one NaN whatever its sign and payload, which carry nothing and may change with
+// any reordering of the operations that made it.
 uint64_t PixelHash(const zm::World& world) {
     uint64_t hash = 14695981039346656037ull;
+    auto add = [&](const unsigned char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    const bool floats = world.format() == PF_PixelFormat_ARGB128;
     const size_t bytes = static_cast<size_t>(world.width()) * zm::PixelSize(world.format());
     for (A_long y = 0; y < world.height(); ++y) {
         const auto* row = reinterpret_cast<const unsigned char*>(world.Row(y));
-        for (size_t i = 0; i < bytes; ++i) {
-            hash = (hash ^ row[i]) * 1099511628211ull;
+        if (!floats) {
+            add(row, bytes);
+            continue;
+        }
+        for (size_t i = 0; i < bytes; i += sizeof(float)) {
+            float channel;
+            std::memcpy(&channel, row + i, sizeof channel);
+            if (std::isnan(channel)) channel = std::numeric_limits<float>::quiet_NaN();
+            add(reinterpret_cast<const unsigned char*>(&channel), sizeof channel);
         }
     }
     return hash;
+}
+
+// Float channels a host can hand over beside ordinary ones: NaN, both infinities, -0, and
+// values far beyond 0 to 1 either way, scattered over the layer in every channel.
+void AddSpecialValues(zm::World& layer) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float specials[] = {kNaN, kInf, -kInf, -0.0f, -1e30f, 1e30f, -3.5f, 7.25f};
+    unsigned state = 12345;
+    for (int i = 0; i < 160; ++i) {
+        state = state * 1103515245u + 12345u;
+        const A_long x = static_cast<A_long>((state >> 8) % static_cast<unsigned>(layer.width()));
+        const A_long y = static_cast<A_long>((state >> 20) % static_cast<unsigned>(layer.height()));
+        PF_PixelFloat& p = layer.At<PF_PixelFloat>(x, y);
+        float* channels[] = {&p.alpha, &p.red, &p.green, &p.blue};
+        *channels[i % 4] = specials[(i / 4) % std::size(specials)];
+    }
 }
 
 constexpr PF_PixelFormat k8 = PF_PixelFormat_ARGB32;
@@ -40,13 +73,14 @@ struct Scene {
     int tile;     // SmartFX tiles of tile x (tile - 8) pixels; 0 renders the frame whole
     zm::RenderPath path;
     uint64_t hash;
+    bool specials = false;  // float layers: NaN, infinities, -0 and huge values among the pixels
 };
 
 std::string Describe(const Scene& s) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s %s %s aa%d gap%g rot%g stretch%d tile%d %s", s.geometry,
+    std::snprintf(text, sizeof text, "%s %s %s aa%d gap%g rot%g stretch%d tile%d %s%s", s.geometry,
                   rt::FormatName(s.format).c_str(), s.sample, s.antialias ? 1 : 0, s.gap, s.rotation,
-                  s.stretch, s.tile, s.path == kSmart ? "smart" : "classic");
+                  s.stretch, s.tile, s.path == kSmart ? "smart" : "classic", s.specials ? " specials" : "");
     return text;
 }
 
@@ -89,11 +123,18 @@ const Scene kScenes[] = {
     {"Hex", k32, "Center", true, 2, 30, 1, 32, kSmart, 0xa78557685d1432cbull},
     {"Hex", k8, "Average", true, 1, 17.5, 2, 0, kSmart, 0xa5d4be7e94f98003ull},
     {"Hex", k8, "Center", false, 0, 0, 2, 0, kSmart, 0x473ee4143ddac578ull},
+    {"Square", k32, "Average", true, 0, 0, 0, 0, kSmart, 0x81d6f0fff95f3bc7ull, true},
+    {"Square", k32, "Center", true, 1.5, 17.5, 1, 40, kSmart, 0xd0e93757ff075ec5ull, true},
+    {"Diamond", k32, "Average", true, 0, 17.5, 0, 0, kSmart, 0x9211f8512a71cbf5ull, true},
+    {"Triangle", k32, "Average", false, 1.5, 30, 1, 0, kClassic, 0xc05ddfc0c175d1eaull, true},
+    {"Hex", k32, "Average", true, 0, 0, 0, 0, kSmart, 0xb5e6a0aae6032719ull, true},
+    {"Hex", k32, "Center", true, 2, 30, 2, 32, kSmart, 0x4fc091f8f4bf7340ull, true},
 };
 
 TEST(RenderHash, EveryRecordedSceneRendersTheSameBits) {
     for (const Scene& scene : kScenes) {
         auto layer = rt::Pattern(rt::kWidth, rt::kHeight, scene.format);
+        if (scene.specials) AddSpecialValues(*layer);
         zm::Effect effect(ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 4);
         rt::Look look;
         look.geometry = scene.geometry;
