@@ -16,6 +16,10 @@ set(ZM_CODESIGN_IDENTITY "-" CACHE STRING
 set(ZM_MEDIACORE_DIR "/Library/Application Support/Adobe/Common/Plug-ins/7.0/MediaCore" CACHE PATH
   "Where the bundle installs: the folder of effects that the maker's hosts share")
 find_program(ZM_CODESIGN codesign)
+if(NOT ZM_CODESIGN)
+  message(FATAL_ERROR "codesign not found: the bundle is signed as the last step of its build "
+                      "(xcode-select --install brings it)")
+endif()
 
 set(ZM_BUNDLE_FILES ${CMAKE_BINARY_DIR}/bundle-files)
 configure_file(${CMAKE_SOURCE_DIR}/bundle/Info.plist.in ${ZM_BUNDLE_FILES}/Info.plist @ONLY)
