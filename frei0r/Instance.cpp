@@ -63,7 +63,10 @@ void SetValue(Instance& instance, int index, double x) {
     values.Set(param.effectName, v);
 }
 
-void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
+namespace {
+
+// The frame rendered, its worlds given back to the host's buffers when it returns.
+void RenderKept(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::byte*>(in);
     auto* target = reinterpret_cast<std::byte*>(out);
     const size_t rowBytes = instance.rowBytes;
@@ -84,6 +87,19 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const World& output = *render.output;
     RotateRows<-8>(
         instance, [&](int y) { return output.Row(y); }, [&](int y) { return target + y * rowBytes; });
+}
+
+}  // namespace
+
+void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
+    // Between frames an instance keeps its layer alone: the worlds of a render go back to the
+    // system once it is done, however it ends, rather than a frame or two of them staying
+    // with every instance.
+    struct DropKept {
+        WorldBuffers& buffers;
+        ~DropKept() { buffers.Drop(); }
+    } drop{*instance.effect.host().worlds().buffers};
+    RenderKept(instance, in, out);
 }
 
 void PassThrough(const Instance& instance, const std::uint32_t* in, std::uint32_t* out) {

@@ -36,7 +36,8 @@ struct Instance {
 void SetValue(Instance& instance, int index, double x);
 
 // Renders one frame of width x height straight RGBA pixels, rowBytes apart, into out. A frame the module
-// fails to render is passed through unchanged, and the failure told on stderr once.
+// fails to render is passed through unchanged, and the failure told on stderr once. Nothing
+// of the render stays with the instance but its layer.
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
 // Hands the frame in over to out unchanged, as a frame that cannot be rendered is.

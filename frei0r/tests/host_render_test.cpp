@@ -52,12 +52,12 @@ std::vector<std::pair<std::string, double>> FreiValues(const Settings& s) {
             {"Grid Center X", s.centerX},
             {"Grid Center Y", s.centerY},
             {"Grid Anchor", s.anchor - 1.0},
-            {"Grid Rotation", s.rotation / 360},
-            {"Cell Size", (s.cellSize - 4) / 996},
-            {"Cell Scale U", (s.scaleU - 10) / 390},
-            {"Cell Scale V", (s.scaleV - 10) / 390},
+            {"Grid Rotation", s.rotation / 1000},
+            {"Cell Size", s.cellSize / 1000},
+            {"Cell Scale U", s.scaleU / 1000},
+            {"Cell Scale V", s.scaleV / 1000},
             {"Sample", s.sample - 1.0},
-            {"Gap Width", s.gap / 50},
+            {"Gap Width", s.gap / 100},
             {"Antialiasing", s.antialiasing ? 1.0 : 0.0}};
 }
 
@@ -105,9 +105,12 @@ std::string Label(HostKind h) { return h == HostKind::Gst ? "gst" : Program(h); 
 
 class HostFixture {
 public:
+    // The hosts find the adapter alone in a folder of its own, with no module beside it.
     explicit HostFixture(const std::string& name) : dir(name) {
-        env = {std::string("FREI0R_PATH=") + ZM_ADAPTER_DIR,
-               "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
+        const std::filesystem::path plugins = dir.path / "frei0r-1";
+        std::filesystem::create_directories(plugins);
+        std::filesystem::copy_file(ZM_ADAPTER_PATH, plugins / "zirva_mosaic.so");
+        env = {"FREI0R_PATH=" + plugins.string(), "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
     }
 
     // A melt profile of the frame's size, square pixels, progressive: nothing is scaled.
@@ -321,7 +324,7 @@ TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
     const int frames = 5;
     const Bytes actual = fixture.Render(
         HostKind::Melt,
-        {{"Grid Geometry", "1"}, {"Cell Size", "0=" + Number(8.0 / 996) + ";4=" + Number(28.0 / 996)}},
+        {{"Grid Geometry", "1"}, {"Cell Size", "0=0.012;4=0.032"}},
         frames);
     const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
     ASSERT_EQ(actual.size(), frameBytes * frames);
@@ -344,8 +347,7 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     HostFixture fixture("ffmpeg-sendcmd");
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
     const int frames = 3;
-    const std::string vf = "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|" + Number(16.0 / 996) +
-                           "',frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996);
+    const std::string vf = "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|0.02',frei0r=zirva_mosaic:1|0.5|0.5|0|0|0.012";
     const Bytes actual = fixture.FfmpegLoop(vf, frames);
     const Bytes expected =
         fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,20@1"}, frames);
@@ -381,7 +383,7 @@ TEST(HostLargeFrameTest, FfmpegFramesSharedAmongThreadsAreZmosaics) {
     WritePng(PatternFrame(kLargeWidth, kLargeHeight, 0), kLargeWidth, kLargeHeight,
              fixture.dir.path / "in.png");
     const Bytes actual =
-        fixture.FfmpegLoop("frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996), kFrames);
+        fixture.FfmpegLoop("frei0r=zirva_mosaic:1|0.5|0.5|0|0|0.012", kFrames);
     ASSERT_EQ(actual.size(), static_cast<size_t>(kLargeWidth) * kLargeHeight * 4 * kFrames);
     const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--cell-size", "12"}, kFrames);
     EXPECT_EQ(Difference(actual, expected, kLargeWidth), "");

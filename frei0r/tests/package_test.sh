@@ -24,7 +24,7 @@ apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1
 grep -q '^Inst zirva-mosaic ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/frei0r-1/ZirvaMosaic.so usr/bin/zmosaic \
+for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/zirva-mosaic/ZirvaMosaic.so usr/bin/zmosaic \
   usr/lib/zirva-mosaic/zmosaic_pictures.so; do
   [ -e "$work/root/$f" ] || { echo "the package has no /$f"; exit 1; }
 done
