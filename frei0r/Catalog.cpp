@@ -31,8 +31,8 @@ Catalog Read() {
         catalog.params = FreiParamsFor(host.params().Snapshot());
     } catch (const std::exception& e) {
         catalog.error = e.what();
-        std::fprintf(stderr, "zirva_mosaic: cannot use the effect module %s: %s\n", catalog.modulePath.c_str(),
-                     e.what());
+        std::fprintf(stderr, "zirva_mosaic: cannot use the effect module %s: %s\n",
+                     catalog.modulePath.c_str(), e.what());
     }
     return catalog;
 }

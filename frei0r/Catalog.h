@@ -9,6 +9,12 @@
 
 namespace zm::frei0r {
 
+// The filter as frei0r hosts and editors list it.
+inline const char* const kFilterName = "Zirva Mosaic";
+inline const char* const kFilterAuthor = "Zirva";
+inline const char* const kFilterExplanation =
+    "Turns the frame into Square / Diamond / Triangle / Hex tiles, each the colour of what it covers";
+
 // The module path that stands for the effect's code linked into the adapter itself.
 inline const std::string kBuiltIn = "the effect built into zirva_mosaic";
 

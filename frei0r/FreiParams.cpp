@@ -51,7 +51,7 @@ FreiParam Number(const std::string& name, double usualMin, double usualMax, doub
     p.max = max;
     p.dephault = dephault / p.scale;
     p.display = {symbol, p.scale, usualMin, usualMax, dephault, decimals};
-    const double example = dephault != 0 ? dephault : p.scale / 100;
+    const double example = dephault != 0 ? dephault : p.scale / 10;
     p.explanation = name + ": " + unit + " / " + NumberText(p.scale) + " (" + NumberText(example / p.scale) +
                     " is " + NumberText(example) + " " + unit + (example == dephault ? ", the default" : "") +
                     "); the effect takes " + NumberText(min) + " to " + NumberText(max) + " " + unit + " (" +
@@ -76,8 +76,8 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                 }
                 std::string text = d.name + ":";
                 for (int k = 1; k <= static_cast<int>(p.choices.size()); ++k) {
-                    text += (k > 1 ? ", " : " ") + NumberText(std::round(ChoiceValue(p, k) * 1e6) / 1e6) + " " +
-                            p.choices[k - 1];
+                    text += (k > 1 ? ", " : " ") + NumberText(std::round(ChoiceValue(p, k) * 1e6) / 1e6) +
+                            " " + p.choices[k - 1];
                 }
                 p.explanation = text + " (the nearest is taken)";
                 p.dephault = ChoiceValue(p, def.u.pd.dephault);
@@ -100,8 +100,9 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
             case PF_Param_FLOAT_SLIDER: {
                 const PF_FloatSliderDef& s = def.u.fs_d;
                 const bool percent = s.display_flags & PF_ValueDisplayFlag_PERCENT;
-                params.push_back(Number(d.name, s.slider_min, s.slider_max, s.valid_min, s.valid_max, s.dephault,
-                                        percent ? "per cent" : "pixels", percent ? "%" : "px", s.precision));
+                params.push_back(Number(d.name, s.slider_min, s.slider_max, s.valid_min, s.valid_max,
+                                        s.dephault, percent ? "per cent" : "pixels", percent ? "%" : "px",
+                                        s.precision));
                 break;
             }
             case PF_Param_POINT: {

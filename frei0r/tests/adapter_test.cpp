@@ -5,11 +5,11 @@
 
 #include <dlfcn.h>
 
+#include <malloc.h>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <limits>
 #include <thread>
 
@@ -281,7 +281,8 @@ TEST_P(UnusableModuleTest, MakesNoInstanceAndSaysWhyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest,
-                         ::testing::Values(Unusable{"missing", nullptr}, Unusable{"not_a_module", "#!/bin/sh\n"}),
+                         ::testing::Values(Unusable{"missing", nullptr},
+                                           Unusable{"not_a_module", "#!/bin/sh\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An adapter alone in a folder, reached through a link as users link plug-ins into

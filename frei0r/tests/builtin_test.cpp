@@ -3,11 +3,11 @@
 // ZIRVA_MOSAIC_MODULE to host the module renders them too.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Adapter.h"
@@ -115,10 +115,10 @@ TEST(BuiltInEffectTest, RendersTheModulesBitsOnEveryRecordedScene) {
         const uint64_t module = rt::PixelHash(*render.output);
 
         const auto values = FreiValues(look);
-        const uint64_t builtIn = rt::PixelHash(*Argb(alone.adapter->Render(rt::kWidth, rt::kHeight, in, values),
-                                                     rt::kWidth, rt::kHeight));
-        const uint64_t hosted = rt::PixelHash(*Argb(
-            hosting.adapter->Render(rt::kWidth, rt::kHeight, in, values), rt::kWidth, rt::kHeight));
+        const uint64_t builtIn = rt::PixelHash(
+            *Argb(alone.adapter->Render(rt::kWidth, rt::kHeight, in, values), rt::kWidth, rt::kHeight));
+        const uint64_t hosted = rt::PixelHash(
+            *Argb(hosting.adapter->Render(rt::kWidth, rt::kHeight, in, values), rt::kWidth, rt::kHeight));
         EXPECT_EQ(builtIn, module) << rt::Describe(scene);
         EXPECT_EQ(hosted, module) << rt::Describe(scene);
         // However the host tiled it, an 8-bit scene's recorded hash is the whole frame's.

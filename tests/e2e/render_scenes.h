@@ -45,8 +45,8 @@ struct Scene {
 inline std::string Describe(const Scene& s) {
     char text[160];
     std::snprintf(text, sizeof text, "%s %s %s aa%d gap%g rot%g stretch%d tile%d %s", s.geometry,
-                  FormatName(s.format).c_str(), s.sample, s.antialias ? 1 : 0, s.gap, s.rotation,
-                  s.stretch, s.tile, s.path == kSmart ? "smart" : "classic");
+                  FormatName(s.format).c_str(), s.sample, s.antialias ? 1 : 0, s.gap, s.rotation, s.stretch,
+                  s.tile, s.path == kSmart ? "smart" : "classic");
     return text;
 }
 
