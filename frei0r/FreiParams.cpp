@@ -50,7 +50,7 @@ FreiParam Number(const std::string& name, double usualMin, double usualMax, doub
     p.min = min;
     p.max = max;
     p.dephault = dephault / p.scale;
-    p.display = {symbol, p.scale, usualMin, usualMax, dephault, decimals};
+    p.display = {symbol, p.scale, usualMin, usualMax, dephault, decimals, name + " in " + unit};
     const double example = dephault != 0 ? dephault : p.scale / 10;
     p.explanation = name + ": " + unit + " / " + NumberText(p.scale) + " (" + NumberText(example / p.scale) +
                     " is " + NumberText(example) + " " + unit + (example == dephault ? ", the default" : "") +
@@ -119,7 +119,10 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                                     ", 0.5 the middle; beyond 0 to 1 outside the frame, up to " +
                                     NumberText(kFixedLimit) + " pixels either way";
                     p.dephault = defaults[axis] / 65536.0 / kPercent;
-                    p.display = {"%", kPercent, -kPercent, 2 * kPercent, defaults[axis] / 65536.0, 1};
+                    p.display = {"%", kPercent, -kPercent, 2 * kPercent, defaults[axis] / 65536.0, 1,
+                                 d.name + " " + side + " in per cent of the frame " +
+                                     (axis == 0 ? "width from the left" : "height from the top") +
+                                     ", 50 the middle; beyond 0 to 100 outside the frame"};
                     params.push_back(p);
                 }
                 break;

@@ -29,6 +29,7 @@ struct Display {
     double min = 0, max = 1;  // the usual range, in the value shown
     double dephault = 0;      // in the value shown
     int decimals = 0;
+    std::string about;  // what the value shown means; empty for choices and the checkbox
 };
 
 struct FreiParam {

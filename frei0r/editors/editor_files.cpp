@@ -90,9 +90,9 @@ std::string Kdenlive(const std::vector<FreiParam>& params) {
                     << "\" suffix=\"" << Xml(p.display.unit) << "\">\n";
                 break;
         }
-        out << "        <name>" << name << "</name>\n"
-            << "        <comment>" << Xml(p.explanation) << "</comment>\n"
-            << "    </parameter>\n";
+        out << "        <name>" << name << "</name>\n";
+        if (!p.display.about.empty()) out << "        <comment>" << Xml(p.display.about) << "</comment>\n";
+        out << "    </parameter>\n";
     }
     out << "</effect>\n";
     return out.str();
