@@ -119,7 +119,12 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                                     ", 0.5 the middle; beyond 0 to 1 outside the frame, up to " +
                                     NumberText(kFixedLimit) + " pixels either way";
                     p.dephault = defaults[axis] / 65536.0 / kPercent;
-                    p.display = {"%", kPercent, -kPercent, 2 * kPercent, defaults[axis] / 65536.0, 1,
+                    p.display = {"%",
+                                 kPercent,
+                                 -kPercent,
+                                 2 * kPercent,
+                                 defaults[axis] / 65536.0,
+                                 1,
                                  d.name + " " + side + " in per cent of the frame " +
                                      (axis == 0 ? "width from the left" : "height from the top") +
                                      ", 50 the middle; beyond 0 to 100 outside the frame"};

@@ -84,10 +84,10 @@ std::string Kdenlive(const std::vector<FreiParam>& params) {
                     << "\">\n";
                 break;
             case Mapping::Linear:
-                out << "    <parameter type=\"animated\" name=\"" << name << "\" default=\"" << Short(p.dephault)
-                    << "\" min=\"" << Short(p.display.min) << "\" max=\"" << Short(p.display.max)
-                    << "\" factor=\"" << Short(p.display.factor) << "\" decimals=\"" << p.display.decimals
-                    << "\" suffix=\"" << Xml(p.display.unit) << "\">\n";
+                out << "    <parameter type=\"animated\" name=\"" << name << "\" default=\""
+                    << Short(p.dephault) << "\" min=\"" << Short(p.display.min) << "\" max=\""
+                    << Short(p.display.max) << "\" factor=\"" << Short(p.display.factor) << "\" decimals=\""
+                    << p.display.decimals << "\" suffix=\"" << Xml(p.display.unit) << "\">\n";
                 break;
         }
         out << "        <name>" << name << "</name>\n";
@@ -147,9 +147,10 @@ std::string ShotcutUi(const std::vector<FreiParam>& params) {
             case Mapping::Linear:
                 numbers.push_back(name);
                 defaults.push_back(Short(p.dephault));
-                set << "        slider" << id << ".value = filter.getDouble(" << name << ", position) * " << factor
-                    << ";\n"
-                    << "        keyframes" << id << ".checked = filter.animateIn <= 0 && filter.animateOut <= 0 && "
+                set << "        slider" << id << ".value = filter.getDouble(" << name << ", position) * "
+                    << factor << ";\n"
+                    << "        keyframes" << id
+                    << ".checked = filter.animateIn <= 0 && filter.animateOut <= 0 && "
                     << "filter.keyframeCount(" << name << ") > 0;\n";
                 enable << "        slider" << id << ".enabled = enabled;\n";
                 controls << "        Shotcut.SliderSpinner {\n            id: slider" << id << "\n\n"
@@ -164,16 +165,16 @@ std::string ShotcutUi(const std::vector<FreiParam>& params) {
                          << ".value = " << Short(p.display.dephault) << "\n        }\n\n"
                          << "        Shotcut.KeyframesButton {\n            id: keyframes" << id << "\n\n"
                          << "            onToggled: {\n                enableControls(true);\n"
-                         << "                toggleKeyframes(checked, " << name << ", slider" << id << ".value / "
-                         << factor << ");\n            }\n        }\n\n";
+                         << "                toggleKeyframes(checked, " << name << ", slider" << id
+                         << ".value / " << factor << ");\n            }\n        }\n\n";
                 break;
             case Mapping::Choice: {
                 const std::string values = "[" + Joined(ChoiceValues(p), ", ") + "]";
                 std::vector<std::string> names;
                 for (const std::string& c : p.choices) names.push_back(Qml(c));
                 const int last = static_cast<int>(p.choices.size()) - 1;
-                set << "        combo" << id << ".currentIndex = Math.round(filter.getDouble(" << name << ") * "
-                    << last << ");\n";
+                set << "        combo" << id << ".currentIndex = Math.round(filter.getDouble(" << name
+                    << ") * " << last << ");\n";
                 controls << "        Shotcut.ComboBox {\n            id: combo" << id << "\n\n"
                          << "            implicitWidth: 180\n"
                          << "            model: [" << Joined(names, ", ") << "]\n"
@@ -190,7 +191,8 @@ std::string ShotcutUi(const std::vector<FreiParam>& params) {
                 set << "        check" << id << ".checked = filter.getDouble(" << name << ") >= 0.5;\n";
                 // MLT reads a word as 0: the box sets 1 or 0.
                 controls << "        CheckBox {\n            id: check" << id << "\n\n"
-                         << "            onClicked: filter.set(" << name << ", checked ? 1 : 0)\n        }\n\n"
+                         << "            onClicked: filter.set(" << name
+                         << ", checked ? 1 : 0)\n        }\n\n"
                          << "        Shotcut.UndoButton {\n            Layout.columnSpan: 2\n"
                          << "            onClicked: {\n                check" << id
                          << ".checked = " << (p.dephault != 0 ? "true" : "false") << ";\n"
@@ -205,9 +207,12 @@ std::string ShotcutUi(const std::vector<FreiParam>& params) {
         << "import QtQuick 2.12\nimport QtQuick.Controls 2.12\nimport QtQuick.Layouts 1.12\n"
         << "import Shotcut.Controls 1.0 as Shotcut\n\n"
         << "Shotcut.KeyframableFilter {\n"
-        << "    function setControls() {\n        var position = getPosition();\n        blockUpdate = true;\n"
-        << set.str() << "        blockUpdate = false;\n        enableControls(isSimpleKeyframesActive());\n    }\n\n"
-        << "    function enableControls(enabled) {\n" << enable.str() << "    }\n\n"
+        << "    function setControls() {\n        var position = getPosition();\n        blockUpdate = "
+           "true;\n"
+        << set.str()
+        << "        blockUpdate = false;\n        enableControls(isSimpleKeyframesActive());\n    }\n\n"
+        << "    function enableControls(enabled) {\n"
+        << enable.str() << "    }\n\n"
         << "    function updateSimpleKeyframes() {\n        setControls();\n";
     for (size_t i = 0; i < params.size(); ++i) {
         if (params[i].mapping != Mapping::Linear) continue;
@@ -220,9 +225,11 @@ std::string ShotcutUi(const std::vector<FreiParam>& params) {
         << "    middleValues: [" << Joined(defaults, ", ") << "]\n"
         << "    endValues: [" << Joined(defaults, ", ") << "]\n"
         << "    width: 400\n    height: " << 40 + 34 * params.size() << "\n"
-        << "    Component.onCompleted: {\n        if (filter.isNew) {\n" << defaultsSet.str()
+        << "    Component.onCompleted: {\n        if (filter.isNew) {\n"
+        << defaultsSet.str()
         << "            filter.savePreset(preset.parameters);\n        }\n        setControls();\n    }\n\n"
-        << "    GridLayout {\n        anchors.fill: parent\n        anchors.margins: 8\n        columns: 4\n\n"
+        << "    GridLayout {\n        anchors.fill: parent\n        anchors.margins: 8\n        columns: "
+           "4\n\n"
         << "        Label {\n            text: qsTr('Preset')\n            Layout.alignment: Qt.AlignRight\n"
         << "        }\n\n"
         << "        Shotcut.Preset {\n            id: preset\n\n"
