@@ -53,11 +53,6 @@ void WorldBuffers::Give(std::unique_ptr<std::byte[]> buffer, size_t bytes) {
     if (kept_.size() > kKeptBuffers) kept_.erase(kept_.begin());
 }
 
-void WorldBuffers::Drop() {
-    std::lock_guard lock(mutex_);
-    kept_.clear();
-}
-
 size_t PixelSize(PF_PixelFormat format) {
     return WithPixel(format, []<class Pixel>(Pixel) { return sizeof(Pixel); });
 }

@@ -34,8 +34,6 @@ public:
     std::unique_ptr<std::byte[]> Take(size_t bytes);
     // Keeps the buffer, dropping the one kept longest when there are too many.
     void Give(std::unique_ptr<std::byte[]> buffer, size_t bytes);
-    // Frees every buffer kept, as a host that keeps nothing between frames does.
-    void Drop();
 
 private:
     std::mutex mutex_;

@@ -313,10 +313,14 @@ TEST(LoneAdapterTest, RendersWithoutAModuleBesideItThroughALink) {
     EXPECT_NE(out, in);
 }
 
-// Between frames an instance holds its own frame and nothing of the renders: the heap grows
-// by less than two frames of 1080p however many frames it renders.
-TEST_F(AdapterTest, KeepsNoMoreThanItsFrameBetweenFrames) {
+// Instances keep no frame between calls: six 1080p instances in series, each rendering in
+// turn, hold the frames of one render between them, not a layer and a render's worlds each.
+TEST_F(AdapterTest, InstancesInSeriesShareTheFramesOfOneRender) {
+#ifdef ZM_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator keeps books of its own, which mallinfo2 does not read";
+#endif
     constexpr unsigned kW = 1920, kH = 1080;
+    constexpr int kInstances = 6;
     const size_t frameBytes = size_t{4} * kW * kH;
     std::vector<std::uint32_t> in(kW * kH, 0x80402010u), out(kW * kH);
     auto inUse = [] {
@@ -327,13 +331,14 @@ TEST_F(AdapterTest, KeepsNoMoreThanItsFrameBetweenFrames) {
     adapter.update(warm, 0, in.data(), out.data());
     adapter.destruct(warm);
     const size_t before = inUse();
-    f0r_instance_t instance = adapter.construct(kW, kH);
-    ASSERT_NE(instance, nullptr);
-    for (int f = 0; f < 3; ++f) adapter.update(instance, f / 25.0, in.data(), out.data());
+    std::vector<f0r_instance_t> series;
+    for (int i = 0; i < kInstances; ++i) series.push_back(adapter.construct(kW, kH));
+    for (int f = 0; f < 3; ++f) {
+        for (f0r_instance_t instance : series) adapter.update(instance, f / 25.0, in.data(), out.data());
+    }
     const size_t between = inUse();
-    adapter.destruct(instance);
-    EXPECT_LT(between - before, 2 * frameBytes) << (between - before) / frameBytes << " frames";
-    EXPECT_GE(between - before, frameBytes) << "the instance's own frame";
+    for (f0r_instance_t instance : series) adapter.destruct(instance);
+    EXPECT_LT(between - before, 5 * frameBytes) << (between - before) / frameBytes << " frames";
 }
 
 }  // namespace
