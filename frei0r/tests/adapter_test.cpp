@@ -73,6 +73,13 @@ TEST_F(AdapterTest, PublishesTheModulesParametersWithDefaultsAHostCanHold) {
     adapter.destruct(instance);
 }
 
+// The effect's code inside the adapter stays its own: its two entry points are not among the
+// adapter's symbols, where a host's own or another module's could meet them.
+TEST_F(AdapterTest, CarriesTheEffectWithoutExportingItsEntryPoints) {
+    for (const char* name : {"PluginDataEntryFunction2", "EffectMain"})
+        EXPECT_EQ(dlsym(adapter.handle, name), nullptr) << name;
+}
+
 // Frames without pixels or wider than the host's coordinates reach make no instance.
 TEST_F(AdapterTest, ImpossibleFrameSizesMakeNoInstance) {
     for (const auto& [width, height] :
