@@ -2,8 +2,8 @@
 // each parameter that takes a value becomes one frei0r parameter, a point two (its X and its
 // Y), and every value travels as a double that the three hosts can all set.
 //
-// A number travels as the effect's value over a power of ten (Cell Size in thousandths of
-// 1000 pixels: 0.016 is 16 pixels), the power chosen so that the parameter's usual range lies
+// A number travels as the effect's value over a power of ten (Cell Size in thousands of
+// pixels: 0.016 is 16 pixels), the power chosen so that the parameter's usual range lies
 // within 0 to 1. A value a user types then is a short decimal that MLT's six significant
 // digits and an editor's factor give back exactly.
 #pragma once
