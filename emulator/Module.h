@@ -7,10 +7,16 @@
 
 namespace zm {
 
+// Entry points linked into the program itself, which a Module made with name as its path
+// uses in place of a file: a program that carries the effect's code runs it through the same
+// host as a module it loads.
+void LinkModule(const std::string& name, PluginDataEntryFunction2Ptr entry, PF_EffectMainPtr main);
+
 // A loaded module and its two entry points. Unloaded when destroyed.
 class Module {
 public:
-    // Throws std::runtime_error naming the file and dlerror's text, or the missing entry point.
+    // The entry points linked under path, or the file's. Throws std::runtime_error naming the
+    // file and dlerror's text, or the missing entry point.
     explicit Module(const std::string& path);
     ~Module();
     Module(const Module&) = delete;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: made with cpack, installable by apt-get, and once unpacked under /usr
-# FFmpeg finds the filter, and zmosaic its module and its picture library, without any
-# environment variable. The package is unpacked in a private mount namespace over /usr, so
+# The Debian package: made with cpack, installable by apt-get, with Kdenlive's and Shotcut's
+# files where they read them, and once unpacked under /usr FFmpeg finds the filter, and zmosaic
+# its module and its picture library, without any environment variable. The package is unpacked in a private mount namespace over /usr, so
 # nothing on this machine changes and no real install is needed.
 #   package_test.sh BUILD_DIR CPACK
 set -euo pipefail
@@ -24,10 +24,14 @@ apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1
 grep -q '^Inst zirva-mosaic ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/frei0r-1/ZirvaMosaic.so usr/bin/zmosaic \
-  usr/lib/zirva-mosaic/zmosaic_pictures.so; do
+for f in usr/lib/frei0r-1/zirva_mosaic.so usr/lib/zirva-mosaic/ZirvaMosaic.so usr/bin/zmosaic \
+  usr/lib/zirva-mosaic/zmosaic_pictures.so usr/share/kdenlive/effects/frei0r_zirva_mosaic.xml \
+  usr/share/shotcut/qml/filters/zirva_mosaic/meta.qml usr/share/shotcut/qml/filters/zirva_mosaic/ui.qml; do
   [ -e "$work/root/$f" ] || { echo "the package has no /$f"; exit 1; }
 done
+# The filter carries the effect: the frei0r folder, which every frei0r host scans, holds it alone.
+[ "$(ls "$work/root/usr/lib/frei0r-1")" = zirva_mosaic.so ] ||
+  { echo "/usr/lib/frei0r-1 holds more than the filter:"; ls "$work/root/usr/lib/frei0r-1"; exit 1; }
 
 ffmpeg -hide_banner -nostdin -loglevel error -f lavfi -i testsrc2=size=96x64 -frames:v 1 -pix_fmt rgba \
   "$work/in.png"
