@@ -36,9 +36,9 @@ struct Catalog {
 Catalog* TheCatalog = nullptr;  // made once, when GEGL registers the operation
 
 struct State {
-    std::vector<double> values;     // of each property, in its kind's terms
+    std::vector<double> values;          // of each property, in its kind's terms
     std::unique_ptr<zm::Effect> effect;  // applied to a layer of the last input's size
-    const Babl* format = nullptr;   // the render format of the input at hand
+    const Babl* format = nullptr;        // the render format of the input at hand
 };
 
 struct MosaicOperation {
@@ -148,7 +148,8 @@ bool Render(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output) {
     return true;
 }
 
-gboolean Process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output, const GeglRectangle*, gint) {
+gboolean Process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output, const GeglRectangle*,
+                 gint) {
     try {
         return Render(operation, input, output);
     } catch (const std::exception& e) {
@@ -166,11 +167,12 @@ GParamSpec* SpecOf(const Property& p, GType enumType) {
                                         static_cast<gint>(p.dephault), flags);
             break;
         case PropertyKind::Boolean:
-            spec = g_param_spec_boolean(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.dephault != 0, flags);
+            spec =
+                g_param_spec_boolean(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.dephault != 0, flags);
             break;
         case PropertyKind::Number: {
-            spec = gegl_param_spec_double(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.min, p.max, p.dephault,
-                                          p.uiMin, p.uiMax, 1.0, flags);
+            spec = gegl_param_spec_double(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.min, p.max,
+                                          p.dephault, p.uiMin, p.uiMax, 1.0, flags);
             if (p.digits >= 0) gegl_param_spec_double_set_digits(GEGL_PARAM_SPEC_DOUBLE(spec), p.digits);
             if (!p.unit.empty()) gegl_param_spec_set_property_key(spec, "unit", p.unit.c_str());
             if (p.axis >= 0) gegl_param_spec_set_property_key(spec, "axis", p.axis == 0 ? "x" : "y");
@@ -200,7 +202,8 @@ void ClassInit(gpointer klass, gpointer) {
     gegl_operation_class_set_keys(
         operation, "name", "zirva:mosaic", "title", "Zirva Mosaic", "categories", "artistic:distort",
         "description",
-        "Turns the picture into Square / Diamond / Triangle / Hex tiles, each the colour of what it covers", nullptr);
+        "Turns the picture into Square / Diamond / Triangle / Hex tiles, each the colour of what it covers",
+        nullptr);
 }
 
 void InstanceInit(GTypeInstance* instance, gpointer) {
@@ -244,16 +247,16 @@ G_MODULE_EXPORT gboolean gegl_module_register(GTypeModule* module) {
             host.Apply();
             catalog->properties = zm::gegl::PropertiesFor(host.params().Snapshot());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zirva:mosaic: cannot use the effect module %s: %s\n", catalog->modulePath.c_str(),
-                         e.what());
+            std::fprintf(stderr, "zirva:mosaic: cannot use the effect module %s: %s\n",
+                         catalog->modulePath.c_str(), e.what());
             return false;
         }
         for (const Property& p : catalog->properties)
             catalog->enums.push_back(p.kind == PropertyKind::Choice ? RegisterEnum(module, p) : 0);
         TheCatalog = catalog.release();
     }
-    const GTypeInfo info = {sizeof(MosaicOperationClass), nullptr, nullptr, ClassInit, nullptr, nullptr,
-                            sizeof(MosaicOperation), 0, InstanceInit, nullptr};
+    const GTypeInfo info = {sizeof(MosaicOperationClass), nullptr, nullptr,      ClassInit, nullptr, nullptr,
+                            sizeof(MosaicOperation),      0,       InstanceInit, nullptr};
     g_type_module_register_type(module, GEGL_TYPE_OPERATION_AREA_FILTER, "ZirvaMosaicOperation", &info,
                                 static_cast<GTypeFlags>(0));
     return true;

@@ -24,7 +24,8 @@ Property Made(const ParamDefinition& d, PropertyKind kind) {
     return p;
 }
 
-Property Number(const ParamDefinition& d, double min, double max, double uiMin, double uiMax, double dephault) {
+Property Number(const ParamDefinition& d, double min, double max, double uiMin, double uiMax,
+                double dephault) {
     Property p = Made(d, PropertyKind::Number);
     if (!(uiMax > uiMin)) {  // a slider without a span: its valid range instead
         uiMin = min;
@@ -39,8 +40,8 @@ Property Number(const ParamDefinition& d, double min, double max, double uiMin, 
 }
 
 std::string RangeText(const Property& p, const std::string& unit) {
-    return NumberText(p.min) + " to " + NumberText(p.max) + " " + unit + ", the slider " + NumberText(p.uiMin) +
-           " to " + NumberText(p.uiMax);
+    return NumberText(p.min) + " to " + NumberText(p.max) + " " + unit + ", the slider " +
+           NumberText(p.uiMin) + " to " + NumberText(p.uiMax);
 }
 
 }  // namespace
@@ -98,8 +99,9 @@ std::vector<Property> PropertiesFor(const std::vector<ParamDefinition>& definiti
                     p.nick += std::string(" ") + (axis == 0 ? "X" : "Y");
                     p.axis = axis;
                     p.unit = "relative-coordinate";
-                    p.blurb = d.name + ": " + (axis == 0 ? "fraction of the width from the left" :
-                                                           "fraction of the height from the top") +
+                    p.blurb = d.name + ": " +
+                              (axis == 0 ? "fraction of the width from the left"
+                                         : "fraction of the height from the top") +
                               ", 0.5 the middle; beyond 0 to 1 outside the picture, up to 32767 pixels";
                     properties.push_back(p);
                 }
@@ -118,7 +120,8 @@ void SetEffectValues(const std::vector<Property>& properties, const std::vector<
         const double v = values[i];
         if (p.axis >= 0) {
             ParamValue point = effectValues.ValueAt(p.effectName, 0);
-            (p.axis == 0 ? point.x : point.y) = std::clamp(v * (p.axis == 0 ? width : height), kFixedLeast, kFixedMost);
+            (p.axis == 0 ? point.x : point.y) =
+                std::clamp(v * (p.axis == 0 ? width : height), kFixedLeast, kFixedMost);
             effectValues.Set(p.effectName, point);
         } else {
             effectValues.Set(p.effectName, ParamValue{p.kind == PropertyKind::Choice ? v + 1 : v, 0});

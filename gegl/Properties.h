@@ -19,9 +19,9 @@ enum class PropertyKind {
 };
 
 struct Property {
-    std::string name;        // "cell-size", "grid-center-x": what the gegl command line and XML set
-    std::string nick;        // "Cell Size", "Grid Center X": what GIMP shows
-    std::string blurb;       // the range in words
+    std::string name;   // "cell-size", "grid-center-x": what the gegl command line and XML set
+    std::string nick;   // "Cell Size", "Grid Center X": what GIMP shows
+    std::string blurb;  // the range in words
     PropertyKind kind = PropertyKind::Number;
     std::string effectName;  // the module's parameter
     std::vector<std::string> choices;

@@ -55,8 +55,8 @@ const Settings kSettings[] = {
      {"grid-geometry=diamond", "cell-size=9", "sample=center", "gap-width=1.5"},
      {"--grid-geometry", "diamond", "--cell-size", "9", "--sample", "center", "--gap-width", "1.5"}},
     {"triangle_face_off_centre_without_antialiasing",
-     {"grid-geometry=triangle", "cell-size=10", "grid-anchor=face", "grid-center-x=0.25", "grid-center-y=0.75",
-      "antialiasing=false"},
+     {"grid-geometry=triangle", "cell-size=10", "grid-anchor=face", "grid-center-x=0.25",
+      "grid-center-y=0.75", "antialiasing=false"},
      {"--grid-geometry", "triangle", "--cell-size", "10", "--grid-anchor", "face", "--grid-center", "25%,75%",
       "--antialiasing", "off"}},
     {"hex_centred_outside_with_gap",
@@ -114,8 +114,8 @@ TEST_P(GeglRenderTest, GeglRendersZmosaicsPixels) {
     gegl.insert(gegl.end(), settings.properties.begin(), settings.properties.end());
     std::string log;
     ASSERT_EQ(frei0r::test::Run(gegl, {GeglPath()}, log), 0) << log;
-    std::vector<std::string> zmosaic = {ZM_ZMOSAIC, "render", in.string(), viaZmosaic.string(), "-q",
-                                        "--depth", std::to_string(depth.bits)};
+    std::vector<std::string> zmosaic = {
+        ZM_ZMOSAIC, "render", in.string(), viaZmosaic.string(), "-q", "--depth", std::to_string(depth.bits)};
     zmosaic.insert(zmosaic.end(), settings.options.begin(), settings.options.end());
     ASSERT_EQ(frei0r::test::Run(zmosaic, {}, log), 0) << log;
 
@@ -137,7 +137,8 @@ TEST(GeglInstallTest, UserFolderCommandMakesTheOperationKnown) {
     const std::string script = "unset GEGL_PATH XDG_DATA_HOME; export HOME='" + home.path.string() +
                                "'; "
                                "mkdir -p ~/.local/share/gegl-0.4/plug-ins && "
-                               "ln -sf '" ZM_GEGL_OPERATION "' ~/.local/share/gegl-0.4/plug-ins/zirva-mosaic.so && "
+                               "ln -sf '" ZM_GEGL_OPERATION
+                               "' ~/.local/share/gegl-0.4/plug-ins/zirva-mosaic.so && "
                                "gegl --exists zirva:mosaic";
     std::string log;
     EXPECT_EQ(frei0r::test::Run({"sh", "-c", script}, {}, log), 0) << log;
@@ -147,7 +148,9 @@ TEST(GeglInstallTest, UserFolderCommandMakesTheOperationKnown) {
 TEST(GeglInstallTest, MissingModuleIsToldAndTheOperationIsNotThere) {
     const std::string missing = "/nonexistent/ZirvaMosaic.so";
     std::string log;
-    EXPECT_NE(frei0r::test::Run({"gegl", "--exists", "zirva:mosaic"}, {GeglPath(), "ZIRVA_MOSAIC_MODULE=" + missing}, log), 0);
+    EXPECT_NE(frei0r::test::Run({"gegl", "--exists", "zirva:mosaic"},
+                                {GeglPath(), "ZIRVA_MOSAIC_MODULE=" + missing}, log),
+              0);
     EXPECT_NE(log.find("zirva:mosaic: cannot use the effect module " + missing), std::string::npos) << log;
 }
 
