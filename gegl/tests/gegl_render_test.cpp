@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -130,6 +131,39 @@ INSTANTIATE_TEST_SUITE_P(EveryGeometryAtEveryDepth, GeglRenderTest,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param).bits) + "bit";
                          });
+
+// Asked for part of the picture (as GIMP's view or a crop after it asks), the operation still
+// renders the whole: the tiles cut by the part's edges keep the colours of all they cover.
+TEST(GeglPartTest, PartOfThePictureIsThatPartOfTheWhole) {
+    const Depth& depth = kDepths[0];
+    ScratchDir dir("gegl-part");
+    const fs::path in = dir.path / "in.png", part = dir.path / "part.png", whole = dir.path / "whole.png";
+    WritePicture(depth, in);
+    std::string log;
+    // invert-gamma twice gives back every 8-bit value, and inverts only what is asked of it:
+    // the operation gets the whole picture only by asking for it.
+    ASSERT_EQ(frei0r::test::Run(
+                  {"gegl", in.string(), "-o", part.string(), "--", "gegl:invert-gamma", "gegl:invert-gamma",
+                   "zirva:mosaic", "cell-size=20", "gegl:crop", "x=13", "y=7", "width=41", "height=29"},
+                  {GeglPath()}, log),
+              0)
+        << log;
+    ASSERT_EQ(frei0r::test::Run(
+                  {ZM_ZMOSAIC, "render", in.string(), whole.string(), "-q", "--cell-size", "20"}, {}, log),
+              0)
+        << log;
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    const OIIO::ImageBuf rendered(part.string(), 0, 0, nullptr, &config);
+    const OIIO::ImageBuf cut = OIIO::ImageBufAlgo::cut(OIIO::ImageBuf(whole.string(), 0, 0, nullptr, &config),
+                                                       OIIO::ROI(13, 13 + 41, 7, 7 + 29));
+    ASSERT_EQ(rendered.spec().width, 41);
+    ASSERT_EQ(rendered.spec().height, 29);
+    std::vector<std::uint16_t> a(41 * 29 * 4), b(a.size());
+    ASSERT_TRUE(rendered.get_pixels(rendered.roi(), OIIO::TypeDesc::UINT16, a.data()));
+    ASSERT_TRUE(cut.get_pixels(cut.roi(), OIIO::TypeDesc::UINT16, b.data()));
+    EXPECT_TRUE(a == b) << "the part differs from the whole picture's pixels there";
+}
 
 // Installed in the user's folder by README's command, GEGL finds the operation without GEGL_PATH.
 TEST(GeglInstallTest, UserFolderCommandMakesTheOperationKnown) {
