@@ -188,5 +188,17 @@ TEST(GeglInstallTest, MissingModuleIsToldAndTheOperationIsNotThere) {
     EXPECT_NE(log.find("zirva:mosaic: cannot use the effect module " + missing), std::string::npos) << log;
 }
 
+// A module whose renders fail: the failure is told on stderr. (The gegl command line still
+// writes the empty picture it has and exits 0; GEGL gives an operation no other way to fail.)
+TEST(GeglInstallTest, FailedRenderIsToldOnStderr) {
+    ScratchDir dir("gegl-failure");
+    const fs::path in = dir.path / "in.png";
+    WritePicture(kDepths[0], in);
+    std::string log;
+    frei0r::test::Run({"gegl", in.string(), "-o", (dir.path / "out.png").string(), "--", "zirva:mosaic"},
+                      {GeglPath(), std::string("ZIRVA_MOSAIC_MODULE=") + ZM_FAILING_MODULE}, log);
+    EXPECT_NE(log.find("zirva:mosaic: the effect failed to render"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace zm::gegl::test
