@@ -37,8 +37,9 @@ Catalog* TheCatalog = nullptr;  // made once, when GEGL registers the operation
 
 struct State {
     std::vector<double> values;          // of each property, in its kind's terms
-    std::unique_ptr<zm::Effect> effect;  // applied to a layer of the last input's size
-    const Babl* format = nullptr;        // the render format of the input at hand
+    std::unique_ptr<zm::Effect> effect;  // applied to a layer of effectWidth x effectHeight
+    int effectWidth = 0, effectHeight = 0;
+    const Babl* format = nullptr;  // the render format of the input at hand
 };
 
 struct MosaicOperation {
@@ -127,10 +128,11 @@ bool Render(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output) {
     }
     State& state = StateOf(operation);
     const std::unique_ptr<zm::World> layer = zm::gegl::ReadLayer(input, box, state.format);
-    if (!state.effect || state.effect->host().inData.width != box.width ||
-        state.effect->host().inData.height != box.height) {
+    if (!state.effect || state.effectWidth != box.width || state.effectHeight != box.height) {
         state.effect.reset();
         state.effect = std::make_unique<zm::Effect>(TheCatalog->modulePath, box.width, box.height);
+        state.effectWidth = box.width;
+        state.effectHeight = box.height;
     }
     zm::gegl::SetEffectValues(TheCatalog->properties, state.values, box.width, box.height,
                               state.effect->values());
