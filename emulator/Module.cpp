@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace zm {
@@ -52,6 +54,15 @@ Module::Module(const std::string& path) : path_(path) {
 
 Module::~Module() {
     if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::string FileBeside(const void* code, const std::string& fileName) {
+    Dl_info self{};
+    if (!dladdr(code, &self) || !self.dli_fname) return fileName;
+    std::error_code unresolved;
+    std::filesystem::path file = std::filesystem::canonical(self.dli_fname, unresolved);
+    if (unresolved) file = self.dli_fname;
+    return (file.parent_path() / fileName).string();
 }
 
 namespace {

@@ -42,6 +42,11 @@ struct Registration {
     PF_Err result = 0;  // what PluginDataEntryFunction2 returned
 };
 
+// The file fileName in the folder of the loaded file that holds code (a function of the
+// caller's), reached through any links to it, as a user's plug-in folder may link to an
+// adapter; fileName alone when that file cannot be found.
+std::string FileBeside(const void* code, const std::string& fileName);
+
 // Calls the module's registration function with a recording callback that returns
 // callbackResult, and an opaque data pointer through which the callback records.
 Registration RegisterModule(const Module& module, SPBasicSuite* basic, PF_Err callbackResult = PF_Err_NONE);
