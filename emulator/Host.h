@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AE_Effect.h"
@@ -46,6 +47,10 @@ public:
     // What the worlds the host makes for its commands are made with: its kept buffers and
     // its threads.
     WorldSource worlds() { return {worldBuffers_, &threads_}; }
+    // Takes the buffers of the worlds to come from a keeper shared with other hosts: what a
+    // render of one gives back serves the next render of any, as effects in one process
+    // share its memory.
+    void ShareWorldBuffers(std::shared_ptr<WorldBuffers> buffers) { worldBuffers_ = std::move(buffers); }
     ParamList& params() { return params_; }
 
     Registration Register(PF_Err callbackResult = PF_Err_NONE);

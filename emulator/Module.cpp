@@ -2,11 +2,38 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace zm {
 
+namespace {
+
+std::mutex linkedMutex;
+std::map<std::string, std::pair<PluginDataEntryFunction2Ptr, PF_EffectMainPtr>>& Linked() {
+    static std::map<std::string, std::pair<PluginDataEntryFunction2Ptr, PF_EffectMainPtr>> linked;
+    return linked;
+}
+
+}  // namespace
+
+void LinkModule(const std::string& name, PluginDataEntryFunction2Ptr entry, PF_EffectMainPtr main) {
+    std::lock_guard lock(linkedMutex);
+    Linked()[name] = {entry, main};
+}
+
 Module::Module(const std::string& path) : path_(path) {
+    {
+        std::lock_guard lock(linkedMutex);
+        if (const auto it = Linked().find(path); it != Linked().end()) {
+            std::tie(entry_, main_) = it->second;
+            return;
+        }
+    }
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();
@@ -27,6 +54,15 @@ Module::Module(const std::string& path) : path_(path) {
 
 Module::~Module() {
     if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::string FileBeside(const void* code, const std::string& fileName) {
+    Dl_info self{};
+    if (!dladdr(code, &self) || !self.dli_fname) return fileName;
+    std::error_code unresolved;
+    std::filesystem::path file = std::filesystem::canonical(self.dli_fname, unresolved);
+    if (unresolved) file = self.dli_fname;
+    return (file.parent_path() / fileName).string();
 }
 
 namespace {
