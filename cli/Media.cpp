@@ -131,12 +131,18 @@ void InputMedia::Recycle(std::unique_ptr<World> world) {
 }
 
 OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
-                         const DownsampleFactors& downsample)
-    : kind_(KindOfName(path)),
-      path_(path),
-      pattern_(FramePattern::Parse(path)),
-      rate_(rate),
-      retime_(retime || !KeepsFrameTimes(path)) {
+                         const DownsampleFactors& downsample, const EncoderChoice& choice)
+    : kind_(KindOfName(path)), path_(path), pattern_(FramePattern::Parse(path)), rate_(rate) {
+    if (kind_ != MediaKind::Video && choice.any()) {
+        throw std::invalid_argument(path +
+                                    ": --video-codec, --quality, --audio-codec and --encoder-option "
+                                    "choose how a video is encoded, and this is no video");
+    }
+    if (kind_ == MediaKind::Video && !choice.audioCodec.empty() &&
+        (input.kind() != MediaKind::Video || !input.video()->hasAudio)) {
+        throw std::invalid_argument("--audio-codec " + choice.audioCodec + ": " + input.path() +
+                                    " has no audio");
+    }
     if (input.kind() != MediaKind::Still && kind_ == MediaKind::Still) {
         throw Failure(path, "several frames need a numbered sequence name such as out.####.png, or a video");
     }
@@ -162,8 +168,12 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     target_.pixelWidening = {downsample.y.num * static_cast<A_long>(downsample.x.den),
                              downsample.y.den * static_cast<A_u_long>(downsample.x.num)};
     target_.rate = rate;
+    target_.choice = choice;
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
+        // The frames keep the times of the video, whose rate they are steps of; --fps retimes them.
+        target_.rate = input.video()->rate;
+        if (retime) target_.fps = rate;
         const std::vector<int>& frames = input.frames();
         // The timecode is that of the first frame; a range from a later one leaves it out.
         if (frames.front() == 0) {
@@ -202,7 +212,7 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like,
                        like.hasAlpha);
         }
         FrameTime at;
-        if (time && !retime_) {
+        if (time) {
             if (!origin_) origin_ = time->pts;
             if (time->pts < *origin_) throw Failure(path_, "the video's frame times run backwards");
             at = {time->pts - *origin_, time->timeBase};

@@ -73,10 +73,11 @@ public:
     // Throws std::runtime_error when path cannot take input's frames: a still for a
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     // A video keeps the frame times of the video it comes from, unless retime is set or its
-    // container cannot keep them: then, and from pictures, its frames follow each other at rate.
-    // A video shows the frames rendered at downsample in the shape of the input's.
+    // container or codec cannot keep them: then they are retimed by their times to rate (or to
+    // the video's own). From pictures, its frames follow each other at rate. A video shows the
+    // frames rendered at downsample in the shape of the input's, encoded as choice asks.
     OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
-                const DownsampleFactors& downsample);
+                const DownsampleFactors& downsample, const EncoderChoice& choice);
 
     // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
     // first is written, so that it is ready when the first frame comes. Write starts it
@@ -97,6 +98,10 @@ public:
     long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
     // Whether the video written holds fewer bits per channel than the one it comes from.
     bool shallower() const { return writer_ && writer_->shallower(); }
+    // Lines that tell what the video is encoded as, where it was chosen for the user.
+    std::vector<std::string> notes() const {
+        return writer_ ? writer_->plan().notes : std::vector<std::string>{};
+    }
     // Whether the video written leaves out the subtitles of the video it comes from.
     bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
     // Whether it leaves out the timecode of the video it comes from.
@@ -109,7 +114,6 @@ private:
     std::string path_;
     std::optional<FramePattern> pattern_;
     FrameRate rate_;
-    bool retime_;
     std::optional<int64_t> origin_;  // the time of the first video frame written, which starts at 0
     VideoTarget target_;
     std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it

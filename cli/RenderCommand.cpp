@@ -147,6 +147,38 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->type_name("smart|classic")
         ->group(host);
     command.add_flag("-q,--quiet", s.quiet, "No progress bar and no summary")->group(host);
+    const std::string video = "Video output";
+    std::string codecs;
+    for (const VideoCodec& codec : VideoCodecs())
+        codecs += (codecs.empty() ? "" : ", ") + std::string(codec.codec);
+    command
+        .add_option("--video-codec", s.encoding.videoCodec,
+                    "The video codec (default: the source's where the container holds it): " + codecs)
+        ->type_name("NAME")
+        ->group(video);
+    command
+        .add_option_function<double>(
+            "--quality", [&s](double quality) { s.encoding.quality = quality; },
+            "On the codec's own scale, lower is better: CRF 0-51 for h264 and hevc (default 18), 0-63 for "
+            "vp9 and av1 (18, 20), q 1-31 for mpeg2video and mpeg4 (2)")
+        ->type_name("N")
+        ->group(video);
+    command
+        .add_option("--audio-codec", s.encoding.audioCodec,
+                    "The audio codec, or copy (default: copied where the container holds it)")
+        ->type_name("NAME")
+        ->group(video);
+    command
+        .add_option("--encoder-option", s.encoding.options,
+                    "An option of the video encoder, as ffmpeg names it: preset=slow, g=12 (repeatable)")
+        ->type_name("KEY=VALUE")
+        ->each([](const std::string& option) {
+            static const std::regex form("[A-Za-z0-9_][A-Za-z0-9_-]*=.*");
+            if (!std::regex_match(option, form))
+                throw CLI::ValidationError("--encoder-option " + option +
+                                           ": expected KEY=VALUE such as preset=slow");
+        })
+        ->group(video);
     AddEffectOptions(command, params, s.effect);
 }
 
@@ -195,7 +227,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
-    OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample);
+    OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample, s.encoding);
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()
@@ -211,6 +243,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         // The encoder starts while the first frames are decoded and rendered.
         output.StartVideo(ReducedSize(input.width(), options.downsample.x),
                           ReducedSize(input.height(), options.downsample.y), depth, input.video()->hasAlpha);
+        if (input.video()->otherVideoStreams > 0) {
+            std::cerr << "zmosaic: note: " << s.input << " holds " << input.video()->otherVideoStreams + 1
+                      << " video streams; the first is rendered, the others are left out\n";
+        }
+        for (const std::string& note : output.notes()) std::cerr << "zmosaic: note: " << note << "\n";
     }
 
     // Frames are read and written one at a time and in order, and rendered several at once in

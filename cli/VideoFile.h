@@ -12,6 +12,7 @@
 #include "cli/FrameRate.h"
 #include "cli/NutStream.h"
 #include "cli/Subprocess.h"
+#include "cli/VideoCodecs.h"
 #include "emulator/World.h"
 
 namespace zm::cli {
@@ -20,13 +21,18 @@ struct VideoInfo {
     std::string path;
     int width = 0;
     int height = 0;
-    FrameRate rate{25, 1};
+    FrameRate rate{25, 1};  // that its frames' times are steps of
+    FrameRate averageRate{25, 1};
+    bool variableRate = false;  // its frames do not follow each other at one rate
     long frames = 0;
-    StreamTimeBase timeBase;  // of the video stream's packets
-    double start = 0;         // seconds at which the file's timeline starts
-    double videoStart = 0;    // seconds from the timeline's start to the video's first frame
-    int rotation = 0;         // degrees the player turns the picture; the frames come upright
-    std::string pixelFormat;  // "yuv420p", "rgba64le", ...
+    StreamTimeBase timeBase;     // of the video stream's packets
+    double start = 0;            // seconds at which the file's timeline starts
+    double videoStart = 0;       // seconds from the timeline's start to the video's first frame
+    int rotation = 0;            // degrees the player turns the picture; the frames come upright
+    std::string pixelFormat;     // "yuv420p", "rgba64le", ...
+    std::string codec, profile;  // as ffprobe names them: "prores", "HQ"
+    // Video streams beside the first, cover pictures left out; only the first is rendered.
+    int otherVideoStreams = 0;
     // The ffmpeg decoder that gives the frames with all they hold, empty for ffmpeg's own
     // choice: VP8 and VP9 keep alpha in a side stream that only libvpx decodes.
     std::string decoder;
@@ -125,15 +131,29 @@ struct VideoTarget {
     double videoDelay = 0;
     // The frames' rate, or the rate their own times are steps of: the last frame lasts a step.
     FrameRate rate{25, 1};
+    // The constant rate the frames are retimed to by their times (--fps); none to keep their
+    // times where the container and codec keep them.
+    std::optional<FrameRate> fps;
+    EncoderChoice choice;  // the codecs and settings the user asked for
     std::string timecode;  // of the first frame; empty for none
     // How many times wider than the source's a pixel is shown: the render's downsampling down
     // over its downsampling across, so that the frames show the shape the source had.
     PF_RationalScale pixelWidening{1, 1};
 };
 
-// Whether a video written under this name keeps each frame's own time; the others show their
-// frames at a constant rate.
-bool KeepsFrameTimes(const std::string& formatPath);
+// What a video is encoded as, and the lines that tell the user what was chosen for them.
+struct EncoderPlan {
+    VideoEncoding video;
+    // The constant rate the frames are retimed to by their times; none when they keep them.
+    std::optional<FrameRate> retimedTo;
+    std::vector<std::string> notes;
+};
+
+// The ffmpeg command that encodes the frames of target, coming as NUT on its standard input,
+// into path in the container formatPath names, and what it makes of them. Throws
+// std::invalid_argument when the container or codec cannot take what target asks.
+std::vector<std::string> EncoderArguments(const std::string& path, const std::string& formatPath,
+                                          const VideoTarget& target, EncoderPlan& plan);
 
 // Encodes host worlds into a video through ffmpeg.
 class VideoWriter {
@@ -153,6 +173,7 @@ public:
     long droppedAudio() const { return droppedAudio_; }
     // After Finish: whether the video's codec holds fewer bits per channel than the source's.
     bool shallower() const { return shallower_; }
+    const EncoderPlan& plan() const { return plan_; }
 
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
@@ -162,7 +183,9 @@ private:
     std::string path_;
     std::string formatPath_;
     VideoTarget target_;
+    EncoderPlan plan_;
     long frames_ = 0;  // sent to the encoder
+    int64_t firstPts_ = 0, lastPts_ = 0;
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
     long droppedAudio_ = 0;
