@@ -96,8 +96,9 @@ public:
     // How many audio streams of the source the video written leaves out, its frames lasting
     // less than a packet of them.
     long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
-    // Whether the video written holds fewer bits per channel than the one it comes from.
-    bool shallower() const { return writer_ && writer_->shallower(); }
+    // The codec of the video written when it holds fewer bits per channel than the one it
+    // comes from; empty otherwise.
+    std::string shallower() const { return writer_ ? writer_->shallower() : ""; }
     // Lines that tell what the video is encoded as, where it was chosen for the user.
     std::vector<std::string> notes() const {
         return writer_ ? writer_->plan().notes : std::vector<std::string>{};

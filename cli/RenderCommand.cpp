@@ -341,9 +341,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                   << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
                   << "): its frames last less than one of its packets, which are copied whole\n";
     }
-    if (output.shallower()) {
+    if (const std::string codec = output.shallower(); !codec.empty()) {
         std::cerr << "zmosaic: warning: " << s.output << " holds 8 bits per channel, fewer than " << s.input
-                  << ": its codec takes no more (.mov, .mkv, .mp4 and .webm keep them)\n";
+                  << ": " << codec << " takes no more ("
+                  << (codec.ends_with("alpha") ? ".mov and .mkv keep them" : ".mov, .mkv and .mp4 keep them")
+                  << ")\n";
     }
     if (output.droppedTimecode()) {
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input

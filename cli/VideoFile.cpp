@@ -714,7 +714,9 @@ void VideoWriter::Finish() {
         if (line.rfind("video,", 0) == 0 && pixelFormat.empty()) pixelFormat = line.substr(6);
     }
     droppedAudio_ = static_cast<long>(target_.source->audioCodecs.size()) - audio;
-    shallower_ = target_.source->deep && !FormatIsDeep(pixelFormat, 0);
+    if (target_.source->deep && !FormatIsDeep(pixelFormat, 0))
+        shallower_ = std::string(plan_.video.codec->name) +
+                     (FormatHasAlpha(plan_.video.pixelFormat) ? " with alpha" : "");
 }
 
 }  // namespace zm::cli

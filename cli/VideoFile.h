@@ -171,8 +171,9 @@ public:
     // After Finish: how many of the source's audio streams came out empty and were left out,
     // the frames lasting less than a packet of them (a copy takes whole packets).
     long droppedAudio() const { return droppedAudio_; }
-    // After Finish: whether the video's codec holds fewer bits per channel than the source's.
-    bool shallower() const { return shallower_; }
+    // After Finish: the codec that holds fewer bits per channel than the source's ("MPEG-2",
+    // "VP9 with alpha"); empty when it holds as many.
+    const std::string& shallower() const { return shallower_; }
     const EncoderPlan& plan() const { return plan_; }
 
 private:
@@ -189,7 +190,7 @@ private:
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
     long droppedAudio_ = 0;
-    bool shallower_ = false;
+    std::string shallower_;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels
     std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place

@@ -343,6 +343,34 @@ INSTANTIATE_TEST_SUITE_P(
             "a:1",
             "stream=codec_name,sample_rate",
             "alac,44100"},
+        // H.264 of 10 bits and 4:2:2 at a broadcast size, which the mov muxer would tag as
+        // AVC-Intra, a tag no decoder reads such a stream by.
+        PropertyCase{"h264_422_at_1080_tagged_avc1",
+                     "-f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 2 -c:v libx264 -preset ultrafast "
+                     "-pix_fmt yuv422p10le in.mkv",
+                     {"render", "in.mkv", "out.mov", "-q", "--cell-size", "60"},
+                     "v:0",
+                     "stream=codec_name,codec_tag_string,pix_fmt",
+                     "h264,avc1,yuv422p10le"},
+        // VP9 keeps alpha at 8 bits only; the warning names the containers that keep both.
+        PropertyCase{"deep_alpha_in_webm_warns_of_its_codec",
+                     "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
+                     "-profile:v 4444 in.mov",
+                     {"render", "in.mov", "out.webm", "-q"},
+                     "v:0",
+                     "stream=codec_name",
+                     "vp9",
+                     0,
+                     "VP9 with alpha takes no more (.mov and .mkv keep them)"},
+        PropertyCase{"second_video_stream_left_out_with_a_note",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i testsrc2=size=32x24:rate=10 -map 0 "
+                     "-map 1 -frames:v 3 -c:v ffv1 in.mkv",
+                     {"render", "in.mkv", "out.mkv", "-q"},
+                     "v",
+                     "stream=width",
+                     "64",
+                     0,
+                     "in.mkv holds 2 video streams; the first is rendered, the others are left out"},
         // MPEG-2 video takes no more than 8 bits.
         PropertyCase{"depth_reduced_with_a_warning",
                      "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p10le in.mp4",
