@@ -443,6 +443,8 @@ VideoEncoding ChooseVideoEncoding(const std::string& formatPath, const SourceCod
         if (extension == "mov") options.insert(options.end(), {"-strict", "unofficial"});
     }
     if (family == "hevc" && isoFile) options.insert(options.end(), {"-tag:v", "hvc1"});
+    // AVI keeps no presentation times: frames stored out of their order would show late.
+    if (family == "h264" && extension == "avi") options.insert(options.end(), {"-bf", "0"});
     encoding.pixelFormat = format;
     encoding.description = description;
     if (!why.empty()) {

@@ -16,9 +16,9 @@ const int kMatrices[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 class ColourTagsTest : public CliTest, public ::testing::WithParamInterface<int> {
 protected:
     std::string Tags(const std::string& file) const {
-        const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=color_transfer,color_primaries,color_space,color_range", "-of",
-                                            "csv=p=0", file});
+        const RunResult probe = RunProgram(
+            {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+             "stream=color_transfer,color_primaries,color_space,color_range", "-of", "csv=p=0", file});
         EXPECT_EQ(probe.status, 0) << probe.err;
         return probe.out;
     }
@@ -29,10 +29,26 @@ TEST_P(ColourTagsTest, ComeOutAsTheyWentIn) {
     const int transfer = kTransfers[row];
     const int primaries = kPrimaries[row % std::size(kPrimaries)];
     const int matrix = kMatrices[row % std::size(kMatrices)];
-    const RunResult made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
-                                       "-frames:v", "2", "-c:v", "ffv1", "-color_trc", std::to_string(transfer),
-                                       "-color_primaries", std::to_string(primaries), "-colorspace",
-                                       std::to_string(matrix), "-color_range", row % 2 ? "1" : "2", "in.mkv"});
+    const RunResult made = RunProgram({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc=size=32x24:rate=25",
+                                       "-frames:v",
+                                       "2",
+                                       "-c:v",
+                                       "ffv1",
+                                       "-color_trc",
+                                       std::to_string(transfer),
+                                       "-color_primaries",
+                                       std::to_string(primaries),
+                                       "-colorspace",
+                                       std::to_string(matrix),
+                                       "-color_range",
+                                       row % 2 ? "1" : "2",
+                                       "in.mkv"});
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string in = Tags("in.mkv");
     ASSERT_EQ(in.find("unknown"), std::string::npos) << "every tag named: " << in;
