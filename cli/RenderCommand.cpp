@@ -147,6 +147,10 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->type_name("smart|classic")
         ->group(host);
     command.add_flag("-q,--quiet", s.quiet, "No progress bar and no summary")->group(host);
+    command
+        .add_flag("--keep-going", s.keepGoing,
+                  "A damaged video: keep the frames that decode with a warning, rather than fail")
+        ->group(host);
     const std::string video = "Video output";
     std::string codecs;
     for (const VideoCodec& codec : VideoCodecs())
@@ -277,6 +281,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         return taken;
     };
     const auto render = [&](JobPtr job) {
+        if (job->frame.lost) return job;
         const int frame = input.frames()[job->index];
         RenderOptions at = options;
         at.frame = frame;
@@ -297,6 +302,14 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     std::optional<std::pair<int, int>> deeper;
     const auto write = [&](JobPtr job) {
         if (!job->failure.empty()) throw std::runtime_error(job->failure);
+        if (job->frame.lost) {
+            {
+                const std::lock_guard<std::mutex> hold(inFlightLock);
+                inFlight.erase(job->index);
+            }
+            progress.Step();
+            return;
+        }
         if (job->index == 0) {
             for (const std::string& note : job->frame.like.notes)
                 std::cerr << "zmosaic: note: " << note << "\n";
@@ -328,7 +341,30 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         throw;
     }
     progress.Finish();
-    output.Commit();
+    // A damaged video gives the frames that decode; the others are said, and make the run a
+    // failure unless --keep-going takes them.
+    const std::vector<int>& lost = input.lost();
+    if (lost.size() == count) throw std::runtime_error(s.input + ": no frame of the video could be decoded");
+    output.Commit(!lost.empty() || (input.video() && input.video()->damaged));
+    std::string lostLine;
+    if (!lost.empty()) {
+        std::string ranges;
+        size_t shown = 0;
+        for (size_t i = 0; i < lost.size();) {
+            size_t j = i;
+            while (j + 1 < lost.size() && lost[j + 1] == lost[j] + 1) ++j;
+            if (shown++ < 5) {
+                ranges += (ranges.empty() ? "" : ", ") + std::to_string(lost[i]) +
+                          (j > i ? "-" + std::to_string(lost[j]) : "");
+            }
+            i = j + 1;
+        }
+        if (shown > 5) ranges += ", ...";
+        lostLine = s.input + ": " + std::to_string(lost.size()) + " of " + std::to_string(count) +
+                   " frames could not be decoded (" + ranges + "); " + s.output + " holds the other " +
+                   std::to_string(count - lost.size());
+        if (s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
+    }
     if (!output.warning().empty()) std::cerr << "zmosaic: warning: " << output.warning() << "\n";
     if (output.droppedAlpha()) {
         std::cerr << "zmosaic: warning: " << s.output
@@ -357,6 +393,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                   << "rendered at (--depth " << deeper->second << " keeps them)\n";
     }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
+    if (!lostLine.empty() && !s.keepGoing) throw std::runtime_error(lostLine + " (--keep-going takes them)");
 }
 
 }  // namespace zm::cli

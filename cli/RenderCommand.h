@@ -25,6 +25,7 @@ struct RenderSettings {
     RenderPath path = RenderPath::Smart;
     EncoderChoice encoding;  // --video-codec, --quality, --audio-codec, --encoder-option
     bool quiet = false;
+    bool keepGoing = false;  // a damaged video's frames that decode make a success
     EffectOptions effect;
 };
 

@@ -47,7 +47,8 @@ bool IsRgbFormat(const std::string& format) {
 }
 
 const Container* FindContainer(const std::string& formatPath) {
-    static const std::vector<std::string> kMp4Audio = {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"};
+    // FLAC in MP4 is experimental in ffmpeg, which refuses to write it.
+    static const std::vector<std::string> kMp4Audio = {"aac", "mp3", "alac", "ac3", "eac3", "opus"};
     static const std::vector<std::string> kMpegAudio = {"mp2", "mp3", "ac3"};
     static const std::vector<Container> kContainers = {
         {"mp4", "mp4", true, false, kMp4Audio, "alac", "aac", "aac"},

@@ -99,11 +99,11 @@ nlohmann::json Probe(const std::vector<std::string>& args) {
 }  // namespace
 
 PacketCount::PacketCount(const std::string& path, const std::string& format) {
-    // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
+    // A line a packet, its time and flags; 'D' marks one that is decoded only to be discarded.
     std::vector<std::string> args{"ffprobe", "-v", "error"};
     if (!format.empty()) args.insert(args.end(), {"-f", format});
-    args.insert(args.end(),
-                {"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0", FileUrl(path)});
+    args.insert(args.end(), {"-select_streams", "v:0", "-show_entries", "packet=pts,flags", "-of", "csv=p=0",
+                             FileUrl(path)});
     try {
         probe_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::FromChild);
     } catch (const std::runtime_error&) {
@@ -113,13 +113,45 @@ PacketCount::PacketCount(const std::string& path, const std::string& format) {
 PacketCount::~PacketCount() = default;
 
 long PacketCount::Shown() {
-    if (!probe_) return 0;
+    if (!probe_) return static_cast<long>(times_.size());
     long shown = 0;
-    const int status = EachLine(*probe_, [&](const std::string& flags) {
-        if (!flags.empty() && flags.find('D') == std::string::npos) ++shown;
+    bool timed = true;
+    const int status = EachLine(*probe_, [&](const std::string& line) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.find('D', comma) != std::string::npos) return;
+        ++shown;
+        long long pts = 0;
+        timed = timed && ParseInteger(line.substr(0, comma), LLONG_MIN / 4, LLONG_MAX / 4, pts);
+        if (timed) times_.push_back(pts);
     });
+    damaged_ = !probe_->LastError().empty();
     probe_.reset();
-    return status == 0 ? shown : 0;
+    if (status != 0) shown = 0;
+    if (!timed || status != 0) times_.clear();
+    std::sort(times_.begin(), times_.end());
+    return shown;
+}
+
+bool HoldsMovingVideo(const std::string& path) {
+    std::error_code error;
+    if (!OnPath("ffprobe") || !std::filesystem::is_regular_file(path, error)) return false;
+    try {
+        const nlohmann::json probe =
+            Probe({"ffprobe", "-v", "error", "-show_entries", "format=format_name:stream=codec_type", "-of",
+                   "json", FileUrl(path)});
+        const auto format = probe.find("format");
+        const std::string name =
+            format != probe.end() && format->is_object() ? Text(*format, "format_name") : "";
+        // ffmpeg reads pictures as a stream of one frame, by formats of these names.
+        if (name.empty() || name == "image2" || name.ends_with("_pipe")) return false;
+        const auto streams = probe.find("streams");
+        if (streams == probe.end() || !streams->is_array()) return false;
+        for (const nlohmann::json& stream : *streams) {
+            if (Text(stream, "codec_type") == "video") return true;
+        }
+    } catch (const std::runtime_error&) {
+    }
+    return false;
 }
 
 void CheckVideoInput(const std::string& path) {
@@ -190,6 +222,15 @@ VideoInfo ProbeVideo(const std::string& path) {
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
         info.videoStart = std::max(0.0, videoStart - info.start);
     info.frames = packets.Shown();
+    info.damaged = packets.damaged();
+    // A file cut short holds fewer packets than its header counts: those past the cut are
+    // frames of the video that cannot be decoded.
+    if (info.damaged) info.frames = std::max(info.frames, Integer(*video, "nb_frames"));
+    // ffmpeg times the frames it decodes from the start of the file's timeline.
+    const double steps =
+        info.start * static_cast<double>(info.timeBase.den) / static_cast<double>(info.timeBase.num);
+    const int64_t offset = std::abs(steps) < 1e15 ? std::llround(steps) : 0;
+    for (const int64_t pts : packets.times()) info.frameTimes.push_back(pts - offset);
     info.pixelFormat = Text(*video, "pix_fmt");
     const std::string codec = Text(*video, "codec_name");
     info.codec = codec;
@@ -426,17 +467,29 @@ bool VideoReader::NextFrame(World& world) {
 namespace {
 
 // Encodes a frame of the target's size with the encoder and the options the user gave: ffmpeg
-// passes over an option no encoder takes with a warning, and a value it refuses would
-// otherwise fail the render only after the first frames were rendered.
+// passes over an option no encoder takes with a warning, and an error of an encoder that goes
+// on anyway, and a value it refuses would otherwise fail the render only after the first
+// frames were rendered. Its messages, each with its level, come on the pipe.
 void CheckEncoderOptions(const VideoTarget& target, const VideoEncoding& video) {
     std::vector<std::string> args{
-        "ffmpeg",    "-v",
-        "warning",   "-nostdin",
-        "-f",        "lavfi",
-        "-i",        "color=size=" + std::to_string(target.width) + "x" + std::to_string(target.height),
-        "-frames:v", "1",
-        "-c:v",      video.codec->encoder,
-        "-pix_fmt",  FormatForSize(video.pixelFormat, target.width, target.height)};
+        "sh",
+        "-c",
+        "exec \"$@\" 2>&1",
+        "sh",
+        "ffmpeg",
+        "-loglevel",
+        "level+warning",
+        "-nostdin",
+        "-f",
+        "lavfi",
+        "-i",
+        "color=size=" + std::to_string(target.width) + "x" + std::to_string(target.height),
+        "-frames:v",
+        "1",
+        "-c:v",
+        video.codec->encoder,
+        "-pix_fmt",
+        FormatForSize(video.pixelFormat, target.width, target.height)};
     args.insert(args.end(), video.options.begin(), video.options.end());
     for (const std::string& option : target.choice.options) {
         const size_t equals = option.find('=');
@@ -444,12 +497,24 @@ void CheckEncoderOptions(const VideoTarget& target, const VideoEncoding& video) 
     }
     args.insert(args.end(), {"-f", "null", "-"});
     Subprocess trial(args, Subprocess::Pipe::FromChild);
-    char sink[4096];
-    while (trial.Read({{sink, sizeof sink}}) > 0) {
-    }
-    const int status = trial.Finish();
-    const std::string complaint = trial.LastError();
-    if (status == 0 && complaint.find("has not been used") == std::string::npos) return;
+    bool refused = false;
+    std::string complaint;  // the first, unless it is only that the option went unused
+    const int status = EachLine(trial, [&](const std::string& line) {
+        const bool unused = line.find("has not been used") != std::string::npos;
+        const bool failed = unused || line.find("[error] ") != std::string::npos ||
+                            line.find("[fatal] ") != std::string::npos;
+        if (!failed || refused) return;
+        refused = true;
+        if (unused) return;
+        // "[libx264 @ 0x55d0] [error] Error setting profile baseline." as "libx264: Error ..."
+        std::string text = line;
+        for (const char* level : {"[error] ", "[fatal] ", "[warning] "}) text = Renamed(text, level, "");
+        const size_t at = text.find(" @ 0x"), close = text.find("] ");
+        if (!text.empty() && text[0] == '[' && at != std::string::npos && at < close)
+            text = text.substr(1, at - 1) + ": " + text.substr(close + 2);
+        complaint = text;
+    });
+    if (status == 0 && !refused) return;
     std::string options;
     for (const std::string& option : target.choice.options) options += (options.empty() ? "" : " ") + option;
     throw std::invalid_argument("--encoder-option " + options + ": " + video.codec->encoder +
@@ -667,12 +732,12 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
     ++frames_;
 }
 
-void VideoWriter::Finish() {
+void VideoWriter::Finish(bool sourceDamaged) {
     // ffmpeg has been seen to end with status 0 after a write error of its muxer, so its
     // complaints count too, and the file must hold every frame sent.
     const int status = encoder_->Finish();
     const std::string error = Complaint();
-    if (status != 0 || !error.empty()) {
+    if (status != 0 || (!error.empty() && !sourceDamaged)) {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
     }

@@ -25,6 +25,12 @@ struct VideoInfo {
     FrameRate averageRate{25, 1};
     bool variableRate = false;  // its frames do not follow each other at one rate
     long frames = 0;
+    // When each frame is shown, in order, as its decoder times it (steps of timeBase from the
+    // start of the file's timeline); empty when its packets carry no times.
+    std::vector<int64_t> frameTimes;
+    // ffprobe found parts of the file it could not read; frames then counts those its header
+    // counts beyond the packets that can be read.
+    bool damaged = false;
     StreamTimeBase timeBase;     // of the video stream's packets
     double start = 0;            // seconds at which the file's timeline starts
     double videoStart = 0;       // seconds from the timeline's start to the video's first frame
@@ -51,6 +57,10 @@ struct VideoInfo {
 // Whether the name's extension is one of the usual video containers.
 bool IsVideoFileName(const std::string& path);
 
+// Whether ffprobe finds a video in the file that is more than a single picture; false when it
+// finds none, cannot read the file or is not installed.
+bool HoldsMovingVideo(const std::string& path);
+
 // Throws std::runtime_error naming the file when it is not there or ffmpeg and ffprobe are
 // not installed.
 void CheckVideoInput(const std::string& path);
@@ -69,9 +79,15 @@ public:
     ~PacketCount();
     // The count, once ffprobe has gone through the file; 0 when it cannot be read.
     long Shown();
+    // After Shown: the times of those packets in order, empty when some carry none; whether
+    // ffprobe found parts of the file it could not read.
+    const std::vector<int64_t>& times() const { return times_; }
+    bool damaged() const { return damaged_; }
 
 private:
     std::unique_ptr<Subprocess> probe_;
+    std::vector<int64_t> times_;
+    bool damaged_ = false;
 };
 
 // When frames first to last of a video are shown, in seconds from the start of its timeline:
@@ -164,8 +180,9 @@ public:
     // Frames come in the order they are shown, all in the first one's time base.
     void Write(const World& world, const FrameTime& time);
     // Ends the stream; throws std::runtime_error when ffmpeg failed or the file holds fewer
-    // frames than were sent.
-    void Finish();
+    // frames than were sent. sourceDamaged: the source video is damaged, and the complaints
+    // ffmpeg makes of it while copying its audio do not fail an encoding that succeeded.
+    void Finish(bool sourceDamaged);
     // Whether the container cannot hold the alpha the frames carry.
     bool droppedAlpha() const { return droppedAlpha_; }
     // After Finish: how many of the source's audio streams came out empty and were left out,
