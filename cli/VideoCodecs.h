@@ -43,12 +43,12 @@ struct VideoCodec {
     std::vector<std::string> containers;  // extensions of the containers that hold it
     // The encoder's own scale of quality, as --quality sets it, lower being better: the option,
     // its default (visually lossless), its range; no option for codecs whose profile decides.
-    const char* qualityOption;
-    double quality, bestQuality, worstQuality;
-    bool lossless;      // every frame decodes to what was encoded
-    bool constantRate;  // it takes its frames at a constant rate only
-    bool alpha;         // it keeps alpha
-    int minWidth, minHeight;
+    const char* qualityOption = nullptr;
+    double quality = 0, bestQuality = 0, worstQuality = 0;
+    bool lossless = false;      // every frame decodes to what was encoded
+    bool constantRate = false;  // it takes its frames at a constant rate only
+    bool alpha = false;         // it keeps alpha
+    int minWidth = 1, minHeight = 1;
 };
 
 // Every family zmosaic encodes, in the order --help lists them.

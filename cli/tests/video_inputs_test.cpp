@@ -17,8 +17,8 @@ class VideoInputTest : public CliTest {
 protected:
     StreamFacts Facts(const std::string& file, const char* stream) const {
         const RunResult probe =
-            RunProgram({"ffprobe", "-v", "error", "-count_packets", "-select_streams", stream, "-show_entries",
-                        "stream=nb_read_packets,duration", "-of", "csv=p=0", file});
+            RunProgram({"ffprobe", "-v", "error", "-count_packets", "-select_streams", stream,
+                        "-show_entries", "stream=nb_read_packets,duration", "-of", "csv=p=0", file});
         EXPECT_EQ(probe.status, 0) << probe.err;
         // "duration,packets", in ffprobe's order of the fields.
         StreamFacts facts;
@@ -31,9 +31,10 @@ protected:
     }
     // The frames ffmpeg itself decodes from a file.
     long Decodable(const std::string& file) const {
-        const RunResult run = RunProgram({"sh", "-c", "ffmpeg -v quiet -i " + Quote(file) +
-                                                          " -map 0:v:0 -fps_mode passthrough -f framemd5 - | "
-                                                          "grep -c '^0,'"});
+        const RunResult run = RunProgram({"sh", "-c",
+                                          "ffmpeg -v quiet -i " + Quote(file) +
+                                              " -map 0:v:0 -fps_mode passthrough -f framemd5 - | "
+                                              "grep -c '^0,'"});
         return std::stol(run.out);
     }
 };
@@ -49,10 +50,11 @@ class VideoInputFormatTest : public VideoInputTest, public ::testing::WithParamI
 
 TEST_P(VideoInputFormatTest, RendersAsVideo) {
     const InputCase& c = GetParam();
-    const RunResult made = RunProgram(
-        {"sh", "-c",
-         "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 " +
-             std::string(c.audio ? "-f lavfi -i sine=sample_rate=44100:duration=0.4 " : "") + c.options + " " + c.file});
+    const RunResult made =
+        RunProgram({"sh", "-c",
+                    "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 " +
+                        std::string(c.audio ? "-f lavfi -i sine=sample_rate=44100:duration=0.4 " : "") +
+                        c.options + " " + c.file});
     ASSERT_EQ(made.status, 0) << made.err;
     const RunResult run = Zmosaic({"render", c.file, "out.mp4", "-q", "--cell-size", "8"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -78,8 +80,11 @@ class DamagedVideoTest : public VideoInputTest {
 protected:
     void SetUp() override {
         VideoInputTest::SetUp();
-        MakeClip("whole.mp4",
-                 {"testsrc=size=64x48:rate=25", 100, "sine=sample_rate=48000", 4, {"-pix_fmt", "yuv420p", "-movflags", "+faststart"}});
+        MakeClip("whole.mp4", {"testsrc=size=64x48:rate=25",
+                               100,
+                               "sine=sample_rate=48000",
+                               4,
+                               {"-pix_fmt", "yuv420p", "-movflags", "+faststart"}});
         const std::string bytes = Slurp(dir / "whole.mp4");
         std::ofstream(dir / "cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() * 55 / 100);
         decodable = Decodable("cut.mp4");
@@ -93,10 +98,11 @@ TEST_F(DamagedVideoTest, KeepsTheFramesThatDecodeAndFails) {
     const RunResult run = Zmosaic({"render", "cut.mp4", "out.mp4", "-q", "--cell-size", "8"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_NE(run.err.find("cut.mp4: " + std::to_string(100 - decodable) + " of 100 frames could not be decoded (" +
-                           std::to_string(decodable) + "-99); out.mp4 holds the other " + std::to_string(decodable) +
-                           " (--keep-going takes them)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("cut.mp4: " + std::to_string(100 - decodable) + " of 100 frames could not be decoded (" +
+                     std::to_string(decodable) + "-99); out.mp4 holds the other " +
+                     std::to_string(decodable) + " (--keep-going takes them)"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(Facts("out.mp4", "v:0").packets, decodable);
     EXPECT_EQ(Decodable("out.mp4"), decodable);
@@ -105,8 +111,9 @@ TEST_F(DamagedVideoTest, KeepsTheFramesThatDecodeAndFails) {
 TEST_F(DamagedVideoTest, KeepGoingMakesItAWarning) {
     const RunResult run = Zmosaic({"render", "cut.mp4", "out.mkv", "-q", "--keep-going"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("warning: cut.mp4: " + std::to_string(100 - decodable) + " of 100 frames could not be"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("warning: cut.mp4: " + std::to_string(100 - decodable) + " of 100 frames could not be"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(Facts("out.mkv", "v:0").packets, decodable);
 }
@@ -125,7 +132,8 @@ TEST_F(VideoInputTest, AFrameLostInTheMiddleLeavesItsGap) {
     MakeClip("whole.mkv", {"testsrc=size=64x48:rate=10", 10, "", 0, {"-c:v", "mjpeg"}});
     std::string bytes = Slurp(dir / "whole.mkv");
     std::vector<size_t> starts;
-    for (size_t at = 0; (at = bytes.find("\xff\xd8\xff", at)) != std::string::npos; ++at) starts.push_back(at);
+    for (size_t at = 0; (at = bytes.find("\xff\xd8\xff", at)) != std::string::npos; ++at)
+        starts.push_back(at);
     ASSERT_EQ(starts.size(), 10u);
     for (size_t at = starts[5]; at + 40 < starts[6]; ++at) bytes[at] = 0x55;
     std::ofstream(dir / "damaged.mkv", std::ios::binary) << bytes;
@@ -136,7 +144,8 @@ TEST_F(VideoInputTest, AFrameLostInTheMiddleLeavesItsGap) {
               std::string::npos)
         << run.err;
     const RunResult times = RunProgram(
-        {"sh", "-c", "ffprobe -v error -show_entries packet=pts_time -of csv=p=0 out.mkv | sort -n | tr '\\n' ' '"});
+        {"sh", "-c",
+         "ffprobe -v error -show_entries packet=pts_time -of csv=p=0 out.mkv | sort -n | tr '\\n' ' '"});
     EXPECT_EQ(times.out, "0.000000 0.100000 0.200000 0.300000 0.400000 0.600000 0.700000 0.800000 0.900000 ");
 }
 
