@@ -20,8 +20,16 @@ struct Case {
     double gap = 0;       // Gap Width in pixels
     double cell = 16;     // Cell Size in pixels
     double rotation = 0;  // degrees
-    int threads = 0;      // the host's threads; 0 is one per core
+    // The grid centred half a pixel right of and below the layer's centre, so that the grid's
+    // vertex lies on a pixel's centre rather than between pixels: with it every geometry has
+    // pixels on its tiles' edges, as a grid placed anywhere does; without it Square has none.
+    bool halfPixel = false;
+    int threads = 0;  // the host's threads; 0 is one per core
 };
+
+// Grid Center of a case, in layer pixels.
+inline double CenterX(const Case& c) { return c.width / 2.0 + (c.halfPixel ? 0.5 : 0.0); }
+inline double CenterY(const Case& c) { return c.height / 2.0 + (c.halfPixel ? 0.5 : 0.0); }
 
 inline const char* GeometryName(int geometry) {
     static const char* const kNames[] = {"Square", "Diamond", "Triangle", "Hex"};
@@ -43,17 +51,20 @@ inline std::string Number(double value) {
     return text;
 }
 
-// For instance Hex/1080p/8bit/Average/aa1/gap1/cell40/rot0/threads:all.
+// For instance Hex/1080p/8bit/Average/aa1/gap1/cell40/rot0/threads:all, and with the centre
+// on a half pixel Hex/1080p/8bit/Average/aa1/gap0/cell16/rot30/half/threads:all.
 inline std::string CaseName(const Case& c) {
     return std::string(GeometryName(c.geometry)) + "/" + SizeName(c) + "/" + std::to_string(c.bits) + "bit/" +
            (c.sample == 2 ? "Center" : "Average") + "/aa" + (c.antialias ? "1" : "0") + "/gap" +
            Number(c.gap) + "/cell" + Number(c.cell) + "/rot" + Number(c.rotation) +
+           (c.halfPixel ? "/half" : "") +
            "/threads:" + (c.threads == 0 ? std::string("all") : std::to_string(c.threads));
 }
 
 // For each geometry: the base case (1080p, 8 bits, Average, antialiased, no gap, 16 px, no
-// rotation, all cores), and the base with one setting changed at a time; then the cases
-// bench/compare sets against the peers.
+// rotation, all cores), and the base with one setting changed at a time, the centre on a half
+// pixel at rotation 0 and 30 and on one thread among them; then the cases bench/compare sets
+// against the peers.
 inline std::vector<Case> DefaultCases() {
     std::vector<Case> cases;
     for (int geometry = 1; geometry <= 4; ++geometry) {
@@ -76,6 +87,9 @@ inline std::vector<Case> DefaultCases() {
         vary([](Case& c) { c.rotation = 30; });
         vary([](Case& c) { c.threads = 1; });
         vary([](Case& c) { c.threads = 8; });
+        vary([](Case& c) { c.halfPixel = true; });
+        vary([](Case& c) { c.halfPixel = true, c.rotation = 30; });
+        vary([](Case& c) { c.halfPixel = true, c.threads = 1; });
     }
     Case hex40;
     hex40.geometry = 4;
@@ -96,20 +110,22 @@ inline std::vector<Case> FullMatrix() {
                         for (double gap : {0.0, 1.0})
                             for (double cell : {16.0, 40.0, 100.0})
                                 for (double rotation : {0.0, 30.0})
-                                    for (int threads : {0, 1}) {
-                                        Case c;
-                                        c.geometry = geometry;
-                                        c.width = size == 0 ? 1920 : 3840;
-                                        c.height = size == 0 ? 1080 : 2160;
-                                        c.bits = bits;
-                                        c.sample = sample;
-                                        c.antialias = antialias;
-                                        c.gap = gap;
-                                        c.cell = cell;
-                                        c.rotation = rotation;
-                                        c.threads = threads;
-                                        cases.push_back(c);
-                                    }
+                                    for (bool half : {false, true})
+                                        for (int threads : {0, 1}) {
+                                            Case c;
+                                            c.geometry = geometry;
+                                            c.width = size == 0 ? 1920 : 3840;
+                                            c.height = size == 0 ? 1080 : 2160;
+                                            c.bits = bits;
+                                            c.sample = sample;
+                                            c.antialias = antialias;
+                                            c.gap = gap;
+                                            c.cell = cell;
+                                            c.rotation = rotation;
+                                            c.halfPixel = half;
+                                            c.threads = threads;
+                                            cases.push_back(c);
+                                        }
     return cases;
 }
 

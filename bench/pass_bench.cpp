@@ -51,8 +51,8 @@ struct Frame {
     void BuildGrid(const zm::bench::Case& c) {
         PF_ParamDef defs[PARAM_COUNT] = {};
         defs[PARAM_GRID_GEOMETRY].u.pd.value = c.geometry;
-        defs[PARAM_GRID_CENTER].u.td.x_value = Fixed(c.width / 2.0);
-        defs[PARAM_GRID_CENTER].u.td.y_value = Fixed(c.height / 2.0);
+        defs[PARAM_GRID_CENTER].u.td.x_value = Fixed(zm::bench::CenterX(c));
+        defs[PARAM_GRID_CENTER].u.td.y_value = Fixed(zm::bench::CenterY(c));
         defs[PARAM_GRID_ANCHOR].u.pd.value = ANCHOR_VERTEX;
         defs[PARAM_GRID_ROTATION].u.ad.value = Fixed(c.rotation);
         defs[PARAM_CELL_SIZE].u.fs_d.value = c.cell;

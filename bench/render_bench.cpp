@@ -26,6 +26,7 @@ namespace {
 
 void SetValues(zm::ParamValues& values, const zm::bench::Case& c) {
     values.Set("Grid Geometry", zm::ParamValue{static_cast<double>(c.geometry)});
+    values.Set("Grid Center", zm::ParamValue{zm::bench::CenterX(c), zm::bench::CenterY(c)});
     values.Set("Grid Rotation", zm::ParamValue{c.rotation});
     values.Set("Cell Size", zm::ParamValue{c.cell});
     values.Set("Sample", zm::ParamValue{static_cast<double>(c.sample)});

@@ -120,18 +120,18 @@ void CheckModuleInChild(const std::string& modulePath) {
                              ") in its " + last + "; it is refused");
 }
 
-std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags) {
-    static constexpr struct {
-        PF_OutFlags2 bit;
-        const char* name;
-    } kNames[] = {
-        {PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG, "PARAM_GROUP_START_COLLAPSED_FLAG"},
-        {PF_OutFlag2_SUPPORTS_SMART_RENDER, "SUPPORTS_SMART_RENDER"},
-        {PF_OutFlag2_FLOAT_COLOR_AWARE, "FLOAT_COLOR_AWARE"},
-        {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "SUPPORTS_THREADED_RENDERING"},
-    };
+namespace {
+
+struct FlagName {
+    A_long bit;
+    const char* name;
+};
+
+// The names of the set bits that the table names, then the others in hex.
+template <size_t N>
+std::vector<std::string> FlagNames(A_long flags, const FlagName (&table)[N]) {
     std::vector<std::string> names;
-    for (const auto& [bit, name] : kNames) {
+    for (const auto& [bit, name] : table) {
         if (flags & bit) {
             names.emplace_back(name);
             flags &= ~bit;
@@ -142,6 +142,23 @@ std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags) {
         if (static_cast<unsigned>(flags) & bit) names.push_back(HexText(bit));
     }
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> OutFlagNames(PF_OutFlags flags) {
+    static constexpr FlagName kNames[] = {{PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"}};
+    return FlagNames(flags, kNames);
+}
+
+std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags) {
+    static constexpr FlagName kNames[] = {
+        {PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG, "PARAM_GROUP_START_COLLAPSED_FLAG"},
+        {PF_OutFlag2_SUPPORTS_SMART_RENDER, "SUPPORTS_SMART_RENDER"},
+        {PF_OutFlag2_FLOAT_COLOR_AWARE, "FLOAT_COLOR_AWARE"},
+        {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "SUPPORTS_THREADED_RENDERING"},
+    };
+    return FlagNames(flags, kNames);
 }
 
 std::string HexText(unsigned value) {

@@ -39,6 +39,8 @@ void CheckModuleInChild(const std::string& modulePath);
 // 'eFKT' for the kind 0x65464B54; bytes that are not printable shown as '?'.
 std::string FourCC(A_long kind);
 
+// Names of the set bits of out_flags, e.g. "DEEP_COLOR_AWARE"; a bit without a name as hex.
+std::vector<std::string> OutFlagNames(PF_OutFlags flags);
 // Names of the set bits of out_flags2, e.g. "SUPPORTS_SMART_RENDER"; a bit without a name
 // is given in hexadecimal.
 std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags);

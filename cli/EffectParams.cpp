@@ -2,8 +2,6 @@
 
 #include "emulator/ValueText.h"
 
-#include <cctype>
-
 namespace zm::cli {
 
 namespace {
@@ -11,19 +9,6 @@ namespace {
 double FromFixed(PF_Fixed value) { return value / 65536.0; }
 
 }  // namespace
-
-std::string FlagName(const std::string& hostName) {
-    std::string flag;
-    for (unsigned char c : hostName) {
-        if (std::isalnum(c)) {
-            flag += static_cast<char>(std::tolower(c));
-        } else if (!flag.empty() && flag.back() != '-') {
-            flag += '-';
-        }
-    }
-    while (!flag.empty() && flag.back() == '-') flag.pop_back();
-    return flag;
-}
 
 bool Settable(const EffectParam& param) {
     switch (param.definition.def.param_type) {

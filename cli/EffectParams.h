@@ -20,9 +20,6 @@ struct EffectParam {
 // The definitions in the order published, numbered from index 1.
 std::vector<EffectParam> DescribeParams(const std::vector<ParamDefinition>& definitions);
 
-// "Grid Center" -> "grid-center".
-std::string FlagName(const std::string& hostName);
-
 // The parameter a user can set by that name: its host name, or its flag with or without
 // the leading dashes, compared without regard to case.
 const EffectParam* FindParam(const std::vector<EffectParam>& params, const std::string& name);

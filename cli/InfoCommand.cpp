@@ -29,7 +29,8 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
         << ", support URL \"" << r.supportUrl << "\"\n"
         << "  version      " << VersionText(info.version) << " " << StageName(info.version.stage) << " build "
         << info.version.build << "  (my_version " << HexText(info.version.packed) << ")\n"
-        << "  out_flags    " << HexText(info.outFlags) << "\n"
+        << "  out_flags    " << HexText(info.outFlags) << "  " << Joined(OutFlagNames(info.outFlags), " ")
+        << "\n"
         << "  out_flags2   " << HexText(info.outFlags2) << "  " << Joined(OutFlag2Names(info.outFlags2), " ")
         << "\n\n";
 
@@ -106,6 +107,7 @@ void PrintInfoJson(const EffectInfo& info, std::ostream& out) {
          {{"packed", v.packed}, {"text", VersionText(v)}, {"stage", StageName(v.stage)}, {"build", v.build}}},
         {"outFlags", info.outFlags},
         {"outFlags2", info.outFlags2},
+        {"outFlagsNames", OutFlagNames(info.outFlags)},
         {"outFlags2Names", OutFlag2Names(info.outFlags2)},
         {"parameters", parameters}};
     // Text from the module need not be UTF-8: invalid bytes are replaced rather than refused.

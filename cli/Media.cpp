@@ -266,7 +266,9 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like,
     } else {
         const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
         pending_.push_back(std::make_unique<AtomicOutput>(name));
-        const std::string warning = Pictures().write(pending_.back()->temporaryPath(), name, world, like);
+        Picture shown = like;
+        shown.pixelAspect *= static_cast<double>(target_.pixelWidening.num) / target_.pixelWidening.den;
+        const std::string warning = Pictures().write(pending_.back()->temporaryPath(), name, world, shown);
         if (warning_.empty()) warning_ = warning;
     }
     written_.push_back(frame);

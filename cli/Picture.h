@@ -11,8 +11,8 @@ namespace zm::cli {
 // The type of a file's channel values.
 enum class SampleType { UInt8, Int8, UInt16, Int16, UInt32, Int32, UInt64, Int64, Half, Float, Double };
 
-// The file's own description (orientation, colour profile, resolution, windows, attributes),
-// known only to the picture library.
+// The file's own description (colour profile, resolution, display window, attributes, channel
+// names, overscan), known only to the picture library.
 struct PictureMetadata;
 
 struct Picture {
@@ -23,6 +23,10 @@ struct Picture {
     SampleType sample = SampleType::UInt8;
     bool hasAlpha = true;
     bool gray = false;
+    // How much wider than tall a pixel is shown.
+    double pixelAspect = 1;
+    // Whether the file held values beyond 0 to 1 that the depth it was read at clipped.
+    bool clipped = false;
     // The file's metadata, carried to the output (none for a frame of video or a made
     // picture); and what of the file is not rendered.
     std::shared_ptr<const PictureMetadata> metadata;

@@ -142,7 +142,7 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
             [&s](const std::string& name) {
                 s.path = name == "classic" ? RenderPath::Classic : RenderPath::Smart;
             },
-            "smart: SmartFX (the default); classic: the classic Render")
+            "smart: SmartFX (the default, for an effect that declares it); classic: the classic Render")
         ->check(CLI::IsMember({"smart", "classic"}))
         ->type_name("smart|classic")
         ->group(host);
@@ -300,6 +300,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     // The first frame of a sequence deeper than the depth its first frame chose, which loses
     // the bits past it.
     std::optional<std::pair<int, int>> deeper;
+    std::optional<int> clipped;  // the first frame whose values beyond 0 to 1 the depth clipped
     const auto write = [&](JobPtr job) {
         if (!job->failure.empty()) throw std::runtime_error(job->failure);
         if (job->frame.lost) {
@@ -317,6 +318,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         const int frameDepth = NaturalDepth(job->frame.like.sample);
         if (!s.depth && !deeper && input.kind() == MediaKind::Sequence && frameDepth > depth)
             deeper = {input.frames()[job->index], frameDepth};
+        if (!clipped && job->frame.like.clipped) clipped = input.frames()[job->index];
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like, job->frame.time);
         {
             const std::lock_guard<std::mutex> hold(inFlightLock);
@@ -391,6 +393,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         std::cerr << "zmosaic: warning: " << input.PathOf(deeper->first) << " has more than " << depth
                   << " bits per channel, the depth of the sequence's first frame, which every frame is "
                   << "rendered at (--depth " << deeper->second << " keeps them)\n";
+    }
+    if (clipped) {
+        std::cerr << "zmosaic: warning: " << input.PathOf(*clipped)
+                  << " holds values beyond 0 to 1, which the render at " << depth
+                  << " bits per channel clipped (--depth 32 keeps them)\n";
     }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
     if (!lostLine.empty() && !s.keepGoing) throw std::runtime_error(lostLine + " (--keep-going takes them)");

@@ -22,7 +22,7 @@ struct RenderSettings {
     std::string tiles;             // "WxH"
     int threads = 0;
     std::string fps;  // empty: the video's own rate, else 24
-    RenderPath path = RenderPath::Smart;
+    RenderPath path = RenderPath::Host;
     EncoderChoice encoding;  // --video-codec, --quality, --audio-codec, --encoder-option
     bool quiet = false;
     bool keepGoing = false;  // a damaged video's frames that decode make a success

@@ -23,7 +23,10 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
         std::string defect;
         const PF_Err err = command.host.params().Add(index, def, defect);
         if (err != PF_Err_NONE) {
-            const std::string name = def ? std::string(def->name, strnlen(def->name, sizeof def->name)) : "";
+            const std::string name = def ? std::string(def->name_do_not_use_directly,
+                                                       strnlen(def->name_do_not_use_directly,
+                                                               sizeof def->name_do_not_use_directly))
+                                         : "";
             command.Violation("add_param of \"" + name + "\" refused: " + defect);
         }
         return err;
@@ -36,6 +39,22 @@ PF_Err Abort(PF_ProgPtr effect_ref) {
 
 PF_Err Progress(PF_ProgPtr, A_long, A_long) { return PF_Err_NONE; }
 
+// A custom interface and the layer's audio are not this host's to give.
+PF_Err RegisterUi(PF_ProgPtr, PF_CustomUIInfo*) { return NotServed("register_ui"); }
+
+PF_Err CheckoutLayerAudio(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long,
+                          A_long, PF_LayerAudio* audio) {
+    if (audio != nullptr) *audio = nullptr;
+    return NotServed("checkout_layer_audio");
+}
+
+PF_Err CheckinLayerAudio(PF_ProgPtr, PF_LayerAudio) { return NotServed("checkin_layer_audio"); }
+
+PF_Err GetAudioData(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*,
+                    A_long*) {
+    return NotServed("get_audio_data");
+}
+
 }  // namespace
 
 Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, threads) {
@@ -43,7 +62,7 @@ Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, thread
 }
 
 Host::Host(NoModule, int threads) : threads_(threads) {
-    inData.version = 13u << 16 | 29u;
+    inData.version = {PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
     inData.downsample_x = {1, 1};
     inData.downsample_y = {1, 1};
     inData.pixel_aspect_ratio = {1, 1};
@@ -65,6 +84,11 @@ PF_InData Host::InDataFor(CommandContext& command) const {
     in.inter.add_param = AddParam;
     in.inter.abort = Abort;
     in.inter.progress = Progress;
+    in.inter.register_ui = RegisterUi;
+    in.inter.checkout_layer_audio = CheckoutLayerAudio;
+    in.inter.checkin_layer_audio = CheckinLayerAudio;
+    in.inter.get_audio_data = GetAudioData;
+    in.utils = UtilCallbacks();
     in.effect_ref = command.Ref();
     in.pica_basicP = BasicSuite();
     return in;
@@ -102,6 +126,7 @@ void Host::Apply() {
     if (global.err != PF_Err_NONE) {
         throw std::runtime_error("Global Setup failed with error " + std::to_string(global.err));
     }
+    declared_ = {out.out_flags, out.out_flags2};
     CommandOutcome setup = Send(PF_Cmd_PARAMS_SETUP, out);
     if (setup.err != PF_Err_NONE || !setup.leftovers.empty()) {
         std::string why = "Params Setup failed with error " + std::to_string(setup.err);

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AE_Effect.h"
+#include "emulator/Depth.h"
 #include "emulator/Faults.h"
 #include "emulator/HostThreads.h"
 #include "emulator/Module.h"
@@ -45,6 +47,10 @@ public:
     // What the worlds the host makes for its commands are made with: its kept buffers and
     // its threads.
     WorldSource worlds() { return {worldBuffers_, &threads_}; }
+    // Takes the buffers of the worlds to come from a keeper shared with other hosts: what a
+    // render of one gives back serves the next render of any, as effects in one process
+    // share its memory.
+    void ShareWorldBuffers(std::shared_ptr<WorldBuffers> buffers) { worldBuffers_ = std::move(buffers); }
     ParamList& params() { return params_; }
 
     Registration Register(PF_Err callbackResult = PF_Err_NONE);
@@ -56,8 +62,11 @@ public:
                         const std::function<void(PF_InData&)>& adjust = {});
 
     // Global Setup then Params Setup, as the host does when the effect is applied; throws
-    // std::runtime_error when either fails.
+    // std::runtime_error when either fails. The flags Global Setup declares are kept.
     void Apply();
+    // What the effect declared in its last Global Setup through Apply: the host serves it
+    // SmartFX, 16-bit and float worlds and several frames at once only by these.
+    const DeclaredFlags& declared() const { return declared_; }
 
     // The in_data of a command: inData with the host's callbacks, the basic suite and the
     // command's handle filled in.
@@ -75,6 +84,7 @@ private:
     HostThreads threads_;
     std::shared_ptr<WorldBuffers> worldBuffers_ = std::make_shared<WorldBuffers>();
     ParamList params_;
+    DeclaredFlags declared_;
 };
 
 }  // namespace zm

@@ -136,9 +136,31 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
     });
 }
 
-const PF_Iterate8Suite2 kIterate8 = {Iterate8, IterateGeneric};
-const PF_iterate16Suite2 kIterate16 = {Iterate16};
-const PF_iterateFloatSuite1 kIterateFloat = {IterateFloat};
+// The suites' other functions, which this host does not serve.
+template <class PixelFunc>
+PF_Err IterateOriginNotServed(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*,
+                              void*, PixelFunc, PF_EffectWorld*) {
+    return NotServed("iterate_origin");
+}
+
+template <class PixelFunc>
+PF_Err NonClipNotServed(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                        PixelFunc, PF_EffectWorld*) {
+    return NotServed("iterate_origin_non_clip_src");
+}
+
+PF_Err IterateLutNotServed(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*,
+                           A_u_char*, A_u_char*, PF_EffectWorld*) {
+    return NotServed("iterate_lut");
+}
+
+const PF_Iterate8Suite2 kIterate8 = {Iterate8, IterateOriginNotServed<PF_IteratePixel8Func>,
+                                     IterateLutNotServed, NonClipNotServed<PF_IteratePixel8Func>,
+                                     IterateGeneric};
+const PF_iterate16Suite2 kIterate16 = {Iterate16, IterateOriginNotServed<PF_IteratePixel16Func>,
+                                       NonClipNotServed<PF_IteratePixel16Func>};
+const PF_iterateFloatSuite1 kIterateFloat = {IterateFloat, IterateOriginNotServed<PF_IteratePixelFloatFunc>,
+                                             NonClipNotServed<PF_IteratePixelFloatFunc>};
 
 }  // namespace
 

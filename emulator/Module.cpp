@@ -2,11 +2,38 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace zm {
 
+namespace {
+
+std::mutex linkedMutex;
+std::map<std::string, std::pair<PluginDataEntryFunction2Ptr, PF_EffectMainPtr>>& Linked() {
+    static std::map<std::string, std::pair<PluginDataEntryFunction2Ptr, PF_EffectMainPtr>> linked;
+    return linked;
+}
+
+}  // namespace
+
+void LinkModule(const std::string& name, PluginDataEntryFunction2Ptr entry, PF_EffectMainPtr main) {
+    std::lock_guard lock(linkedMutex);
+    Linked()[name] = {entry, main};
+}
+
 Module::Module(const std::string& path) : path_(path) {
+    {
+        std::lock_guard lock(linkedMutex);
+        if (const auto it = Linked().find(path); it != Linked().end()) {
+            std::tie(entry_, main_) = it->second;
+            return;
+        }
+    }
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();
@@ -29,6 +56,15 @@ Module::~Module() {
     if (handle_ != nullptr) dlclose(handle_);
 }
 
+std::string FileBeside(const void* code, const std::string& fileName) {
+    Dl_info self{};
+    if (!dladdr(code, &self) || !self.dli_fname) return fileName;
+    std::error_code unresolved;
+    std::filesystem::path file = std::filesystem::canonical(self.dli_fname, unresolved);
+    if (unresolved) file = self.dli_fname;
+    return (file.parent_path() / fileName).string();
+}
+
 namespace {
 
 struct Recorder {
@@ -36,12 +72,14 @@ struct Recorder {
     PF_Err callbackResult;
 };
 
-std::string Copy(const PF_CHAR* text) { return text ? std::string(text) : std::string(); }
+std::string Copy(const A_u_char* text) {
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
 
-PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const PF_CHAR* inNameZ, const PF_CHAR* inMatchNameZ,
-                          const PF_CHAR* inCategoryZ, const PF_CHAR* inEntryPointNameZ, A_long inType,
-                          A_long inAEVersion, A_long inAESubVersion, A_long inReservedInfo,
-                          const PF_CHAR* inSupportURL) {
+A_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_u_char* inNameZ, const A_u_char* inMatchNameZ,
+                         const A_u_char* inCategoryZ, const A_u_char* inEntryPointNameZ, A_long inType,
+                         A_long inAEVersion, A_long inAESubVersion, A_long inReservedInfo,
+                         const A_u_char* inSupportURL) {
     auto* recorder = reinterpret_cast<Recorder*>(inPtr);
     Registration& r = recorder->registration;
     ++r.calls;

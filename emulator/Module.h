@@ -7,10 +7,16 @@
 
 namespace zm {
 
+// Entry points linked into the program itself, which a Module made with name as its path
+// uses in place of a file: a program that carries the effect's code runs it through the same
+// host as a module it loads.
+void LinkModule(const std::string& name, PluginDataEntryFunction2Ptr entry, PF_EffectMainPtr main);
+
 // A loaded module and its two entry points. Unloaded when destroyed.
 class Module {
 public:
-    // Throws std::runtime_error naming the file and dlerror's text, or the missing entry point.
+    // The entry points linked under path, or the file's. Throws std::runtime_error naming the
+    // file and dlerror's text, or the missing entry point.
     explicit Module(const std::string& path);
     ~Module();
     Module(const Module&) = delete;
@@ -35,6 +41,11 @@ struct Registration {
     A_long kind = 0, apiVersion = 0, apiSubVersion = 0, reservedInfo = 0;
     PF_Err result = 0;  // what PluginDataEntryFunction2 returned
 };
+
+// The file fileName in the folder of the loaded file that holds code (a function of the
+// caller's), reached through any links to it, as a user's plug-in folder may link to an
+// adapter; fileName alone when that file cannot be found.
+std::string FileBeside(const void* code, const std::string& fileName);
 
 // Calls the module's registration function with a recording callback that returns
 // callbackResult, and an opaque data pointer through which the callback records.

@@ -66,7 +66,8 @@ std::string SliderDefect(const PF_FloatSliderDef& fs) {
 
 // What a host refuses in a definition added after defs; empty when it accepts it.
 std::string Defect(const PF_ParamDef& def, const std::vector<ParamDefinition>& defs) {
-    if (strnlen(def.name, sizeof def.name) == sizeof def.name) {
+    if (strnlen(def.name_do_not_use_directly, sizeof def.name_do_not_use_directly) ==
+        sizeof def.name_do_not_use_directly) {
         return "the name does not end within the host's " + std::to_string(PF_MAX_EFFECT_PARAM_NAME_LEN) +
                " characters";
     }
@@ -109,7 +110,8 @@ PF_Err ParamList::Add(PF_ParamIndex index, const PF_ParamDef* def, std::string& 
     if (!defect.empty()) return PF_Err_BAD_CALLBACK_PARAM;
     ParamDefinition copy;
     std::memcpy(&copy.def, def, sizeof copy.def);  // padding bytes too, as handed over
-    copy.name.assign(def->name, strnlen(def->name, sizeof def->name));
+    copy.name.assign(def->name_do_not_use_directly,
+                     strnlen(def->name_do_not_use_directly, sizeof def->name_do_not_use_directly));
     if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr) {
         copy.choices = def->u.pd.u.namesptr;
         copy.def.u.pd.u.namesptr = nullptr;

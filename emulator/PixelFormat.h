@@ -34,6 +34,15 @@ struct PixelTraits<PF_PixelFloat> {
     static constexpr double maxChannel = 1.0;  // float channels are not clamped to it
 };
 
+// The host's 16-bit channels hold 0..32768 where files and other hosts hold 0..65535; both
+// scalings round to the nearest.
+constexpr A_u_short HostOf16(A_u_short value) {
+    return static_cast<A_u_short>((value * 65536u + 65535u) / 131070u);
+}
+constexpr A_u_short SixteenOfHost(A_u_short value) {
+    return static_cast<A_u_short>(((value < 32768u ? value : 32768u) * 65535u + 16384u) / 32768u);
+}
+
 // Calls fn with a pixel of the format's type, 8-bit for any format other than the 16-bit and
 // the float one, and returns what fn returns.
 template <class Fn>

@@ -57,28 +57,45 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
                                     std::to_string(width_) + "x" + std::to_string(height_));
     }
     CheckFactors(options.downsample);
+    const DeclaredFlags& declared = host_.declared();
+    if (options.path == RenderPath::Smart && !declared.smartRender()) {
+        throw std::invalid_argument("SmartFX asked of an effect that does not declare it in Global Setup");
+    }
+    const bool smart =
+        options.path == RenderPath::Smart || (options.path == RenderPath::Host && declared.smartRender());
     std::unique_ptr<World> reduced =
         options.downsample.full() ? nullptr : Downsample(layer, options.downsample, host_.worlds());
-    const FrameJob job{host_, values_, time_, width_, height_, reduced ? *reduced : layer, options};
+    const World& atSize = reduced ? *reduced : layer;
+    const PF_PixelFormat format = RenderFormat(layer.format(), declared);
+    std::unique_ptr<World> converted =
+        format == layer.format() ? nullptr : ConvertWorld(atSize, format, host_.worlds());
+    const FrameJob job{host_, values_, time_, width_, height_, converted ? *converted : atSize, options};
     FrameRender render;
-    if (options.path == RenderPath::Classic) {
-        RenderClassic(job, render);
-    } else {
+    if (smart) {
         RenderSmart(job, render);
+    } else {
+        RenderClassic(job, render);
     }
+    if (converted) render.output = ConvertWorld(*render.output, layer.format(), host_.worlds());
     return render;
 }
 
 std::vector<FrameRender> Effect::RenderFrames(const World& layer, const std::vector<RenderOptions>& frames) {
     std::vector<FrameRender> renders(frames.size());
     std::vector<std::exception_ptr> failures(frames.size());
-    host_.threads().Run(static_cast<int>(frames.size()), 1, [&](int, int i) {
+    auto render = [&](int, int i) {
         try {
             renders[i] = RenderFrame(layer, frames[i]);
         } catch (...) {
             failures[i] = std::current_exception();
         }
-    });
+    };
+    const int count = static_cast<int>(frames.size());
+    if (host_.declared().threadedRendering()) {
+        host_.threads().Run(count, 1, render);
+    } else {
+        for (int i = 0; i < count; ++i) render(0, i);
+    }
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }

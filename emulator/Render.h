@@ -41,10 +41,13 @@
 
 namespace zm {
 
-enum class RenderPath { Smart, Classic };
+// Host: as the host chooses, SmartFX for an effect that declares it and the classic Render
+// for any other; Smart and Classic ask for one of them by name (SmartFX only of an effect
+// that declares it).
+enum class RenderPath { Host, Smart, Classic };
 
 struct RenderOptions {
-    RenderPath path = RenderPath::Smart;
+    RenderPath path = RenderPath::Host;
     int frame = 0;                 // current_time = frame x time_step
     DownsampleFactors downsample;  // the resolution the host renders at, full size by default
     // SmartFX: the output rectangle asked for, in downsampled layer pixels; an empty one asks
@@ -99,10 +102,13 @@ public:
     void SetFrameRate(double framesPerSecond) { time_ = FromFrameRate(framesPerSecond); }
     const TimeBase& time() const { return time_; }
 
-    // Renders one frame of layer, which must have the size the effect was applied to.
+    // Renders one frame of layer, which must have the size the effect was applied to, at the
+    // depth the effect declares (RenderFormat); the output has the layer's depth. Throws
+    // std::invalid_argument for SmartFX asked of an effect that does not declare it.
     FrameRender RenderFrame(const World& layer, const RenderOptions& options);
-    // Renders several frames at once on the host's threads; results in the order given. When
-    // frames throw, the exception of the first of them in that order leaves once all are done.
+    // Renders several frames at once on the host's threads (one after the other for an effect
+    // that does not declare threaded rendering); results in the order given. When frames
+    // throw, the exception of the first of them in that order leaves once all are done.
     std::vector<FrameRender> RenderFrames(const World& layer, const std::vector<RenderOptions>& frames);
 
 private:

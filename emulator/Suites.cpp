@@ -127,6 +127,30 @@ const PF_ANSICallbacksSuite1 kAnsiSuite = {Atan, Atan2,       Ceil,       Cos,  
 
 SPBasicSuite* BasicSuite() { return &kBasicSuite; }
 
+PF_UtilCallbacks* UtilCallbacks() {
+    static PF_UtilCallbacks table = [] {
+        PF_UtilCallbacks t{};
+        const PF_ANSICallbacksSuite1& ansi = kAnsiSuite;
+        t.ansi = {ansi.atan, ansi.atan2,   ansi.ceil,   ansi.cos,   ansi.exp,  ansi.fabs, ansi.floor,
+                  ansi.fmod, ansi.hypot,   ansi.log,    ansi.log10, ansi.pow,  ansi.sin,  ansi.sqrt,
+                  ansi.tan,  ansi.sprintf, ansi.strcpy, ansi.asin,  ansi.acos, {0}};
+        t.iterate = Iterate8Suite()->iterate;
+        t.iterate16 = Iterate16Suite()->iterate;
+        t.iterate_generic = Iterate8Suite()->iterate_generic;
+        return t;
+    }();
+    return &table;
+}
+
+PF_Err NotServed(const char* function) {
+    return GuardedCallback([&] {
+        if (CommandContext* command = CommandContext::Current()) {
+            command->Violation(std::string(function) + " is not served by this host");
+        }
+        return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+    });
+}
+
 const PF_ANSICallbacksSuite1* AnsiSuite() { return &kAnsiSuite; }
 
 }  // namespace zm

@@ -53,6 +53,19 @@ std::vector<std::string> SplitChoices(const std::string& choices) {
     return names;
 }
 
+std::string FlagName(const std::string& hostName) {
+    std::string flag;
+    for (unsigned char c : hostName) {
+        if (std::isalnum(c)) {
+            flag += static_cast<char>(std::tolower(c));
+        } else if (!flag.empty() && flag.back() != '-') {
+            flag += '-';
+        }
+    }
+    while (!flag.empty() && flag.back() == '-') flag.pop_back();
+    return flag;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;

@@ -22,6 +22,9 @@ bool ParseInteger(const std::string& text, long long min, long long max, long lo
 // "Square|Diamond" -> {"Square", "Diamond"}; the empty string holds no choices.
 std::vector<std::string> SplitChoices(const std::string& choices);
 
+// A name a host shows as an option's or a property's name: "Grid Center" -> "grid-center".
+std::string FlagName(const std::string& hostName);
+
 std::string Lower(std::string text);
 // text without the blanks (spaces and tabs) at either end.
 std::string Trim(const std::string& text);

@@ -16,7 +16,6 @@ namespace zm {
 namespace {
 
 constexpr std::byte kPadding{0xA5};
-constexpr A_long kWorldFlagDeep = 1;
 
 // Worlds made by this host, so that the world suite can tell their formats.
 std::mutex registryMutex;
@@ -81,7 +80,7 @@ World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout lay
     world_.height = height;
     world_.extent_hint = {0, 0, width, height};
     world_.pix_aspect_ratio = {1, 1};
-    world_.world_flags = format == PF_PixelFormat_ARGB64 ? kWorldFlagDeep : 0;
+    world_.world_flags = format == PF_PixelFormat_ARGB64 ? PF_WorldFlag_DEEP : 0;
     // One pass over the buffer: each row's pixels copied or cleared, its padding and the guards
     // patterned.
     std::memset(buffer_.get(), static_cast<int>(kPadding), kGuard);

@@ -1,34 +1,28 @@
 #include "frei0r/Catalog.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "emulator/Host.h"
+
+// The module's entry points, linked from the plug-in's own objects.
+extern "C" {
+PF_Err PluginDataEntryFunction2(PF_PluginDataPtr, PF_PluginDataCB2, SPBasicSuite*, const char*, const char*);
+PF_Err EffectMain(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef*[], PF_LayerDef*, void*);
+}
 
 namespace zm::frei0r {
 
 std::string ModulePath() {
     if (const char* path = std::getenv("ZIRVA_MOSAIC_MODULE"); path && *path) return path;
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&ModulePath), &self) && self.dli_fname) {
-        // Beside the adapter's file itself, which a host may reach through a link, as in a
-        // user's ~/.frei0r-1/lib.
-        std::error_code unresolved;
-        std::filesystem::path file = std::filesystem::canonical(self.dli_fname, unresolved);
-        if (unresolved) file = self.dli_fname;
-        return (file.parent_path() / ZM_MODULE_FILE_NAME).string();
-    }
-    return ZM_MODULE_FILE_NAME;
+    return kBuiltIn;
 }
 
 namespace {
 
 Catalog Read() {
+    LinkModule(kBuiltIn, PluginDataEntryFunction2, EffectMain);
     Catalog catalog;
     catalog.modulePath = ModulePath();
     try {

@@ -1,5 +1,5 @@
-// What the adapter knows about the effect module for the life of the process: where it is,
-// the parameters it publishes, or why it could not be loaded.
+// What the adapter knows about the effect for the life of the process: which code renders it,
+// the parameters it publishes, or why it cannot be used.
 #pragma once
 
 #include <string>
@@ -9,13 +9,22 @@
 
 namespace zm::frei0r {
 
+// The filter as frei0r hosts and editors list it.
+inline const char* const kFilterName = "Zirva Mosaic";
+inline const char* const kFilterAuthor = "Zirva";
+inline const char* const kFilterExplanation =
+    "Turns the frame into Square / Diamond / Triangle / Hex tiles, each the colour of what it covers";
+
+// The module path that stands for the effect's code linked into the adapter itself.
+inline const std::string kBuiltIn = "the effect built into zirva_mosaic";
+
 struct Catalog {
-    std::string modulePath;
-    std::string error;  // empty when the module loaded and published its parameters
+    std::string modulePath;  // kBuiltIn, or the module ZIRVA_MOSAIC_MODULE names
+    std::string error;       // empty when the module loaded and published its parameters
     std::vector<FreiParam> params;
 };
 
-// The module named by ZIRVA_MOSAIC_MODULE, else the one beside this adapter's file.
+// The module named by ZIRVA_MOSAIC_MODULE, else the effect built in.
 std::string ModulePath();
 
 // Read once, on first use, from any thread; a failure is told on stderr that once.

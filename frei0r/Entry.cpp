@@ -52,16 +52,15 @@ int f0r_init() { return TheCatalog().error.empty() ? 1 : 0; }
 void f0r_deinit() {}
 
 void f0r_get_plugin_info(f0r_plugin_info_t* info) {
-    info->name = "Zirva Mosaic";
-    info->author = "Zirva";
+    info->name = zm::frei0r::kFilterName;
+    info->author = zm::frei0r::kFilterAuthor;
     info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
     info->color_model = F0R_COLOR_MODEL_RGBA8888;
     info->frei0r_version = FREI0R_MAJOR_VERSION;
     info->major_version = ZM_VERSION_MAJOR;
     info->minor_version = ZM_VERSION_MINOR;
     info->num_params = static_cast<int>(TheCatalog().params.size());
-    info->explanation =
-        "Turns the frame into Square / Diamond / Triangle / Hex tiles, each the colour of what it covers";
+    info->explanation = zm::frei0r::kFilterExplanation;
 }
 
 void f0r_get_param_info(f0r_param_info_t* info, int index) {

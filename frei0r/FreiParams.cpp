@@ -17,8 +17,21 @@ constexpr double kFullTurn = 360.0;
 // Values reach the module to a millionth of their unit, so that a double that stands for a
 // decimal such as 16 or 2.5 gives the module exactly the number a user would type.
 constexpr double kUnitsPerStep = 1e6;
+// An editor shows a point in per cent of the frame, from a frame to the left of it to one
+// to the right.
+constexpr double kPercent = 100.0;
 
 double Snap(double value) { return std::round(value * kUnitsPerStep) / kUnitsPerStep; }
+
+// The least power of ten that is at least the larger magnitude of low and high: the value
+// whose double is 1.
+double PowerOfTenOver(double low, double high) {
+    const double reach = std::max(std::fabs(low), std::fabs(high));
+    double power = 1;
+    while (power < reach) power *= 10;
+    while (reach > 0 && power / 10 >= reach) power /= 10;
+    return power;
+}
 
 FreiParam Made(const std::string& name, const std::string& effectName, int type, Mapping mapping) {
     FreiParam p;
@@ -29,26 +42,21 @@ FreiParam Made(const std::string& name, const std::string& effectName, int type,
     return p;
 }
 
-FreiParam Linear(const std::string& name, const std::string& effectName, double low, double high, double min,
-                 double max) {
-    FreiParam p = Made(name, effectName, F0R_PARAM_DOUBLE, Mapping::Linear);
-    if (!(high > low)) {  // a slider without a span: its valid range instead
-        low = min;
-        high = max;
-    }
-    p.low = low;
-    p.high = high;
+// A number shown as the effect's value, usualMin to usualMax, that travels over scale.
+FreiParam Number(const std::string& name, double usualMin, double usualMax, double min, double max,
+                 double dephault, const char* unit, const char* symbol, int decimals) {
+    FreiParam p = Made(name, name, F0R_PARAM_DOUBLE, Mapping::Linear);
+    p.scale = PowerOfTenOver(usualMin, usualMax);
     p.min = min;
     p.max = max;
+    p.dephault = dephault / p.scale;
+    p.display = {symbol, p.scale, usualMin, usualMax, dephault, decimals, name + " in " + unit};
+    const double example = dephault != 0 ? dephault : p.scale / 10;
+    p.explanation = name + ": " + unit + " / " + NumberText(p.scale) + " (" + NumberText(example / p.scale) +
+                    " is " + NumberText(example) + " " + unit + (example == dephault ? ", the default" : "") +
+                    "); the effect takes " + NumberText(min) + " to " + NumberText(max) + " " + unit + " (" +
+                    NumberText(min / p.scale) + " to " + NumberText(max / p.scale) + ")";
     return p;
-}
-
-// "0 to 1 is 4 to 1000 pixels (4 + 996 x); beyond, 2 to 8000"
-std::string LinearText(const FreiParam& p, const std::string& unit) {
-    const std::string span = NumberText(p.high - p.low);
-    return "0 to 1 is " + NumberText(p.low) + " to " + NumberText(p.high) + " " + unit + " (" +
-           (p.low != 0 ? NumberText(p.low) + " + " : "") + span + " x); beyond, " + NumberText(p.min) +
-           " to " + NumberText(p.max);
 }
 
 }  // namespace
@@ -61,16 +69,19 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
         switch (def.param_type) {
             case PF_Param_POPUP: {
                 FreiParam p = Made(d.name, d.name, F0R_PARAM_DOUBLE, Mapping::Choice);
-                p.choices = std::max<int>(def.u.pd.num_choices, 1);
-                const std::vector<std::string> names = ChoiceNames(d);
+                p.choices = ChoiceNames(d);
+                p.choices.resize(static_cast<size_t>(std::max<A_long>(def.u.pd.num_choices, 1)));
+                for (size_t k = 0; k < p.choices.size(); ++k) {
+                    if (p.choices[k].empty()) p.choices[k] = std::to_string(k + 1);
+                }
                 std::string text = d.name + ":";
-                for (int k = 0; k < p.choices; ++k) {
-                    const double at = p.choices == 1 ? 0.0 : static_cast<double>(k) / (p.choices - 1);
-                    text += (k ? ", " : " ") + NumberText(std::round(at * 1000) / 1000) + " " +
-                            (k < static_cast<int>(names.size()) ? names[k] : std::to_string(k + 1));
+                for (int k = 1; k <= static_cast<int>(p.choices.size()); ++k) {
+                    text += (k > 1 ? ", " : " ") + NumberText(std::round(ChoiceValue(p, k) * 1e6) / 1e6) +
+                            " " + p.choices[k - 1];
                 }
                 p.explanation = text + " (the nearest is taken)";
-                p.dephault = FreiValue(p, def.u.pd.dephault, 0);
+                p.dephault = ChoiceValue(p, def.u.pd.dephault);
+                p.display.dephault = def.u.pd.dephault;
                 params.push_back(p);
                 break;
             }
@@ -78,23 +89,20 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                 FreiParam p = Made(d.name, d.name, F0R_PARAM_BOOL, Mapping::Checkbox);
                 p.explanation = d.name + ": on from 0.5";
                 p.dephault = def.u.bd.dephault ? 1.0 : 0.0;
+                p.display.dephault = p.dephault;
                 params.push_back(p);
                 break;
             }
-            case PF_Param_ANGLE: {
-                FreiParam p = Linear(d.name, d.name, 0, kFullTurn, -kFixedLimit, kFixedLimit);
-                p.explanation = d.name + ": " + LinearText(p, "degrees");
-                p.dephault = FreiValue(p, def.u.ad.dephault / 65536.0, 0);
-                params.push_back(p);
+            case PF_Param_ANGLE:
+                params.push_back(Number(d.name, -kFullTurn, kFullTurn, -kFixedLimit, kFixedLimit,
+                                        def.u.ad.dephault / 65536.0, "degrees", "°", 1));
                 break;
-            }
             case PF_Param_FLOAT_SLIDER: {
                 const PF_FloatSliderDef& s = def.u.fs_d;
-                FreiParam p = Linear(d.name, d.name, s.slider_min, s.slider_max, s.valid_min, s.valid_max);
                 const bool percent = s.display_flags & PF_ValueDisplayFlag_PERCENT;
-                p.explanation = d.name + ": " + LinearText(p, percent ? "per cent" : "pixels");
-                p.dephault = FreiValue(p, s.dephault, 0);
-                params.push_back(p);
+                params.push_back(Number(d.name, s.slider_min, s.slider_max, s.valid_min, s.valid_max,
+                                        s.dephault, percent ? "per cent" : "pixels", percent ? "%" : "px",
+                                        s.precision));
                 break;
             }
             case PF_Param_POINT: {
@@ -102,13 +110,24 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
                 const PF_Fixed defaults[2] = {def.u.td.x_dephault, def.u.td.y_dephault};
                 for (int axis = 0; axis < 2; ++axis) {
                     const char* side = axis == 0 ? "X" : "Y";
-                    FreiParam p = Linear(d.name + " " + side, d.name, 0, 1, -kFixedLimit, kFixedLimit);
+                    FreiParam p = Made(d.name + " " + side, d.name, F0R_PARAM_DOUBLE, Mapping::Linear);
                     p.axis = axis;
+                    p.min = -kFixedLimit;
+                    p.max = kFixedLimit;
                     p.explanation = d.name + " " + side + ": fraction of the frame " +
                                     (axis == 0 ? "width from the left" : "height from the top") +
                                     ", 0.5 the middle; beyond 0 to 1 outside the frame, up to " +
                                     NumberText(kFixedLimit) + " pixels either way";
-                    p.dephault = defaults[axis] / 65536.0 / 100.0;
+                    p.dephault = defaults[axis] / 65536.0 / kPercent;
+                    p.display = {"%",
+                                 kPercent,
+                                 -kPercent,
+                                 2 * kPercent,
+                                 defaults[axis] / 65536.0,
+                                 1,
+                                 d.name + " " + side + " in per cent of the frame " +
+                                     (axis == 0 ? "width from the left" : "height from the top") +
+                                     ", 50 the middle; beyond 0 to 100 outside the frame"};
                     params.push_back(p);
                 }
                 break;
@@ -119,17 +138,22 @@ std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definit
     return params;
 }
 
+double ChoiceValue(const FreiParam& p, int k) {
+    const int n = static_cast<int>(p.choices.size());
+    return n <= 1 ? 0.0 : static_cast<double>(k - 1) / (n - 1);
+}
+
 double EffectValue(const FreiParam& p, double x, double extent) {
     switch (p.mapping) {
-        case Mapping::Choice: return 1 + std::round(std::clamp(x, 0.0, 1.0) * (p.choices - 1));
+        case Mapping::Choice: {
+            const int n = static_cast<int>(p.choices.size());
+            return 1 + std::round(std::clamp(x, 0.0, 1.0) * (n - 1));
+        }
         case Mapping::Checkbox: return x >= 0.5 ? 1 : 0;
         case Mapping::Linear: {
-            const double low = p.axis < 0 ? p.low : p.low * extent;
-            const double high = p.axis < 0 ? p.high : p.high * extent;
+            const double scale = p.axis < 0 ? p.scale : extent;
             // Clamped before it is scaled, so that 1e308 or an infinity stays finite.
-            const double xMin = (p.min - low) / (high - low);
-            const double xMax = (p.max - low) / (high - low);
-            const double v = low + std::clamp(x, xMin, xMax) * (high - low);
+            const double v = std::clamp(x, p.min / scale, p.max / scale) * scale;
             return std::clamp(Snap(v), p.min, p.max);
         }
     }
@@ -138,13 +162,9 @@ double EffectValue(const FreiParam& p, double x, double extent) {
 
 double FreiValue(const FreiParam& p, double value, double extent) {
     switch (p.mapping) {
-        case Mapping::Choice: return p.choices == 1 ? 0.0 : (value - 1) / (p.choices - 1);
+        case Mapping::Choice: return ChoiceValue(p, static_cast<int>(value));
         case Mapping::Checkbox: return value != 0 ? 1.0 : 0.0;
-        case Mapping::Linear: {
-            const double low = p.axis < 0 ? p.low : p.low * extent;
-            const double high = p.axis < 0 ? p.high : p.high * extent;
-            return (value - low) / (high - low);
-        }
+        case Mapping::Linear: return value / (p.axis < 0 ? p.scale : extent);
     }
     return 0;
 }

@@ -35,6 +35,13 @@ void RotateRows(Instance& instance, const From& from, const To& to) {
             [&](int y) { Rotate<By>(from(y), to(y), instance.width); });
 }
 
+// The buffers of every instance's worlds: a render takes a few and gives them back, and the
+// next render of any instance takes them again.
+std::shared_ptr<WorldBuffers> SharedBuffers() {
+    static const std::shared_ptr<WorldBuffers> buffers = std::make_shared<WorldBuffers>();
+    return buffers;
+}
+
 double Extent(const Instance& instance, const FreiParam& param) {
     return param.axis == 1 ? instance.height : instance.width;
 }
@@ -46,8 +53,8 @@ Instance::Instance(const Catalog& c, unsigned w, unsigned h, size_t bytesPerRow)
       width(w),
       height(h),
       rowBytes(bytesPerRow),
-      effect(c.modulePath, static_cast<A_long>(w), static_cast<A_long>(h)),
-      layer(static_cast<A_long>(w), static_cast<A_long>(h), PF_PixelFormat_ARGB32) {
+      effect(c.modulePath, static_cast<A_long>(w), static_cast<A_long>(h)) {
+    effect.host().ShareWorldBuffers(SharedBuffers());
     for (const FreiParam& param : catalog.params) values.push_back(param.dephault);
 }
 
@@ -67,9 +74,12 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::byte*>(in);
     auto* target = reinterpret_cast<std::byte*>(out);
     const size_t rowBytes = instance.rowBytes;
+    // The frame, straight 8-bit, in the host's channel order.
+    const World layer(static_cast<A_long>(instance.width), static_cast<A_long>(instance.height),
+                      PF_PixelFormat_ARGB32, WorldLayout{}, instance.effect.host().worlds());
     RotateRows<8>(
-        instance, [&](int y) { return source + y * rowBytes; }, [&](int y) { return instance.layer.Row(y); });
-    const FrameRender render = instance.effect.RenderFrame(instance.layer, RenderOptions{});
+        instance, [&](int y) { return source + y * rowBytes; }, [&](int y) { return layer.Row(y); });
+    const FrameRender render = instance.effect.RenderFrame(layer, RenderOptions{});
     if (!render.ok() || !render.output) {
         if (!instance.failureTold) {
             std::fprintf(stderr,

@@ -1,5 +1,7 @@
-// One frei0r instance: the effect applied to a layer of the frame's size, the doubles the host
-// set, and the layer each frame is handed over in.
+// One frei0r instance: the effect applied to a layer of the frame's size and the doubles the
+// host set. It keeps no frame between calls: the worlds of every render, the layer the frame
+// is handed over in among them, come from buffers all instances share, so that instances in
+// series hold the frames of one render between them rather than each its own.
 #pragma once
 
 #include <atomic>
@@ -25,7 +27,6 @@ struct Instance {
     std::mutex mutex;            // a host may set values from one thread while another renders
     Effect effect;               // on every core
     std::vector<double> values;  // the double of each frei0r parameter, as the module has it
-    World layer;                 // the frame, straight 8-bit, in the host's channel order
     bool failureTold = false;
     std::atomic<int> updating{0};  // f0r_update calls under way, which the mutex takes in turn
     std::atomic<bool> overlapTold{false};

@@ -2,6 +2,7 @@
 // Our own declarations, written for this plug-in and its host emulator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 typedef int32_t A_long;
@@ -10,6 +11,9 @@ typedef int16_t A_short;
 typedef uint16_t A_u_short;
 typedef char A_char;
 typedef uint8_t A_u_char;
-typedef int32_t A_Err;
+typedef uint8_t A_Boolean;
+typedef uint64_t A_u_longlong;
+typedef A_long A_Err;
 typedef double A_FpLong;
 typedef float A_FpShort;
+typedef void* A_Handle;

@@ -12,8 +12,11 @@ extern "C" DllExport PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
     (void)inSPBasicSuitePtr;
     (void)inHostName;
     (void)inHostVersion;
-    return inPluginDataCallBackPtr(inPtr, ZM_DISPLAY_NAME, ZM_MATCH_NAME, ZM_MAKER_LABEL, "EffectMain",
-                                   ZM_PLUGIN_KIND, ZM_API_VERSION, ZM_API_SUBVERSION, ZM_RESERVED_INFO, "");
+    // The host takes its strings as unsigned bytes.
+    auto text = [](const char* s) { return reinterpret_cast<const A_u_char*>(s); };
+    return inPluginDataCallBackPtr(inPtr, text(ZM_DISPLAY_NAME), text(ZM_MATCH_NAME), text(ZM_MAKER_LABEL),
+                                   text("EffectMain"), ZM_PLUGIN_KIND, ZM_API_VERSION, ZM_API_SUBVERSION,
+                                   ZM_RESERVED_INFO, text(""));
 }
 
 namespace {

@@ -19,7 +19,12 @@ enum {
 };
 
 // Kind 'eFKT' and the host interface version the effect is written against.
-enum { ZM_PLUGIN_KIND = 0x65464B54, ZM_API_VERSION = 13, ZM_API_SUBVERSION = 29, ZM_RESERVED_INFO = 8 };
+enum {
+    ZM_PLUGIN_KIND = 0x65464B54,
+    ZM_API_VERSION = PF_PLUG_IN_VERSION,
+    ZM_API_SUBVERSION = PF_PLUG_IN_SUBVERS,
+    ZM_RESERVED_INFO = 8
+};
 
 // Three placeholders: version, sub-version, fix level. The carriage return breaks it in two.
 #define ZM_ABOUT_FORMAT ZM_DISPLAY_NAME " v%d.%d.%d - " ZM_MAKER_LABEL "\r" ZM_DESCRIPTION

@@ -9,7 +9,7 @@ PF_ParamDef MakeDefinition(const ParamRow& row) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.param_type = row.type;
-    std::strncpy(def.name, row.name, sizeof def.name - 1);
+    std::strncpy(def.name_do_not_use_directly, row.name, sizeof def.name_do_not_use_directly - 1);
     def.flags = row.flags;
     def.uu.id = row.diskId;
     switch (row.type) {

@@ -14,18 +14,28 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "cli/CheckedFile.h"
 #include "cli/pictures/PictureWorld.h"
+#include "cli/pictures/WebpContainer.h"
 #include "emulator/PixelFormat.h"
 
 namespace zm::cli {
 
 struct PictureMetadata {
+    // The file's description with the geometry of the layer: its display window, upright.
     OIIO::ImageSpec description;
+    std::string alphaName;  // the file's name of its alpha channel, empty for none
+    // Where the file's data window reaches past its display window (overscan): the file's
+    // pixels, colour channels then alpha (opaque for a file without), straight, in float.
+    OIIO::ImageBuf overscan;
+    bool lossless = false;  // a WebP picture stored losslessly
 };
 
 namespace {
@@ -34,6 +44,7 @@ using OIIO::ImageBuf;
 using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
+using OIIO::ROI;
 using OIIO::TypeDesc;
 
 // Our channel types and OpenImageIO's.
@@ -125,14 +136,6 @@ private:
     int fd_;
 };
 
-// The orientation that the picture file at path (found by its content) says it is shown in:
-// 1 (as stored) when it says none.
-int OrientationOf(const std::string& path) {
-    const QuietErrors quiet;
-    const auto in = ImageInput::open(path);
-    return in ? in->spec().get_int_attribute("Orientation", 1) : 1;
-}
-
 std::unique_ptr<ImageInput> Open(const std::string& path) {
     std::error_code error;
     if (path.empty()) throw std::runtime_error("no input file was named");
@@ -172,13 +175,135 @@ std::vector<std::string> Unrendered(ImageInput& in, const std::string& path, con
     return notes;
 }
 
+// OpenImageIO's WebP writer takes colour with alpha as premultiplied in a gamma of 2.2, and
+// unpremultiplies it so: straight colour (float) is premultiplied that way for it.
+void PremultiplyForWebp(ImageBuf& pixels) {
+    for (ImageBuf::Iterator<float> p(pixels); !p.done(); ++p) {
+        const float alpha = p[3];
+        const float a = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+        for (int c = 0; c < 3; ++c) {
+            const float stored = p[c];
+            const float value = std::isnan(stored) ? 0.0f : std::clamp(stored, 0.0f, 1.0f);
+            p[c] = std::pow(std::pow(value, 2.2f) * a, 1 / 2.2f);
+        }
+    }
+}
+
+// Whether a picture stored in this orientation is shown turned by a quarter (its width the
+// height shown).
+bool Transposed(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The picture shown as its orientation says (EXIF's 2 to 8: mirrored, turned or both).
+// OpenImageIO's own reorient turns 5 and 7 the wrong way.
+ImageBuf Upright(const ImageBuf& stored, int orientation) {
+    namespace algo = OIIO::ImageBufAlgo;
+    switch (orientation) {
+        case 2: return algo::flop(stored);
+        case 3: return algo::rotate180(stored);
+        case 4: return algo::flip(stored);
+        case 5: return algo::transpose(stored);
+        case 6: return algo::rotate90(stored);
+        case 7: return algo::flip(algo::rotate90(stored));
+        case 8: return algo::rotate270(stored);
+        default: return stored;
+    }
+}
+
+// Whether the colour and alpha channels used of picture hold values beyond 0 to 1.
+bool BeyondOneOrZero(const ImageBuf& picture, const std::vector<int>& used) {
+    const std::vector<float> low(picture.nchannels(), 0.0f), high(picture.nchannels(), 1.0f);
+    for (int c : used) {
+        ROI channel = picture.roi();
+        channel.chbegin = c;
+        channel.chend = c + 1;
+        OIIO::imagesize_t below = 0, above = 0;
+        OIIO::ImageBufAlgo::color_range_check(picture, &below, &above, nullptr, low, high, channel);
+        if (below + above > 0) return true;
+    }
+    return false;
+}
+
+// What the WebP file at path says that OpenImageIO does not read: into the description.
+void ReadWebpExtras(const std::string& path, PictureMetadata& metadata) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    const std::optional<WebpFacts> facts = ReadWebpFacts(bytes);
+    if (!facts) return;
+    metadata.lossless = facts->lossless;
+    if (!facts->profile.empty()) {
+        metadata.description.attribute("ICCProfile",
+                                       TypeDesc(TypeDesc::UINT8, static_cast<int>(facts->profile.size())),
+                                       facts->profile.data());
+    }
+}
+
+// Turns the file's pixels into the layer: its display window, where pixels outside the data
+// window are transparent, shown upright as its orientation says. The data window's pixels
+// past the display window (overscan) are not rendered: they are kept for the output as they
+// are. argb follows a channel that is added for the transparency.
+void MakeLayer(ImageBuf& file, std::array<int, 4>& argb, const std::string& path, PictureMetadata& metadata,
+               Picture& like) {
+    const ImageSpec& stored = file.spec();
+    const ROI display = OIIO::get_roi_full(stored);
+    const ROI data = OIIO::get_roi(stored);
+    const int orientation = stored.get_int_attribute("Orientation", 1);
+    if (data != display) {
+        if (OIIO::roi_intersection(data, display) != data) {
+            if (orientation == 1) {
+                std::vector<int> order = {argb[1], argb[2], argb[3], argb[0]};
+                if (like.gray) order = {argb[1], argb[0]};
+                const std::vector<float> values(order.size(), 1.0f);
+                metadata.overscan =
+                    OIIO::ImageBufAlgo::channels(file, static_cast<int>(order.size()), order, values);
+                like.notes.push_back(
+                    path +
+                    ": its pixels outside the display window (overscan) are not rendered and "
+                    "are written as they are");
+            } else {
+                like.notes.push_back(
+                    path +
+                    ": its pixels outside the display window (overscan) are not rendered and, "
+                    "the picture being turned, not written");
+            }
+        }
+        if (argb[0] < 0) {
+            const int channels = file.nchannels();
+            std::vector<int> order(channels + 1);
+            std::iota(order.begin(), order.end(), 0);
+            order.back() = -1;
+            std::vector<float> values(channels + 1, 0.0f);
+            values.back() = 1.0f;
+            file = OIIO::ImageBufAlgo::channels(file, channels + 1, order, values);
+            argb[0] = channels;
+        }
+        ROI layer = display;
+        layer.chend = file.nchannels();  // with the alpha added
+        file = OIIO::ImageBufAlgo::crop(file, layer);
+    }
+    if (orientation != 1) {
+        file = Upright(file, orientation);
+        if (Transposed(orientation)) like.pixelAspect = 1 / like.pixelAspect;
+    }
+    ImageSpec& description = metadata.description;
+    const ImageSpec& layer = file.spec();
+    description.x = description.full_x = layer.x;
+    description.y = description.full_y = layer.y;
+    description.width = description.full_width = layer.width;
+    description.height = description.full_height = layer.height;
+    description.erase_attribute("Orientation");
+}
+
 }  // namespace
 
 PictureHeader ReadPictureHeader(const std::string& path) {
     const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec& imageSpec = in->spec();
-    return {imageSpec.width, imageSpec.height, SampleOf(imageSpec.format)};
+    // The layer: the display window, upright.
+    const bool transposed = Transposed(imageSpec.get_int_attribute("Orientation", 1));
+    return {transposed ? imageSpec.full_height : imageSpec.full_width,
+            transposed ? imageSpec.full_width : imageSpec.full_height, SampleOf(imageSpec.format)};
 }
 
 std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like) {
@@ -186,13 +311,14 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     auto in = Open(path);
     const ImageSpec imageSpec = in->spec();
     const int channels = imageSpec.nchannels;
-    if (imageSpec.width <= 0 || imageSpec.height <= 0 || channels <= 0) {
+    if (imageSpec.width <= 0 || imageSpec.height <= 0 || imageSpec.full_width <= 0 ||
+        imageSpec.full_height <= 0 || channels <= 0) {
         throw Failure(path, "holds no pixels", "");
     }
     like = {};
-    like.width = imageSpec.width;
-    like.height = imageSpec.height;
     like.sample = SampleOf(imageSpec.format);
+    like.pixelAspect = imageSpec.get_float_attribute("PixelAspectRatio", 1.0f);
+    if (!(like.pixelAspect > 0 && std::isfinite(like.pixelAspect))) like.pixelAspect = 1;
     const int alpha =
         imageSpec.alpha_channel >= 0 && imageSpec.alpha_channel < channels ? imageSpec.alpha_channel : -1;
     like.hasAlpha = alpha >= 0;
@@ -203,15 +329,18 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     like.gray = used.size() < 3;
     if (like.gray) used.resize(std::min<size_t>(used.size(), 1));  // the grey channel alone
     // Alpha or opaque, then red, green and blue (a grey channel three times).
-    const std::array<int, 4> argb = {alpha, used.empty() ? -1 : used[0],
-                                     used.empty() ? -1 : used[like.gray ? 0 : 1],
-                                     used.empty() ? -1 : used[like.gray ? 0 : 2]};
+    std::array<int, 4> argb = {alpha, used.empty() ? -1 : used[0],
+                               used.empty() ? -1 : used[like.gray ? 0 : 1],
+                               used.empty() ? -1 : used[like.gray ? 0 : 2]};
     if (alpha >= 0) used.push_back(alpha);
     like.notes = Unrendered(*in, path, used);
 
     // The file's own integers where the world holds them at their depth; float otherwise, and
-    // for premultiplied colour, which is unpremultiplied in float.
-    const bool premultiplied = like.hasAlpha && imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
+    // for premultiplied colour, which is unpremultiplied in float. OpenImageIO's WebP reader
+    // premultiplies, whatever it is asked.
+    const bool webp = std::string(in->format_name()) == "webp";
+    const bool premultiplied =
+        like.hasAlpha && (webp || imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0);
     const TypeDesc type = !premultiplied && ChannelType(FormatOfBits(depth)) == imageSpec.format
                               ? imageSpec.format
                               : TypeDesc(TypeDesc::FLOAT);
@@ -223,12 +352,21 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
-    auto metadata = std::make_shared<PictureMetadata>(PictureMetadata{imageSpec});
+    // Integer worlds hold 0 to 1 only.
+    like.clipped = depth != 32 && (imageSpec.format.is_floating_point() || imageSpec.format.is_signed()) &&
+                   BeyondOneOrZero(file, used);
+    auto metadata = std::make_shared<PictureMetadata>();
+    metadata->description = imageSpec;
     std::vector<std::string>& names = metadata->description.channelnames;
     names.clear();  // of the colour channels rendered ("Z", "beauty.R"), kept for the output
     for (int c : used) {
         if (c != alpha) names.emplace_back(imageSpec.channel_name(c));
     }
+    if (alpha >= 0) metadata->alphaName = imageSpec.channel_name(alpha);
+    if (webp) ReadWebpExtras(path, *metadata);
+    MakeLayer(file, argb, path, *metadata, like);
+    like.width = file.spec().width;
+    like.height = file.spec().height;
     like.metadata = std::move(metadata);
     return ToWorld(file, argb, depth);
 }
@@ -243,12 +381,12 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
                          const Picture& like) {
     auto out = ImageOutput::create(formatPath);
     if (!out) throw Failure(formatPath, "no picture format is known for this name", OIIO::geterror());
-    // Colour goes straight to the formats that store it so (PNG, TIFF, Targa, HEIF, WebP) and
+    // Colour goes straight to the formats that store it so (PNG, TIFF, Targa, HEIF) and
     // premultiplied to every other, whose colour OpenImageIO reads as premultiplied: so that
-    // the next read unpremultiplies it once, as the first did.
+    // the next read unpremultiplies it once, as the first did. WebP stores straight colour, but
+    // OpenImageIO's writer takes it premultiplied, in its own way.
     const std::string format = out->format_name();
-    const bool straight =
-        format == "png" || format == "tiff" || format == "targa" || format == "heif" || format == "webp";
+    const bool straight = format == "png" || format == "tiff" || format == "targa" || format == "heif";
     // A picture without alpha gains it where the render left transparent pixels (gap, edges);
     // a format without alpha loses them, the input's own too, which is said.
     const bool holdsAlpha = out->supports("alpha");
@@ -263,17 +401,30 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     const int colours = like.gray ? 1 : 3;
     const int channels = colours + (alpha ? 1 : 0);
 
-    // The input's metadata (orientation, ICC profile, resolution, attributes, data and display
-    // windows) with the channels and data type of this picture.
-    ImageSpec imageSpec = like.metadata ? like.metadata->description : ImageSpec();
-    const int sourceWidth = imageSpec.width, sourceHeight = imageSpec.height;
-    imageSpec.width = world.width();
-    imageSpec.height = world.height();
-    if (sourceWidth != world.width() || sourceHeight != world.height()) {
-        imageSpec.x = imageSpec.y = imageSpec.full_x = imageSpec.full_y = 0;
-        imageSpec.full_width = world.width();
-        imageSpec.full_height = world.height();
+    // The input's metadata (ICC profile, resolution, attributes, display window) with the
+    // channels and data type of this picture. The data window is the display window, and
+    // reaches as far as the input's overscan, which is written as it was read; a render at
+    // another size (downsampled) has its own windows at the origin, and no overscan.
+    const PictureMetadata* source = like.metadata.get();
+    ImageSpec imageSpec = source ? source->description : ImageSpec();
+    const bool sameSize = imageSpec.width == world.width() && imageSpec.height == world.height();
+    const ROI layer = sameSize ? ROI(imageSpec.x, imageSpec.x + imageSpec.width, imageSpec.y,
+                                     imageSpec.y + imageSpec.height, 0, 1, 0, channels)
+                               : ROI(0, world.width(), 0, world.height(), 0, 1, 0, channels);
+    const bool overscan = source && source->overscan.initialized();
+    if (overscan && !sameSize) {
+        warning += (warning.empty() ? "" : "; ") + formatPath +
+                   ": the input's pixels outside its display window (overscan) are left out of a render at "
+                   "another size";
     }
+    ROI window = layer;
+    if (overscan && sameSize) {
+        window = OIIO::roi_union(layer, source->overscan.roi());
+        window.chbegin = 0;
+        window.chend = channels;
+    }
+    OIIO::set_roi(imageSpec, window);
+    OIIO::set_roi_full(imageSpec, layer);
     imageSpec.depth = imageSpec.full_depth = 1;
     imageSpec.nchannels = channels;
     imageSpec.set_format(TypeOf(like.sample));
@@ -290,8 +441,16 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
           "openexr:chunkCount", "openexr:lineOrder", "jpeg:subsampling"}) {
         imageSpec.erase_attribute(stale);
     }
+    if (like.pixelAspect != 1 || imageSpec.find_attribute("PixelAspectRatio"))
+        imageSpec.attribute("PixelAspectRatio", static_cast<float>(like.pixelAspect));
+    if (format == "webp" && source && source->lossless) imageSpec.attribute("compression", "lossless");
     if (alpha) {
-        imageSpec.channelnames.emplace_back("A");
+        // Its own name, or that of the colour channels' layer ("beauty.A" beside "beauty.R").
+        const std::string& colourName = imageSpec.channelnames.front();
+        const size_t dot = colourName.rfind('.');
+        imageSpec.channelnames.push_back(source && !source->alphaName.empty() ? source->alphaName
+                                         : dot == std::string::npos           ? "A"
+                                                                    : colourName.substr(0, dot + 1) + "A");
         imageSpec.alpha_channel = colours;
         if (straight) imageSpec.attribute("oiio:UnassociatedAlpha", 1);
     }
@@ -310,15 +469,39 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
         throw Failure(formatPath, "cannot be written", out->geterror());
     // The host's channels in the file's order (grey: red): in the world's own integers where the
     // format stores them, otherwise in float, which the library clamps to the file's range and
-    // rounds; colour to premultiply is premultiplied in float.
+    // rounds; colour to premultiply, and pixels beside overscan, in float.
     std::vector<int> order = like.gray ? std::vector<int>{1} : std::vector<int>{1, 2, 3};
     if (alpha) order.push_back(0);
     const bool premultiply = !straight && alpha;
     const TypeDesc stored = out->spec().format;
-    const TypeDesc type =
-        !premultiply && ChannelType(world.format()) == stored ? stored : TypeDesc(TypeDesc::FLOAT);
+    const TypeDesc type = !premultiply && window == layer && ChannelType(world.format()) == stored
+                              ? stored
+                              : TypeDesc(TypeDesc::FLOAT);
     ImageBuf pixels = FromWorld(world, order, type);
-    if (premultiply) OIIO::ImageBufAlgo::premult(pixels, pixels);
+    if (window != layer) {
+        std::vector<int> kept(channels);
+        std::iota(kept.begin(), kept.end(), 0);
+        if (!alpha) kept.resize(colours);
+        ImageBuf canvas = OIIO::ImageBufAlgo::channels(source->overscan, channels, kept);
+        canvas = OIIO::ImageBufAlgo::crop(canvas, window);
+        OIIO::ImageBufAlgo::paste(canvas, layer.xbegin, layer.ybegin, 0, 0, pixels);
+        pixels = std::move(canvas);
+    }
+    // A float world's values beyond 0 to 1 (HDR) are clipped to a format of integers.
+    if (world.format() == PF_PixelFormat_ARGB128 && !stored.is_floating_point()) {
+        std::vector<int> all(channels);
+        std::iota(all.begin(), all.end(), 0);
+        if (BeyondOneOrZero(pixels, all)) {
+            warning += (warning.empty() ? "" : "; ") + formatPath +
+                       ": the format holds values from 0 to 1 only, so the picture's values beyond them are "
+                       "clipped (OpenEXR keeps them)";
+        }
+    }
+    if (premultiply && format == "webp") {
+        PremultiplyForWebp(pixels);
+    } else if (premultiply) {
+        OIIO::ImageBufAlgo::premult(pixels, pixels);
+    }
     const bool written = out->write_image(type, pixels.localpixels());
     // has_error() only for the writers to memory: OpenImageIO's TIFF writer leaves a spurious
     // error behind after a close that succeeds, its JPEG 2000 writer a true one after a close
@@ -326,17 +509,15 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     if (!written || !out->close()) throw Failure(formatPath, "cannot be written", out->geterror());
     if (viaOutput && (encoded.empty() || out->has_error()))
         throw Failure(formatPath, "cannot be written", out->geterror());
+    if (const OIIO::ParamValue* profile = imageSpec.find_attribute("ICCProfile");
+        viaOutput && format == "webp" && profile) {
+        encoded = WithWebpProfile(encoded, window.width(), window.height(), alpha,
+                                  {static_cast<const unsigned char*>(profile->data()),
+                                   static_cast<size_t>(profile->type().size())});
+    }
     if (viaOutput) WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
     if (!viaOutput && !file->WriteTo(path, formatPath))
         throw Failure(formatPath, "cannot be written", out->geterror());
-    // The pixels stay as stored, so a file that loses the orientation shows them turned.
-    const int orientation = imageSpec.get_int_attribute("Orientation", 1);
-    if (orientation != 1 && OrientationOf(path) != orientation) {
-        warning += (warning.empty() ? "" : "; ") + formatPath +
-                   ": the format keeps no orientation, so viewers show the picture as stored, not turned "
-                   "as the input's orientation " +
-                   std::to_string(orientation) + " said";
-    }
     return warning;
 }
 

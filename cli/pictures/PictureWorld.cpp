@@ -27,12 +27,6 @@ using ChannelOf = decltype(Pixel::red);
 template <class Pixel>
 constexpr bool kDeep = std::is_same_v<ChannelOf<Pixel>, A_u_short>;
 
-// The 16-bit scalings between a file's 0..65535 and the host's 0..32768, rounded to the nearest.
-uint16_t FileToHost(uint16_t value) { return static_cast<uint16_t>((value * 65536u + 65535u) / 131070u); }
-uint16_t HostToFile(uint16_t value) {
-    return static_cast<uint16_t>((std::min<uint32_t>(value, 32768u) * 65535u + 16384u) / 32768u);
-}
-
 // The host's channels in the order of its pixels.
 const std::vector<std::string> kHostChannels = {"A", "R", "G", "B"};
 
@@ -89,7 +83,7 @@ void Fill(World& world, const ImageBuf& picture, const std::array<int, 4>& argb)
     if constexpr (kDeep<Pixel>) {
         for (int y = 0; y < height; ++y) {
             Channel* row = reinterpret_cast<Channel*>(world.Row(y));
-            std::transform(row, row + 4 * width, row, FileToHost);
+            std::transform(row, row + 4 * width, row, HostOf16);
         }
     }
 }
@@ -101,7 +95,7 @@ ImageBuf Read(const World& world, OIIO::cspan<int> order, TypeDesc type) {
         ImageBuf file = OIIO::ImageBufAlgo::channels(View<Pixel>(world), channels, order);
         if constexpr (kDeep<Pixel>) {
             auto* values = static_cast<ChannelOf<Pixel>*>(file.localpixels());
-            std::transform(values, values + file.spec().image_pixels() * channels, values, HostToFile);
+            std::transform(values, values + file.spec().image_pixels() * channels, values, SixteenOfHost);
         }
         return file;
     }

@@ -2,7 +2,10 @@
 // library; what is not rendered (more parts, more channels) is said; a picture that gains
 // transparent pixels gains alpha where the format holds it, and a warning where not.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <map>
 
 #include "CliHarness.h"
 
@@ -34,7 +37,8 @@ TEST_P(PictureMetadataTest, IsCarriedOrSaid) {
                        std::to_string(layout.width) + "x" + std::to_string(layout.height) + " of " +
                        std::to_string(layout.full_width) + "x" + std::to_string(layout.full_height)},
         {"channels", std::to_string(layout.nchannels)},
-        {"names", OIIO::Strutil::join(layout.channelnames, ",")}};
+        {"names", OIIO::Strutil::join(layout.channelnames, ",")},
+        {"orientation", std::to_string(layout.get_int_attribute("Orientation", 1))}};
     for (const auto& [name, expected] : c.attributes) {
         const auto known = geometry.find(name);
         const OIIO::ParamValue* attribute = layout.find_attribute(name);
@@ -52,18 +56,40 @@ INSTANTIATE_TEST_SUITE_P(
             "exr_windows_and_attributes",
             "--pattern checker 32x24 4 --origin +5+7 --fullsize 64x48+0+0 --attrib zirva:note kept -o in.exr",
             {"render", "in.exr", "out.exr", "-q"},
-            {{"window", "5,7 32x24 of 64x48"}, {"zirva:note", "kept"}}},
+            {{"window", "0,0 64x48 of 64x48"}, {"zirva:note", "kept"}}},
+        // Written upright: the orientation is applied before rendering.
         MetadataCase{
-            "orientation_and_resolution",
-            "--pattern checker 16x16 3 -d uint8 --attrib Orientation 6 --attrib:type=float XResolution 300 "
+            "orientation_applied_resolution_kept",
+            "--pattern checker 16x24 3 -d uint8 --attrib Orientation 6 --attrib:type=float XResolution 300 "
             "--attrib ResolutionUnit inch -o in.tif",
             {"render", "in.tif", "out.tif", "-q"},
-            {{"Orientation", "6"}, {"XResolution", "300"}, {"ResolutionUnit", "in"}}},
-        MetadataCase{"orientation_not_held_warned",
-                     "--pattern checker 16x16 3 -d uint8 --orientation 6 -o in.jpg",
-                     {"render", "in.jpg", "out.png", "-q"},
+            {{"window", "0,0 24x16 of 24x16"},
+             {"orientation", "1"},
+             {"XResolution", "300"},
+             {"ResolutionUnit", "in"}}},
+        MetadataCase{"jpeg_orientation_applied",
+                     "--pattern checker 16x24 3 -d uint8 --orientation 8 -o in.jpg",
+                     {"render", "in.jpg", "out.jpg", "-q"},
+                     {{"window", "0,0 24x16 of 24x16"}, {"orientation", "1"}}},
+        // Pixels twice as tall as wide, each three times wider than tall: 2/3.
+        MetadataCase{"pixel_aspect_of_uneven_downsampling",
+                     "--pattern checker 64x48 3 -o in.exr",
+                     {"render", "in.exr", "out.exr", "-q", "--downsample", "1/2x1/3"},
+                     {{"window", "0,0 32x16 of 32x16"}, {"PixelAspectRatio", "0.666667"}}},
+        MetadataCase{"pixel_aspect_of_the_input_kept_and_downsampled",
+                     "--pattern checker 64x48 3 --attrib:type=float PixelAspectRatio 2 -o in.exr",
+                     {"render", "in.exr", "out.exr", "-q", "--downsample", "1/2x1/3"},
+                     {{"PixelAspectRatio", "1.33333"}}},
+        MetadataCase{"values_past_one_clipped_at_depth_8_warned",
+                     "--pattern constant:color=2.5,0.5,-0.25 16x16 3 -o in.exr",
+                     {"render", "in.exr", "out.exr", "-q", "--depth", "8"},
                      {{"channels", "3"}},
-                     "keeps no orientation"},
+                     "in.exr holds values beyond 0 to 1, which the render at 8 bits per channel clipped"},
+        MetadataCase{"values_past_one_clipped_by_the_format_warned",
+                     "--pattern constant:color=2.5,0.5,0.25 16x16 3 -o in.exr",
+                     {"render", "in.exr", "out.png", "-q"},
+                     {{"channels", "3"}},
+                     "out.png: the format holds values from 0 to 1 only"},
         MetadataCase{"second_part_said",
                      "--pattern checker 16x16 4 --dup --siappend -o in.exr",
                      {"render", "in.exr", "out.exr", "-q"},
@@ -79,6 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
             "--pattern constant:color=0.1,0.2,0.3 16x16 3 --chnames beauty.R,beauty.G,beauty.B -o in.exr",
             {"render", "in.exr", "out.exr", "-q"},
             {{"names", "beauty.R,beauty.G,beauty.B"}}},
+        MetadataCase{
+            "alpha_name_kept",
+            "--pattern constant:color=0.1,0.2,0.3,1 16x16 4 --chnames beauty.R,beauty.G,beauty.B,beauty.A "
+            "-o in.exr",
+            {"render", "in.exr", "out.exr", "-q"},
+            {{"names", "beauty.R,beauty.G,beauty.B,beauty.A"}}},
+        MetadataCase{
+            "alpha_gained_in_the_colour_layer",
+            "--pattern constant:color=0.1,0.2,0.3 16x16 3 --chnames beauty.R,beauty.G,beauty.B -o in.exr",
+            {"render", "in.exr", "out.exr", "-q", "--gap-width", "2", "--cell-size", "8"},
+            {{"names", "beauty.R,beauty.G,beauty.B,beauty.A"}}},
         MetadataCase{"depth_channel_keeps_its_name",
                      "--pattern constant:color=7.5 16x16 1 --chnames Z -o in.exr",
                      {"render", "in.exr", "out.exr", "-q", "--gap-width", "2", "--cell-size", "8"},
@@ -179,6 +216,107 @@ INSTANTIATE_TEST_SUITE_P(Files, ColourProfileTest,
                                            ProfileCase{"png_to_tiff", "in.png", OIIO::TypeDesc::UINT8,
                                                        "out.tif"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The chunks of a WebP file's RIFF container, by name, read by their byte offsets.
+std::map<std::string, std::vector<unsigned char>> WebpChunks(const std::string& bytes) {
+    std::map<std::string, std::vector<unsigned char>> chunks;
+    auto size = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return size_t{value};
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WEBP") != 0)
+        return chunks;
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + size(at + 4) + (size(at + 4) & 1))
+        chunks[bytes.substr(at, 4)].assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + size(at + 4));
+    return chunks;
+}
+
+class WebpTest : public CliTest, public ::testing::WithParamInterface<const char*> {};
+
+// A lossless WebP with a colour profile renders to a lossless WebP with that profile, and
+// the render to PNG takes the profile too. OpenImageIO's WebP writer turns the colour into
+// 4:2:0 YUV before it encodes, even losslessly, and its decoder smooths the colour back: so
+// pixels are compared inside the tiles, where the PNG is of one colour three pixels around;
+// with the alpha that a gap adds too, which the writer takes as premultiplied in its own way.
+TEST_P(WebpTest, LosslessStaysLosslessWithItsProfile) {
+    const std::vector<unsigned char> profile = Profile();
+    {
+        auto out = OIIO::ImageOutput::create(Path("plain.webp"));
+        ASSERT_TRUE(out);
+        OIIO::ImageSpec layout(48, 32, 3, OIIO::TypeDesc::UINT8);
+        layout.attribute("compression", "lossless");
+        const RawImage picture = TestPicture(48, 32, 3, OIIO::TypeDesc::UINT8);
+        ASSERT_TRUE(out->open(Path("plain.webp"), layout));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, picture.values.data()));
+        ASSERT_TRUE(out->close());
+    }
+    // The extended form: flags (0x20, a profile), the canvas size less one in 24 bits, then
+    // the profile and the picture.
+    const std::string plain = Slurp(dir / "plain.webp");
+    ASSERT_EQ(plain.compare(12, 4, "VP8L"), 0) << "the fixture is lossless";
+    std::string body = "WEBPVP8X";
+    body += std::string("\x0a\0\0\0\x20\0\0\0\x2f\0\0\x1f\0\0", 14);
+    body += "ICCP";
+    for (int i = 0; i < 4; ++i) body += static_cast<char>(profile.size() >> (8 * i));
+    body.append(profile.begin(), profile.end());
+    body += plain.substr(12);
+    std::string file = "RIFF";
+    for (int i = 0; i < 4; ++i) file += static_cast<char>(body.size() >> (8 * i));
+    std::ofstream(dir / "in.webp", std::ios::binary) << file << body;
+
+    const std::vector<std::string> options = {"-q", "--cell-size", "16", "--gap-width", GetParam()};
+    for (const char* out : {"out.webp", "out.png"}) {
+        std::vector<std::string> args = {"render", "in.webp", out};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = Zmosaic(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const auto chunks = WebpChunks(Slurp(dir / "out.webp"));
+    EXPECT_TRUE(chunks.count("VP8L")) << "lossless";
+    EXPECT_FALSE(chunks.count("VP8 ")) << "not lossy";
+    ASSERT_TRUE(chunks.count("ICCP"));
+    EXPECT_EQ(chunks.at("ICCP"), profile);
+    {
+        auto png = OIIO::ImageInput::open(Path("out.png"));
+        ASSERT_TRUE(png);
+        const OIIO::ParamValue* stored = png->spec().find_attribute("ICCProfile");
+        ASSERT_TRUE(stored) << "the PNG has no colour profile";
+        const auto* bytes = static_cast<const unsigned char*>(stored->data());
+        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + stored->type().size()), profile);
+    }
+    // OpenImageIO reads WebP colour premultiplied, PNG straight here.
+    const RawImage webp = ReadRaw("out.webp"), png = ReadRaw("out.png");
+    ASSERT_EQ(webp.channels, png.channels);
+    ASSERT_EQ(webp.values.size(), png.values.size());
+    const bool alpha = png.channels == 4;
+    EXPECT_EQ(alpha, std::string(GetParam()) != "0");
+    const float tolerance = 2.5f / 255;
+    int worse = 0, compared = 0;
+    for (int y = 0; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            bool flat = true;
+            for (int v = std::max(y - 3, 0); v <= std::min(y + 3, png.height - 1); ++v) {
+                for (int u = std::max(x - 3, 0); u <= std::min(x + 3, png.width - 1); ++u) {
+                    for (int c = 0; c < png.channels; ++c) flat = flat && png.At(u, v, c) == png.At(x, y, c);
+                }
+            }
+            if (!flat) continue;
+            ++compared;
+            const float a = alpha ? png.At(x, y, 3) : 1;
+            for (int c = 0; c < png.channels; ++c) {
+                const float expected = c < 3 ? png.At(x, y, c) * a : a;
+                if (std::abs(webp.At(x, y, c) - expected) > tolerance && worse++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << " channel " << c << ": " << webp.At(x, y, c)
+                                  << " against " << expected;
+            }
+        }
+    }
+    EXPECT_GT(compared, png.width * png.height / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, WebpTest, ::testing::Values("0", "2"),
+                         [](const auto& info) { return std::string("gap_") + info.param; });
 
 }  // namespace
 }  // namespace zmtest

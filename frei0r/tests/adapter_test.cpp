@@ -1,12 +1,15 @@
 // The adapter loaded as a frei0r host loads it: what it publishes, how it clamps what a host
-// passes, a missing module, and instances used from several threads at once.
+// passes, a module named that cannot be used, instances used from several threads at once,
+// and what an instance keeps.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <malloc.h>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -70,6 +73,13 @@ TEST_F(AdapterTest, PublishesTheModulesParametersWithDefaultsAHostCanHold) {
     adapter.destruct(instance);
 }
 
+// The effect's code inside the adapter stays its own: its two entry points are not among the
+// adapter's symbols, where a host's own or another module's could meet them.
+TEST_F(AdapterTest, CarriesTheEffectWithoutExportingItsEntryPoints) {
+    for (const char* name : {"PluginDataEntryFunction2", "EffectMain"})
+        EXPECT_EQ(dlsym(adapter.handle, name), nullptr) << name;
+}
+
 // Frames without pixels or wider than the host's coordinates reach make no instance.
 TEST_F(AdapterTest, ImpossibleFrameSizesMakeNoInstance) {
     for (const auto& [width, height] :
@@ -110,13 +120,13 @@ struct Absurd {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const Absurd kAbsurd[] = {
-    {"cell_size_huge", "Cell Size", 1e308, (8000.0 - 4) / 996},
-    {"cell_size_negative", "Cell Size", -5, (2.0 - 4) / 996},
-    {"cell_size_minus_infinity", "Cell Size", -kInf, (2.0 - 4) / 996},
-    {"cell_scale_huge", "Cell Scale U", 1e308, (1000.0 - 10) / 390},
+    {"cell_size_huge", "Cell Size", 1e308, 8000.0 / 1000},
+    {"cell_size_negative", "Cell Size", -5, 2.0 / 1000},
+    {"cell_size_minus_infinity", "Cell Size", -kInf, 2.0 / 1000},
+    {"cell_scale_huge", "Cell Scale U", 1e308, 1000.0 / 1000},
     {"gap_negative", "Gap Width", -1, 0},
-    {"gap_huge", "Gap Width", 1e308, 8000.0 / 50},
-    {"rotation_infinite", "Grid Rotation", kInf, 32767.0 / 360},
+    {"gap_huge", "Gap Width", 1e308, 8000.0 / 100},
+    {"rotation_infinite", "Grid Rotation", kInf, 32767.0 / 1000},
     {"centre_far_right", "Grid Center X", 1e308, 32767.0 / kWidth},
     {"centre_far_up", "Grid Center Y", -kInf, -32767.0 / kHeight},
     {"geometry_past_hex", "Grid Geometry", 7, 1},
@@ -132,7 +142,7 @@ TEST_P(AbsurdValueTest, IsClampedAndRenders) {
     const Absurd& c = GetParam();
     const std::vector<std::uint32_t> in = Frame(1);
     // Cell Size 10 first, so that a gap or centre far out still leaves cells to see.
-    const std::pair<std::string, double> cells{"Cell Size", 6.0 / 996};
+    const std::pair<std::string, double> cells{"Cell Size", 10.0 / 1000};
     const auto clamped = adapter.Render(kWidth, kHeight, in, {cells, {c.param, c.value}});
     EXPECT_EQ(clamped, adapter.Render(kWidth, kHeight, in, {cells, {c.param, c.same}}));
 
@@ -151,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Values, AbsurdValueTest, ::testing::ValuesIn(kAbsurd),
 TEST_F(AdapterTest, NaNAndStrayCallsChangeNothing) {
     const std::vector<std::uint32_t> in = Frame(2);
     const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1},
-                                                                  {"Cell Size", 8.0 / 996}};
+                                                                  {"Cell Size", 12.0 / 1000}};
     const auto before = adapter.Render(kWidth, kHeight, in, settings);
 
     f0r_instance_t instance = adapter.construct(kWidth, kHeight);
@@ -177,10 +187,10 @@ TEST_F(AdapterTest, NaNAndStrayCallsChangeNothing) {
 // once give the frames each gives alone.
 TEST_F(AdapterTest, ThreadsRenderingSeveralInstancesAtOnceMatchOneAtATime) {
     const std::vector<std::vector<std::pair<std::string, double>>> settings = {
-        {{"Grid Geometry", 0}, {"Cell Size", 6.0 / 996}},
-        {{"Grid Geometry", 1.0 / 3}, {"Grid Rotation", 30.0 / 360}, {"Gap Width", 1.0 / 50}},
+        {{"Grid Geometry", 0}, {"Cell Size", 10.0 / 1000}},
+        {{"Grid Geometry", 1.0 / 3}, {"Grid Rotation", 30.0 / 1000}, {"Gap Width", 1.0 / 100}},
         {{"Grid Geometry", 2.0 / 3}, {"Sample", 1}, {"Antialiasing", 0}},
-        {{"Grid Geometry", 1}, {"Grid Center X", 0.25}, {"Cell Size", 10.0 / 996}}};
+        {{"Grid Geometry", 1}, {"Grid Center X", 0.25}, {"Cell Size", 14.0 / 1000}}};
     constexpr int kFrames = 3;
     std::vector<std::vector<std::vector<std::uint32_t>>> alone(settings.size()), together(settings.size());
     for (size_t i = 0; i < settings.size(); ++i) {
@@ -214,7 +224,7 @@ TEST_F(AdapterTest, ThreadsRenderingSeveralInstancesAtOnceMatchOneAtATime) {
 TEST_F(AdapterTest, AFrameThatRunsOutOfMemoryIsPassedThroughAndTheNextRenders) {
     const std::vector<std::uint32_t> in = Frame(3);
     const std::vector<std::pair<std::string, double>> settings = {{"Grid Geometry", 1},
-                                                                  {"Cell Size", 8.0 / 996}};
+                                                                  {"Cell Size", 12.0 / 1000}};
     const auto rendered = adapter.Render(kWidth, kHeight, in, settings);
     ASSERT_NE(rendered, in);
     f0r_instance_t instance = adapter.construct(kWidth, kHeight);
@@ -237,28 +247,26 @@ TEST_F(AdapterTest, AFrameThatRunsOutOfMemoryIsPassedThroughAndTheNextRenders) {
     EXPECT_TRUE(next == rendered);
 }
 
-// The adapter without its module, found beside it or named by the environment, says why on
-// stderr once and makes no instance; GStreamer skips it on f0r_init's 0.
-struct Missing {
+// ZIRVA_MOSAIC_MODULE naming a module that cannot be used (a missing file, a file that is no
+// module): the adapter says why on stderr once and makes no instance, rather than fall back
+// on the effect it carries; GStreamer skips it on f0r_init's 0.
+struct Unusable {
     const char* name;
-    bool byEnvironment;
+    const char* contents;  // of the file named; null: no file at all
 };
 
-class MissingModuleTest : public ::testing::TestWithParam<Missing> {};
+class UnusableModuleTest : public ::testing::TestWithParam<Unusable> {};
 
-TEST_P(MissingModuleTest, MakesNoInstanceAndSaysWhyOnce) {
+TEST_P(UnusableModuleTest, MakesNoInstanceAndSaysWhyOnce) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-missing-" + std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-unusable-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    // A copy of its own, so that this process's other copy keeps its module.
+    // A copy of its own, so that this process's other copy keeps its effect.
     const fs::path copy = dir / (std::string(GetParam().name) + ".so");
     fs::copy_file(ZM_ADAPTER_PATH, copy, fs::copy_options::overwrite_existing);
-    const fs::path named = dir / "nowhere" / "ZirvaMosaic.so";
-    if (GetParam().byEnvironment) {
-        setenv("ZIRVA_MOSAIC_MODULE", named.c_str(), 1);
-    } else {
-        unsetenv("ZIRVA_MOSAIC_MODULE");
-    }
+    const fs::path named = dir / "ZirvaMosaic.so";
+    if (GetParam().contents) std::ofstream(named) << GetParam().contents;
+    setenv("ZIRVA_MOSAIC_MODULE", named.c_str(), 1);
     testing::internal::CaptureStderr();
     {
         Adapter lonely(copy.string());
@@ -274,41 +282,70 @@ TEST_P(MissingModuleTest, MakesNoInstanceAndSaysWhyOnce) {
     const std::string said = testing::internal::GetCapturedStderr();
     unsetenv("ZIRVA_MOSAIC_MODULE");
     fs::remove_all(dir);
-    const std::string expectedPath =
-        GetParam().byEnvironment ? named.string() : (dir / "ZirvaMosaic.so").string();
-    EXPECT_NE(said.find(expectedPath), std::string::npos) << said;
+    EXPECT_NE(said.find("zirva_mosaic: cannot use the effect module " + named.string()), std::string::npos)
+        << said;
     EXPECT_EQ(said.find("zirva_mosaic:"), said.rfind("zirva_mosaic:")) << "told more than once:\n" << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, MissingModuleTest,
-                         ::testing::Values(Missing{"not_beside", false}, Missing{"named_but_missing", true}),
+INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest,
+                         ::testing::Values(Unusable{"missing", nullptr},
+                                           Unusable{"not_a_module", "#!/bin/sh\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An adapter that a host reaches through a link, as users link plug-ins into ~/.frei0r-1/lib,
-// uses the module beside its file.
-TEST(LinkedAdapterTest, UsesTheModuleBesideItsFile) {
+// An adapter alone in a folder, reached through a link as users link plug-ins into
+// ~/.frei0r-1/lib, renders with the effect it carries and says nothing.
+TEST(LoneAdapterTest, RendersWithoutAModuleBesideItThroughALink) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-linked-" + std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("zirva-frei0r-lone-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "plugins");
     fs::create_directories(dir / "lib");
     // A copy of its own, so that the host loads it afresh rather than the adapter already loaded.
     fs::copy_file(ZM_ADAPTER_PATH, dir / "plugins" / "zirva_mosaic.so");
-    fs::create_symlink(fs::path(ZM_ADAPTER_PATH).parent_path() / "ZirvaMosaic.so",
-                       dir / "plugins" / "ZirvaMosaic.so");
     fs::create_symlink(dir / "plugins" / "zirva_mosaic.so", dir / "lib" / "zirva_mosaic.so");
     unsetenv("ZIRVA_MOSAIC_MODULE");
+    const std::vector<std::uint32_t> in = Frame(4);
+    const std::vector<std::pair<std::string, double>> hex = {{"Grid Geometry", 1}, {"Cell Size", 0.012}};
     testing::internal::CaptureStderr();
+    std::vector<std::uint32_t> out;
     {
         Adapter linked((dir / "lib" / "zirva_mosaic.so").string());
         EXPECT_EQ(linked.init(), 1);
-        f0r_instance_t instance = linked.construct(kWidth, kHeight);
-        EXPECT_NE(instance, nullptr);
-        linked.destruct(instance);
+        out = linked.Render(kWidth, kHeight, in, hex);
     }
     const std::string said = testing::internal::GetCapturedStderr();
     fs::remove_all(dir);
     EXPECT_EQ(said, "");
+    EXPECT_EQ(out, Adapter(ZM_ADAPTER_PATH).Render(kWidth, kHeight, in, hex));
+    EXPECT_NE(out, in);
+}
+
+// Instances keep no frame between calls: six 1080p instances in series, each rendering in
+// turn, hold the frames of one render between them, not a layer and a render's worlds each.
+TEST_F(AdapterTest, InstancesInSeriesShareTheFramesOfOneRender) {
+#ifdef ZM_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator keeps books of its own, which mallinfo2 does not read";
+#endif
+    constexpr unsigned kW = 1920, kH = 1080;
+    constexpr int kInstances = 6;
+    const size_t frameBytes = size_t{4} * kW * kH;
+    std::vector<std::uint32_t> in(kW * kH, 0x80402010u), out(kW * kH);
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    f0r_instance_t warm = adapter.construct(kW, kH);  // the emulator's threads and suites once
+    adapter.update(warm, 0, in.data(), out.data());
+    adapter.destruct(warm);
+    const size_t before = inUse();
+    std::vector<f0r_instance_t> series;
+    for (int i = 0; i < kInstances; ++i) series.push_back(adapter.construct(kW, kH));
+    for (int f = 0; f < 3; ++f) {
+        for (f0r_instance_t instance : series) adapter.update(instance, f / 25.0, in.data(), out.data());
+    }
+    const size_t between = inUse();
+    for (f0r_instance_t instance : series) adapter.destruct(instance);
+    EXPECT_LT(between - before, 5 * frameBytes) << (between - before) / frameBytes << " frames";
 }
 
 }  // namespace

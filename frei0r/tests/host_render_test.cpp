@@ -52,12 +52,12 @@ std::vector<std::pair<std::string, double>> FreiValues(const Settings& s) {
             {"Grid Center X", s.centerX},
             {"Grid Center Y", s.centerY},
             {"Grid Anchor", s.anchor - 1.0},
-            {"Grid Rotation", s.rotation / 360},
-            {"Cell Size", (s.cellSize - 4) / 996},
-            {"Cell Scale U", (s.scaleU - 10) / 390},
-            {"Cell Scale V", (s.scaleV - 10) / 390},
+            {"Grid Rotation", s.rotation / 1000},
+            {"Cell Size", s.cellSize / 1000},
+            {"Cell Scale U", s.scaleU / 1000},
+            {"Cell Scale V", s.scaleV / 1000},
             {"Sample", s.sample - 1.0},
-            {"Gap Width", s.gap / 50},
+            {"Gap Width", s.gap / 100},
             {"Antialiasing", s.antialiasing ? 1.0 : 0.0}};
 }
 
@@ -105,9 +105,12 @@ std::string Label(HostKind h) { return h == HostKind::Gst ? "gst" : Program(h); 
 
 class HostFixture {
 public:
+    // The hosts find the adapter alone in a folder of its own, with no module beside it.
     explicit HostFixture(const std::string& name) : dir(name) {
-        env = {std::string("FREI0R_PATH=") + ZM_ADAPTER_DIR,
-               "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
+        const std::filesystem::path plugins = dir.path / "frei0r-1";
+        std::filesystem::create_directories(plugins);
+        std::filesystem::copy_file(ZM_ADAPTER_PATH, plugins / "zirva_mosaic.so");
+        env = {"FREI0R_PATH=" + plugins.string(), "GST_REGISTRY=" + (dir.path / "registry.bin").string()};
     }
 
     // A melt profile of the frame's size, square pixels, progressive: nothing is scaled.
@@ -319,10 +322,8 @@ TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
     HostFixture fixture("melt-keyframes");
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
     const int frames = 5;
-    const Bytes actual = fixture.Render(
-        HostKind::Melt,
-        {{"Grid Geometry", "1"}, {"Cell Size", "0=" + Number(8.0 / 996) + ";4=" + Number(28.0 / 996)}},
-        frames);
+    const Bytes actual =
+        fixture.Render(HostKind::Melt, {{"Grid Geometry", "1"}, {"Cell Size", "0=0.012;4=0.032"}}, frames);
     const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
     ASSERT_EQ(actual.size(), frameBytes * frames);
     const Bytes expected =
@@ -336,6 +337,101 @@ TEST(HostAnimationTest, MeltKeyframesRenderAsZmosaicKeys) {
     }
 }
 
+// The attribute of the Kdenlive description's parameter of that name, as the build wrote it.
+std::string DescriptionAttribute(const std::string& parameter, const std::string& attribute) {
+    const Bytes file = ReadFile(ZM_KDENLIVE_FILE);
+    const std::string text(file.begin(), file.end());
+    const size_t at = text.find("name=\"" + parameter + "\"");
+    const size_t start = text.rfind("<parameter ", at);
+    const size_t end = text.find('>', at);
+    if (at == std::string::npos || start == std::string::npos) return "";
+    const std::string element = text.substr(start, end - start);
+    const size_t value = element.find(" " + attribute + "=\"");
+    if (value == std::string::npos) return "";
+    const size_t first = value + attribute.size() + 3;
+    return element.substr(first, element.find('"', first) - first);
+}
+
+// A project as Kdenlive saves it, the effect applied to a clip of the still with Cell Size
+// keyframed in Kdenlive's own times from 12 to 32 pixels, the values as Kdenlive stores what
+// was typed (the pixels over the description's factor): melt renders it as zmosaic renders
+// the same keys.
+TEST(HostAnimationTest, MeltRendersAKdenliveProjectWithKeyframesAsZmosaicKeys) {
+    if (!Installed("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/deps installs it)";
+    if (!Installed("melt")) GTEST_SKIP() << "melt is not installed (Debian package melt)";
+    HostFixture fixture("melt-kdenlive");
+    WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
+    const double factor = std::stod(DescriptionAttribute("Cell Size", "factor"));
+    const double rotationFactor = std::stod(DescriptionAttribute("Grid Rotation", "factor"));
+    ASSERT_EQ(DescriptionAttribute("Cell Size", "type"), "animated");
+    // Kdenlive writes a double as Qt does, to six significant digits.
+    auto typed = [](double shown, double f) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", shown / f);
+        return std::string(text);
+    };
+    const int frames = 5;
+    const std::string project = fixture.dir.path / "mosaic.kdenlive";
+    FILE* f = std::fopen(project.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "<?xml version='1.0' encoding='utf-8'?>\n"
+                 "<mlt LC_NUMERIC=\"C\" producer=\"main_bin\" version=\"7.12.0\" root=\"%s\">\n"
+                 " <profile description=\"frames\" width=\"%d\" height=\"%d\" progressive=\"1\" "
+                 "sample_aspect_num=\"1\"\n"
+                 "  sample_aspect_den=\"1\" display_aspect_num=\"%d\" display_aspect_den=\"%d\" "
+                 "frame_rate_num=\"25\"\n"
+                 "  frame_rate_den=\"1\" colorspace=\"709\"/>\n"
+                 " <producer id=\"producer0\" in=\"00:00:00.000\" out=\"00:00:00.160\">\n"
+                 "  <property name=\"length\">%d</property>\n"
+                 "  <property name=\"eof\">pause</property>\n"
+                 "  <property name=\"resource\">in.png</property>\n"
+                 "  <property name=\"ttl\">25</property>\n"
+                 "  <property name=\"kdenlive:id\">2</property>\n"
+                 " </producer>\n"
+                 " <playlist id=\"main_bin\">\n"
+                 "  <property name=\"kdenlive:docproperties.version\">1.04</property>\n"
+                 "  <entry producer=\"producer0\" in=\"00:00:00.000\" out=\"00:00:00.160\"/>\n"
+                 " </playlist>\n"
+                 " <playlist id=\"playlist0\">\n"
+                 "  <entry producer=\"producer0\" in=\"00:00:00.000\" out=\"00:00:00.160\">\n"
+                 "   <property name=\"kdenlive:id\">2</property>\n"
+                 "   <filter id=\"filter0\">\n"
+                 "    <property name=\"mlt_service\">frei0r.zirva_mosaic</property>\n"
+                 "    <property name=\"kdenlive_id\">frei0r.zirva_mosaic</property>\n"
+                 "    <property name=\"Grid Geometry\">1</property>\n"
+                 "    <property name=\"Grid Rotation\">00:00:00.000=%s;00:00:00.160=%s</property>\n"
+                 "    <property name=\"Cell Size\">00:00:00.000=%s;00:00:00.160=%s</property>\n"
+                 "    <property name=\"kdenlive:collapsed\">0</property>\n"
+                 "   </filter>\n"
+                 "  </entry>\n"
+                 " </playlist>\n"
+                 " <tractor id=\"tractor0\" in=\"00:00:00.000\" out=\"00:00:00.160\">\n"
+                 "  <property name=\"kdenlive:projectTractor\">1</property>\n"
+                 "  <track producer=\"playlist0\"/>\n"
+                 " </tractor>\n"
+                 "</mlt>\n",
+                 fixture.dir.path.c_str(), kWidth, kHeight, kWidth, kHeight, frames,
+                 typed(0, rotationFactor).c_str(), typed(30, rotationFactor).c_str(),
+                 typed(12, factor).c_str(), typed(32, factor).c_str());
+    std::fclose(f);
+    const std::string out = (fixture.dir.path / "out.rgba").string();
+    std::string log;
+    ASSERT_EQ(test::Run({"melt", "-silent", project, "-consumer", "avformat:" + out, "f=rawvideo",
+                         "vcodec=rawvideo", "pix_fmt=rgba", "real_time=0"},
+                        fixture.env, log),
+              0)
+        << log;
+    const Bytes actual = ReadFile(out);
+    ASSERT_EQ(actual.size(), static_cast<size_t>(kWidth) * kHeight * 4 * frames) << log;
+    const Bytes expected = fixture.Zmosaic(
+        {"--grid-geometry", "hex", "--key", "Cell Size=12@0,32@4", "--key", "Grid Rotation=0@0,30@4"},
+        frames);
+    EXPECT_EQ(Difference(actual, expected), "");
+    EXPECT_EQ(log.find("zirva_mosaic:"), std::string::npos) << log;
+}
+
 // FFmpeg's sendcmd resets the parameters at frame 1, from Cell Size 12 to 20: the frames are
 // zmosaic's with keys that step there.
 TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
@@ -344,8 +440,8 @@ TEST(HostAnimationTest, FfmpegSendcmdRendersAsZmosaicKeys) {
     HostFixture fixture("ffmpeg-sendcmd");
     WritePng(PatternFrame(kWidth, kHeight, 0), kWidth, kHeight, fixture.dir.path / "in.png");
     const int frames = 3;
-    const std::string vf = "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|" + Number(16.0 / 996) +
-                           "',frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996);
+    const std::string vf =
+        "sendcmd=c='0.04 frei0r filter_params 1|0.5|0.5|0|0|0.02',frei0r=zirva_mosaic:1|0.5|0.5|0|0|0.012";
     const Bytes actual = fixture.FfmpegLoop(vf, frames);
     const Bytes expected =
         fixture.Zmosaic({"--grid-geometry", "hex", "--key", "Cell Size=12@0,20@1"}, frames);
@@ -380,8 +476,7 @@ TEST(HostLargeFrameTest, FfmpegFramesSharedAmongThreadsAreZmosaics) {
     HostFixture fixture("ffmpeg-large");
     WritePng(PatternFrame(kLargeWidth, kLargeHeight, 0), kLargeWidth, kLargeHeight,
              fixture.dir.path / "in.png");
-    const Bytes actual =
-        fixture.FfmpegLoop("frei0r=zirva_mosaic:1|0.5|0.5|0|0|" + Number(8.0 / 996), kFrames);
+    const Bytes actual = fixture.FfmpegLoop("frei0r=zirva_mosaic:1|0.5|0.5|0|0|0.012", kFrames);
     ASSERT_EQ(actual.size(), static_cast<size_t>(kLargeWidth) * kLargeHeight * 4 * kFrames);
     const Bytes expected = fixture.Zmosaic({"--grid-geometry", "hex", "--cell-size", "12"}, kFrames);
     EXPECT_EQ(Difference(actual, expected, kLargeWidth), "");

@@ -79,7 +79,7 @@ TEST_F(EntryTest, GlobalSetupSetsVersionAndFlags) {
     EXPECT_EQ((out.my_version >> 11) & 0xF, 0u);
     EXPECT_EQ((out.my_version >> 9) & 0x3, 3u);
     EXPECT_EQ(out.my_version & 0x1FF, 1u);
-    EXPECT_EQ(out.out_flags, 0);
+    EXPECT_EQ(out.out_flags, 0x2000000);
     EXPECT_EQ(out.out_flags2, 0x8001408);
 }
 

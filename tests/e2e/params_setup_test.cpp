@@ -19,7 +19,7 @@ PF_ParamDef Base(PF_ParamType type, const char* name, PF_ParamFlags flags, A_lon
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.param_type = type;
-    std::strcpy(def.name, name);
+    std::strcpy(def.name_do_not_use_directly, name);
     def.flags = flags;
     def.uu.id = id;
     return def;
@@ -84,9 +84,9 @@ TEST_F(ParamsSetupTest, AddsSixteenDefinitionsByteForByte) {
     const auto expected = ExpectedList();
     ASSERT_EQ(added.size(), expected.size());
     for (size_t i = 0; i < added.size(); ++i) {
-        SCOPED_TRACE("parameter " + std::to_string(i + 1) + " " + expected[i].def.name);
+        SCOPED_TRACE("parameter " + std::to_string(i + 1) + " " + expected[i].def.name_do_not_use_directly);
         EXPECT_EQ(added[i].def.param_type, expected[i].def.param_type);
-        EXPECT_STREQ(added[i].def.name, expected[i].def.name);
+        EXPECT_STREQ(added[i].def.name_do_not_use_directly, expected[i].def.name_do_not_use_directly);
         EXPECT_EQ(added[i].def.flags, expected[i].def.flags);
         EXPECT_EQ(added[i].def.uu.id, expected[i].def.uu.id);
         EXPECT_EQ(added[i].choices, expected[i].choices);
@@ -163,8 +163,8 @@ TEST_F(ParamsSetupTest, LaterStopFailureWinsOverPendingChainFailure) {
         counter = &call;
         in.inter.add_param = [](PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr def) -> PF_Err {
             ++*counter;
-            if (std::string(def->name) == "Grid") return 11;
-            if (std::string(def->name) == "Sample") return 22;
+            if (std::string(def->name_do_not_use_directly) == "Grid") return 11;
+            if (std::string(def->name_do_not_use_directly) == "Sample") return 22;
             return PF_Err_NONE;
         };
     });

@@ -23,7 +23,7 @@ PF_ParamDef Slider() {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.param_type = PF_Param_FLOAT_SLIDER;
-    std::strcpy(def.name, "Size");
+    std::strcpy(def.name_do_not_use_directly, "Size");
     def.uu.id = 5;
     def.u.fs_d.valid_min = 0;
     def.u.fs_d.slider_min = 1;
@@ -37,7 +37,7 @@ PF_ParamDef Popup() {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.param_type = PF_Param_POPUP;
-    std::strcpy(def.name, "Shape");
+    std::strcpy(def.name_do_not_use_directly, "Shape");
     def.uu.id = 6;
     def.u.pd.num_choices = 3;
     def.u.pd.value = def.u.pd.dephault = 2;
@@ -118,7 +118,10 @@ TEST(StrictHostTest, AddParamRefusesAFaultyDefinitionAndNamesTheDefect) {
         {"disk id 0", {}, with(Slider(), [](PF_ParamDef& d) { d.uu.id = 0; }), "disk id 0 is not positive"},
         {"name without its end",
          {},
-         with(Slider(), [](PF_ParamDef& d) { std::memset(d.name, 'n', sizeof d.name); }),
+         with(Slider(),
+              [](PF_ParamDef& d) {
+                  std::memset(d.name_do_not_use_directly, 'n', sizeof d.name_do_not_use_directly);
+              }),
          "does not end within the host's 31 characters"},
         {"checkbox without a label", {}, Plain(PF_Param_CHECKBOX, 3), "without its label text"},
     };
