@@ -116,6 +116,8 @@ public:
     // How many audio streams of the source the video written leaves out, its frames lasting
     // less than a packet of them.
     long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
+    // Whether frames of the source's audio were damaged, and left out of the video written.
+    bool damagedAudio() const { return writer_ && writer_->damagedAudio(); }
     // The codec of the video written when it holds fewer bits per channel than the one it
     // comes from; empty otherwise.
     std::string shallower() const { return writer_ ? writer_->shallower() : ""; }

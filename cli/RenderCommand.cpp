@@ -365,8 +365,12 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         lostLine = s.input + ": " + std::to_string(lost.size()) + " of " + std::to_string(count) +
                    " frames could not be decoded (" + ranges + "); " + s.output + " holds the other " +
                    std::to_string(count - lost.size());
-        if (s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
     }
+    if (output.damagedAudio()) {
+        lostLine += (lostLine.empty() ? s.input + ": its audio" : ", and its audio") +
+                    " is damaged: " + s.output + " leaves out the audio frames that cannot be read";
+    }
+    if (!lostLine.empty() && s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
     if (!output.warning().empty()) std::cerr << "zmosaic: warning: " << output.warning() << "\n";
     if (output.droppedAlpha()) {
         std::cerr << "zmosaic: warning: " << s.output

@@ -173,7 +173,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     nlohmann::json probe;
     try {
         probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
-                       "format=start_time:format_tags", "-of", "json", FileUrl(path)});
+                       "format=format_name,start_time:format_tags", "-of", "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": cannot read this video (" +
                                  Renamed(e.what(), FileUrl(path), path) + ")");
@@ -217,6 +217,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     if (const auto format = probe.find("format"); format != probe.end() && format->is_object()) {
         double start = 0;
         if (ParseNumber(Text(*format, "start_time"), start) && std::isfinite(start)) info.start = start;
+        info.format = Text(*format, "format_name");
     }
     double videoStart = 0;
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
@@ -586,6 +587,13 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
             // no times below 0 would move the whole video later by its length.
             if (options.front() == "copy" && target.audioStart > 0)
                 args.insert(args.end(), {"-copypriorss" + stream, "0"});
+            // AAC in a transport stream carries a header a frame, which these containers do not
+            // take: converted by ffmpeg's muxer, a frame whose header is damaged stops it;
+            // converted here, that frame is left out and said.
+            const std::string muxer = container.muxer;
+            if (options.front() == "copy" && source->audioCodecs[i] == "aac" && source->format == "mpegts" &&
+                (muxer == "mp4" || muxer == "mov" || muxer == "matroska"))
+                args.insert(args.end(), {"-bsf" + stream, "aac_adtstoasc"});
         }
     }
     const std::string format = FormatForSize(video.pixelFormat, target.width, target.height);
@@ -737,7 +745,8 @@ void VideoWriter::Finish(bool sourceDamaged) {
     // complaints count too, and the file must hold every frame sent.
     const int status = encoder_->Finish();
     const std::string error = Complaint();
-    if (status != 0 || (!error.empty() && !sourceDamaged)) {
+    damagedAudio_ = status == 0 && error.find("Error applying bitstream filters") != std::string::npos;
+    if (status != 0 || (!error.empty() && !sourceDamaged && !damagedAudio_)) {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
     }

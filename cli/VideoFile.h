@@ -36,6 +36,7 @@ struct VideoInfo {
     double videoStart = 0;       // seconds from the timeline's start to the video's first frame
     int rotation = 0;            // degrees the player turns the picture; the frames come upright
     std::string pixelFormat;     // "yuv420p", "rgba64le", ...
+    std::string format;          // ffprobe's name of the container: "mpegts"
     std::string codec, profile;  // as ffprobe names them: "prores", "HQ"
     // Video streams beside the first, cover pictures left out; only the first is rendered.
     int otherVideoStreams = 0;
@@ -188,6 +189,8 @@ public:
     // After Finish: how many of the source's audio streams came out empty and were left out,
     // the frames lasting less than a packet of them (a copy takes whole packets).
     long droppedAudio() const { return droppedAudio_; }
+    // After Finish: whether frames of the source's audio were damaged, and left out.
+    bool damagedAudio() const { return damagedAudio_; }
     // After Finish: the codec that holds fewer bits per channel than the source's ("MPEG-2",
     // "VP9 with alpha"); empty when it holds as many.
     const std::string& shallower() const { return shallower_; }
@@ -207,6 +210,7 @@ private:
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
     long droppedAudio_ = 0;
+    bool damagedAudio_ = false;
     std::string shallower_;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels

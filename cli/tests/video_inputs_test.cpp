@@ -126,6 +126,33 @@ TEST_F(DamagedVideoTest, ARangeInTheGoodPartHasItsAudio) {
     EXPECT_NEAR(Facts("out.mp4", "a:0").duration, 0.4, 0.025);
 }
 
+// A transport stream whose AAC frame lost its header midway: the audio is copied without that
+// frame, every video frame is kept, and the damage is said.
+TEST_F(VideoInputTest, DamagedAudioOfATransportStreamIsLeftOutWhereItIs) {
+    MakeClip("whole.ts",
+             {"testsrc=size=64x48:rate=25", 100, "sine=sample_rate=48000", 4, {"-c:v", "libx264"}});
+    std::string bytes = Slurp(dir / "whole.ts");
+    size_t at = bytes.size() / 2;
+    // An ADTS header whole within its packet of 188 bytes, so that only the audio is hit.
+    while ((at = bytes.find("\xff\xf1", at)) != std::string::npos && at % 188 > 180) ++at;
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at; i < at + 7; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    std::ofstream(dir / "damaged.ts", std::ios::binary) << bytes;
+    for (const std::string out : {"out.mp4", "out.mkv"}) {
+        SCOPED_TRACE(out);
+        const RunResult run = Zmosaic({"render", "damaged.ts", out, "-q", "--cell-size", "8"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("damaged.ts: its audio is damaged: " + out +
+                               " leaves out the audio frames that cannot be read (--keep-going takes them)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Decodable(out), 100);
+        const RunResult decoded = RunProgram({"ffmpeg", "-v", "error", "-i", out, "-f", "null", "-"});
+        EXPECT_EQ(decoded.err, "") << "decoding errors";
+    }
+    EXPECT_EQ(Zmosaic({"render", "damaged.ts", "out.mov", "-q", "--keep-going"}).status, 0);
+}
+
 // Motion JPEG whose sixth frame lost its picture: the frames after it keep their numbers and
 // times, so the lost one leaves a gap where it was shown.
 TEST_F(VideoInputTest, AFrameLostInTheMiddleLeavesItsGap) {
