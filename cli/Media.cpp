@@ -22,8 +22,14 @@ MediaKind KindOfName(const std::string& path) {
     return FramePattern::Parse(path) ? MediaKind::Sequence : MediaKind::Still;
 }
 
+MediaKind KindOfInput(const std::string& path) {
+    const MediaKind kind = KindOfName(path);
+    if (kind != MediaKind::Still || Pictures().isPictureFileName(path)) return kind;
+    return HoldsMovingVideo(path) ? MediaKind::Video : MediaKind::Still;
+}
+
 InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth)
-    : kind_(KindOfName(path)), path_(path) {
+    : kind_(KindOfInput(path)), path_(path) {
     switch (kind_) {
         case MediaKind::Still: {
             if (!frames.empty())
@@ -102,26 +108,63 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
                                   : depth == 16 ? PF_PixelFormat_ARGB64
                                                 : PF_PixelFormat_ARGB128;
     Frame read;
-    {
-        const std::lock_guard<std::mutex> hold(spareLock_);
-        if (!spare_.empty()) {
-            read.world = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
-    if (!read.world) read.world = std::make_unique<World>(width_, height_, format);
     read.like.width = width_;
     read.like.height = height_;
     read.like.sample = video_->deep ? SampleType::UInt16 : SampleType::UInt8;
     read.like.hasAlpha = video_->hasAlpha;
+    // Frames are known by their times, so that one the decoder could not make is known as lost
+    // rather than taken for the next; a damaged video may end early too.
     for (;;) {
-        if (!reader_->Next(*read.world))
-            throw Failure(path_, "the video ends before frame " + std::to_string(frame));
-        if (nextVideoFrame_++ == frame) {
-            read.time = reader_->time();
-            return read;
+        if (!held_) {
+            if (decodedAll_) break;
+            std::unique_ptr<World> world;
+            {
+                const std::lock_guard<std::mutex> hold(spareLock_);
+                if (!spare_.empty()) {
+                    world = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            if (!world) world = std::make_unique<World>(width_, height_, format);
+            if (!reader_->Next(*world)) {
+                decodedAll_ = true;
+                break;
+            }
+            const FrameTime time = reader_->time();
+            held_ = Decoded{std::move(world), time, IndexOf(time)};
         }
+        if (held_->index < frame) {
+            Recycle(std::move(held_->world));
+            held_.reset();
+            continue;
+        }
+        if (held_->index > frame) break;
+        read.world = std::move(held_->world);
+        read.time = held_->time;
+        held_.reset();
+        return read;
     }
+    lost_.push_back(frame);
+    read.lost = true;
+    return read;
+}
+
+long InputMedia::IndexOf(const FrameTime& time) {
+    const long decoded = decodedCount_++;
+    const std::vector<int64_t>& times = video_->frameTimes;
+    // The pipe's time base may be finer than the stream's.
+    const StreamTimeBase& to = video_->timeBase;
+    const __int128 scaled = static_cast<__int128>(time.pts) * time.timeBase.num * to.den;
+    const __int128 per = static_cast<__int128>(time.timeBase.den) * to.num;
+    const int64_t pts = static_cast<int64_t>((scaled >= 0 ? scaled + per / 2 : scaled - per / 2) / per);
+    // The times of the packets, as the decoder times the frames; counted in order when the
+    // packets carry none or the first frame is at none of them.
+    auto at = std::lower_bound(times.begin(), times.end(), pts);
+    if (at != times.begin() && (at == times.end() || pts - *(at - 1) < *at - pts)) --at;
+    const bool found = at != times.end() && std::abs(*at - pts) <= 1;
+    if (decoded == 0) byTime_ = found;
+    if (!byTime_) return decoded;
+    return static_cast<long>(at - times.begin());
 }
 
 void InputMedia::Recycle(std::unique_ptr<World> world) {
@@ -131,12 +174,18 @@ void InputMedia::Recycle(std::unique_ptr<World> world) {
 }
 
 OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
-                         const DownsampleFactors& downsample)
-    : kind_(KindOfName(path)),
-      path_(path),
-      pattern_(FramePattern::Parse(path)),
-      rate_(rate),
-      retime_(retime || !KeepsFrameTimes(path)) {
+                         const DownsampleFactors& downsample, const EncoderChoice& choice)
+    : kind_(KindOfName(path)), path_(path), pattern_(FramePattern::Parse(path)), rate_(rate) {
+    if (kind_ != MediaKind::Video && choice.any()) {
+        throw std::invalid_argument(path +
+                                    ": --video-codec, --quality, --audio-codec and --encoder-option "
+                                    "choose how a video is encoded, and this is no video");
+    }
+    if (kind_ == MediaKind::Video && !choice.audioCodec.empty() &&
+        (input.kind() != MediaKind::Video || !input.video()->hasAudio)) {
+        throw std::invalid_argument("--audio-codec " + choice.audioCodec + ": " + input.path() +
+                                    " has no audio");
+    }
     if (input.kind() != MediaKind::Still && kind_ == MediaKind::Still) {
         throw Failure(path, "several frames need a numbered sequence name such as out.####.png, or a video");
     }
@@ -162,8 +211,12 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     target_.pixelWidening = {downsample.y.num * static_cast<A_long>(downsample.x.den),
                              downsample.y.den * static_cast<A_u_long>(downsample.x.num)};
     target_.rate = rate;
+    target_.choice = choice;
     if (input.kind() == MediaKind::Video && kind_ == MediaKind::Video) {
         target_.source = &*input.video();
+        // The frames keep the times of the video, whose rate they are steps of; --fps retimes them.
+        target_.rate = input.video()->rate;
+        if (retime) target_.fps = rate;
         const std::vector<int>& frames = input.frames();
         // The timecode is that of the first frame; a range from a later one leaves it out.
         if (frames.front() == 0) {
@@ -202,7 +255,7 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like,
                        like.hasAlpha);
         }
         FrameTime at;
-        if (time && !retime_) {
+        if (time) {
             if (!origin_) origin_ = time->pts;
             if (time->pts < *origin_) throw Failure(path_, "the video's frame times run backwards");
             at = {time->pts - *origin_, time->timeBase};
@@ -221,8 +274,8 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like,
     written_.push_back(frame);
 }
 
-void OutputMedia::Commit() {
-    if (writer_) writer_->Finish();
+void OutputMedia::Commit(bool sourceDamaged) {
+    if (writer_) writer_->Finish(sourceDamaged);
     std::vector<AtomicOutput*> outputs;
     for (auto& output : pending_) outputs.push_back(output.get());
     CommitAll(outputs);

@@ -1,5 +1,5 @@
 // What zmosaic reads and writes: a single picture, a numbered picture sequence or a video,
-// told apart by the name.
+// told apart by the name, and an input of a name zmosaic does not know by what ffprobe finds.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,9 @@ namespace zm::cli {
 enum class MediaKind { Still, Sequence, Video };
 
 MediaKind KindOfName(const std::string& path);
+// What an input is: by its name, and a file whose name no picture format has is a video when
+// ffprobe finds one in it (.mts, .flv, .y4m, .wmv, ...).
+MediaKind KindOfInput(const std::string& path);
 
 // The frames to render, read in order. Opening checks that every frame is there (a sequence
 // with a missing frame is refused before anything is rendered).
@@ -46,9 +49,13 @@ public:
         std::unique_ptr<World> world;
         Picture like;                   // the file's description; no pixels
         std::optional<FrameTime> time;  // a video frame's, as the video times it
+        bool lost = false;              // a video frame that could not be decoded, without a world
     };
-    // Frame frames()[i]; calls must come in order, at one depth.
+    // Frame frames()[i]; calls must come in order, at one depth. A video frame that could not
+    // be decoded comes lost, and is counted in lost().
     Frame Read(size_t i, int depth);
+    // The video frames read that could not be decoded, in order.
+    const std::vector<int>& lost() const { return lost_; }
     // Takes back the world of a frame read, once nothing needs it, for a later video frame
     // to be read into; safe to call while another thread reads.
     void Recycle(std::unique_ptr<World> world);
@@ -61,7 +68,18 @@ private:
     int width_ = 0, height_ = 0, naturalDepth_ = 8;
     std::optional<VideoInfo> video_;
     std::unique_ptr<VideoReader> reader_;
-    int nextVideoFrame_ = 0;
+    // The number of the video frame shown at a time the decoder gives.
+    long IndexOf(const FrameTime& time);
+    struct Decoded {
+        std::unique_ptr<World> world;
+        FrameTime time;
+        long index;
+    };
+    std::optional<Decoded> held_;  // decoded past a frame that was asked for and lost
+    bool decodedAll_ = false;
+    long decodedCount_ = 0;
+    bool byTime_ = false;
+    std::vector<int> lost_;
     std::mutex spareLock_;
     std::vector<std::unique_ptr<World>> spare_;  // worlds taken back, for video frames
 };
@@ -73,10 +91,11 @@ public:
     // Throws std::runtime_error when path cannot take input's frames: a still for a
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     // A video keeps the frame times of the video it comes from, unless retime is set or its
-    // container cannot keep them: then, and from pictures, its frames follow each other at rate.
-    // A video shows the frames rendered at downsample in the shape of the input's.
+    // container or codec cannot keep them: then they are retimed by their times to rate (or to
+    // the video's own). From pictures, its frames follow each other at rate. A video shows the
+    // frames rendered at downsample in the shape of the input's, encoded as choice asks.
     OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
-                const DownsampleFactors& downsample);
+                const DownsampleFactors& downsample, const EncoderChoice& choice);
 
     // Video: starts the encoder for frames of this size and depth (8, 16 or 32) before the
     // first is written, so that it is ready when the first frame comes. Write starts it
@@ -85,7 +104,9 @@ public:
     // Writes the world rendered for frame, as a file like the input's (like), at the time the
     // input gave it (time).
     void Write(int frame, const World& world, const Picture& like, const std::optional<FrameTime>& time);
-    void Commit();
+    // sourceDamaged: the video the frames come from is damaged, and what ffmpeg says of it
+    // while copying its audio is no failure of the output.
+    void Commit(bool sourceDamaged);
     // The names written, for a message.
     std::string Describe() const;
     // The first warning about what a written picture could not keep; empty for none.
@@ -95,8 +116,15 @@ public:
     // How many audio streams of the source the video written leaves out, its frames lasting
     // less than a packet of them.
     long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
-    // Whether the video written holds fewer bits per channel than the one it comes from.
-    bool shallower() const { return writer_ && writer_->shallower(); }
+    // Whether frames of the source's audio were damaged, and left out of the video written.
+    bool damagedAudio() const { return writer_ && writer_->damagedAudio(); }
+    // The codec of the video written when it holds fewer bits per channel than the one it
+    // comes from; empty otherwise.
+    std::string shallower() const { return writer_ ? writer_->shallower() : ""; }
+    // Lines that tell what the video is encoded as, where it was chosen for the user.
+    std::vector<std::string> notes() const {
+        return writer_ ? writer_->plan().notes : std::vector<std::string>{};
+    }
     // Whether the video written leaves out the subtitles of the video it comes from.
     bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
     // Whether it leaves out the timecode of the video it comes from.
@@ -109,7 +137,6 @@ private:
     std::string path_;
     std::optional<FramePattern> pattern_;
     FrameRate rate_;
-    bool retime_;
     std::optional<int64_t> origin_;  // the time of the first video frame written, which starts at 0
     VideoTarget target_;
     std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it

@@ -147,6 +147,42 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->type_name("smart|classic")
         ->group(host);
     command.add_flag("-q,--quiet", s.quiet, "No progress bar and no summary")->group(host);
+    command
+        .add_flag("--keep-going", s.keepGoing,
+                  "A damaged video: keep the frames that decode with a warning, rather than fail")
+        ->group(host);
+    const std::string video = "Video output";
+    std::string codecs;
+    for (const VideoCodec& codec : VideoCodecs())
+        codecs += (codecs.empty() ? "" : ", ") + std::string(codec.codec);
+    command
+        .add_option("--video-codec", s.encoding.videoCodec,
+                    "The video codec (default: the source's where the container holds it): " + codecs)
+        ->type_name("NAME")
+        ->group(video);
+    command
+        .add_option_function<double>(
+            "--quality", [&s](double quality) { s.encoding.quality = quality; },
+            "On the codec's own scale, lower is better: CRF 0-51 for h264 and hevc (default 18), 0-63 for "
+            "vp9 and av1 (18, 20), q 1-31 for mpeg2video and mpeg4 (2)")
+        ->type_name("N")
+        ->group(video);
+    command
+        .add_option("--audio-codec", s.encoding.audioCodec,
+                    "The audio codec, or copy (default: copied where the container holds it)")
+        ->type_name("NAME")
+        ->group(video);
+    command
+        .add_option("--encoder-option", s.encoding.options,
+                    "An option of the video encoder, as ffmpeg names it: preset=slow, g=12 (repeatable)")
+        ->type_name("KEY=VALUE")
+        ->each([](const std::string& option) {
+            static const std::regex form("[A-Za-z0-9_][A-Za-z0-9_-]*=.*");
+            if (!std::regex_match(option, form))
+                throw CLI::ValidationError("--encoder-option " + option +
+                                           ": expected KEY=VALUE such as preset=slow");
+        })
+        ->group(video);
     AddEffectOptions(command, params, s.effect);
 }
 
@@ -195,7 +231,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
-    OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample);
+    OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample, s.encoding);
 
     if (output.staleRemoved() > 0 && !s.quiet) {
         std::cerr << "zmosaic: removed " << output.staleRemoved()
@@ -211,6 +247,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         // The encoder starts while the first frames are decoded and rendered.
         output.StartVideo(ReducedSize(input.width(), options.downsample.x),
                           ReducedSize(input.height(), options.downsample.y), depth, input.video()->hasAlpha);
+        if (input.video()->otherVideoStreams > 0) {
+            std::cerr << "zmosaic: note: " << s.input << " holds " << input.video()->otherVideoStreams + 1
+                      << " video streams; the first is rendered, the others are left out\n";
+        }
+        for (const std::string& note : output.notes()) std::cerr << "zmosaic: note: " << note << "\n";
     }
 
     // Frames are read and written one at a time and in order, and rendered several at once in
@@ -240,6 +281,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         return taken;
     };
     const auto render = [&](JobPtr job) {
+        if (job->frame.lost) return job;
         const int frame = input.frames()[job->index];
         RenderOptions at = options;
         at.frame = frame;
@@ -261,6 +303,14 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     std::optional<int> clipped;  // the first frame whose values beyond 0 to 1 the depth clipped
     const auto write = [&](JobPtr job) {
         if (!job->failure.empty()) throw std::runtime_error(job->failure);
+        if (job->frame.lost) {
+            {
+                const std::lock_guard<std::mutex> hold(inFlightLock);
+                inFlight.erase(job->index);
+            }
+            progress.Step();
+            return;
+        }
         if (job->index == 0) {
             for (const std::string& note : job->frame.like.notes)
                 std::cerr << "zmosaic: note: " << note << "\n";
@@ -293,7 +343,34 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         throw;
     }
     progress.Finish();
-    output.Commit();
+    // A damaged video gives the frames that decode; the others are said, and make the run a
+    // failure unless --keep-going takes them.
+    const std::vector<int>& lost = input.lost();
+    if (lost.size() == count) throw std::runtime_error(s.input + ": no frame of the video could be decoded");
+    output.Commit(!lost.empty() || (input.video() && input.video()->damaged));
+    std::string lostLine;
+    if (!lost.empty()) {
+        std::string ranges;
+        size_t shown = 0;
+        for (size_t i = 0; i < lost.size();) {
+            size_t j = i;
+            while (j + 1 < lost.size() && lost[j + 1] == lost[j] + 1) ++j;
+            if (shown++ < 5) {
+                ranges += (ranges.empty() ? "" : ", ") + std::to_string(lost[i]) +
+                          (j > i ? "-" + std::to_string(lost[j]) : "");
+            }
+            i = j + 1;
+        }
+        if (shown > 5) ranges += ", ...";
+        lostLine = s.input + ": " + std::to_string(lost.size()) + " of " + std::to_string(count) +
+                   " frames could not be decoded (" + ranges + "); " + s.output + " holds the other " +
+                   std::to_string(count - lost.size());
+    }
+    if (output.damagedAudio()) {
+        lostLine += (lostLine.empty() ? s.input + ": its audio" : ", and its audio") +
+                    " is damaged: " + s.output + " leaves out the audio frames that cannot be read";
+    }
+    if (!lostLine.empty() && s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
     if (!output.warning().empty()) std::cerr << "zmosaic: warning: " << output.warning() << "\n";
     if (output.droppedAlpha()) {
         std::cerr << "zmosaic: warning: " << s.output
@@ -306,9 +383,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                   << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
                   << "): its frames last less than one of its packets, which are copied whole\n";
     }
-    if (output.shallower()) {
+    if (const std::string codec = output.shallower(); !codec.empty()) {
         std::cerr << "zmosaic: warning: " << s.output << " holds 8 bits per channel, fewer than " << s.input
-                  << ": its codec takes no more (.mov, .mkv, .mp4 and .webm keep them)\n";
+                  << ": " << codec << " takes no more ("
+                  << (codec.ends_with("alpha") ? ".mov and .mkv keep them" : ".mov, .mkv and .mp4 keep them")
+                  << ")\n";
     }
     if (output.droppedTimecode()) {
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
@@ -325,6 +404,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                   << " bits per channel clipped (--depth 32 keeps them)\n";
     }
     if (!s.quiet) std::cerr << "wrote " << output.Describe() << "\n";
+    if (!lostLine.empty() && !s.keepGoing) throw std::runtime_error(lostLine + " (--keep-going takes them)");
 }
 
 }  // namespace zm::cli

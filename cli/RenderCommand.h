@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/EffectOptions.h"
+#include "cli/VideoCodecs.h"
 #include "emulator/Render.h"
 
 namespace zm::cli {
@@ -22,7 +23,9 @@ struct RenderSettings {
     int threads = 0;
     std::string fps;  // empty: the video's own rate, else 24
     RenderPath path = RenderPath::Host;
+    EncoderChoice encoding;  // --video-codec, --quality, --audio-codec, --encoder-option
     bool quiet = false;
+    bool keepGoing = false;  // a damaged video's frames that decode make a success
     EffectOptions effect;
 };
 

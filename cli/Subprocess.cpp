@@ -137,10 +137,12 @@ std::string Subprocess::LastError() const {
         const size_t end = line.find_last_not_of(' ');
         if (end == std::string::npos) continue;
         last = line;
-        // ffmpeg's summaries: one ending where the cause would follow, others guessing at it.
+        // ffmpeg's summaries: one ending where the cause would follow, others guessing at it,
+        // and the count of a line it does not repeat.
         const bool summary = (end >= 1 && line.compare(end - 1, 2, "--") == 0) ||
                              line.find("incorrect codec parameters") != std::string::npos ||
-                             line.find("maybe incorrect parameters") != std::string::npos;
+                             line.find("maybe incorrect parameters") != std::string::npos ||
+                             line.find("Last message repeated") != std::string::npos;
         if (!summary) cause = line;
     }
     std::string error = cause.empty() ? last : cause;

@@ -13,6 +13,7 @@
 #include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/VideoCodecs.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {
@@ -97,31 +98,12 @@ nlohmann::json Probe(const std::vector<std::string>& args) {
 
 }  // namespace
 
-namespace {
-
-bool FormatHasAlpha(const std::string& format) {
-    for (const char* marker : {"yuva", "rgba", "argb", "bgra", "abgr", "gbrap", "ya8", "ya16"}) {
-        if (format.find(marker) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool FormatIsDeep(const std::string& format, long bitsPerSample) {
-    if (bitsPerSample > 8) return true;
-    for (const char* marker : {"10", "12", "14", "16", "48", "64", "f32"}) {
-        if (format.find(marker) != std::string::npos) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 PacketCount::PacketCount(const std::string& path, const std::string& format) {
-    // A line of flags a packet; 'D' marks one that is decoded only to be discarded.
+    // A line a packet, its time and flags; 'D' marks one that is decoded only to be discarded.
     std::vector<std::string> args{"ffprobe", "-v", "error"};
     if (!format.empty()) args.insert(args.end(), {"-f", format});
-    args.insert(args.end(),
-                {"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0", FileUrl(path)});
+    args.insert(args.end(), {"-select_streams", "v:0", "-show_entries", "packet=pts,flags", "-of", "csv=p=0",
+                             FileUrl(path)});
     try {
         probe_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::FromChild);
     } catch (const std::runtime_error&) {
@@ -131,13 +113,45 @@ PacketCount::PacketCount(const std::string& path, const std::string& format) {
 PacketCount::~PacketCount() = default;
 
 long PacketCount::Shown() {
-    if (!probe_) return 0;
+    if (!probe_) return static_cast<long>(times_.size());
     long shown = 0;
-    const int status = EachLine(*probe_, [&](const std::string& flags) {
-        if (!flags.empty() && flags.find('D') == std::string::npos) ++shown;
+    bool timed = true;
+    const int status = EachLine(*probe_, [&](const std::string& line) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.find('D', comma) != std::string::npos) return;
+        ++shown;
+        long long pts = 0;
+        timed = timed && ParseInteger(line.substr(0, comma), LLONG_MIN / 4, LLONG_MAX / 4, pts);
+        if (timed) times_.push_back(pts);
     });
+    damaged_ = !probe_->LastError().empty();
     probe_.reset();
-    return status == 0 ? shown : 0;
+    if (status != 0) shown = 0;
+    if (!timed || status != 0) times_.clear();
+    std::sort(times_.begin(), times_.end());
+    return shown;
+}
+
+bool HoldsMovingVideo(const std::string& path) {
+    std::error_code error;
+    if (!OnPath("ffprobe") || !std::filesystem::is_regular_file(path, error)) return false;
+    try {
+        const nlohmann::json probe =
+            Probe({"ffprobe", "-v", "error", "-show_entries", "format=format_name:stream=codec_type", "-of",
+                   "json", FileUrl(path)});
+        const auto format = probe.find("format");
+        const std::string name =
+            format != probe.end() && format->is_object() ? Text(*format, "format_name") : "";
+        // ffmpeg reads pictures as a stream of one frame, by formats of these names.
+        if (name.empty() || name == "image2" || name.ends_with("_pipe")) return false;
+        const auto streams = probe.find("streams");
+        if (streams == probe.end() || !streams->is_array()) return false;
+        for (const nlohmann::json& stream : *streams) {
+            if (Text(stream, "codec_type") == "video") return true;
+        }
+    } catch (const std::runtime_error&) {
+    }
+    return false;
 }
 
 void CheckVideoInput(const std::string& path) {
@@ -159,7 +173,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     nlohmann::json probe;
     try {
         probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
-                       "format=start_time:format_tags", "-of", "json", FileUrl(path)});
+                       "format=format_name,start_time:format_tags", "-of", "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": cannot read this video (" +
                                  Renamed(e.what(), FileUrl(path), path) + ")");
@@ -173,8 +187,9 @@ VideoInfo ProbeVideo(const std::string& path) {
         const std::string type = Text(stream, "codec_type");
         const bool cover =
             stream.contains("disposition") && Integer(stream["disposition"], "attached_pic") != 0;
-        if (type == "video" && !video && !cover) {
-            video = &stream;
+        if (type == "video" && !cover) {
+            if (video) ++info.otherVideoStreams;
+            if (!video) video = &stream;
         }
         if (type == "audio") {
             info.audioCodecs.push_back(Text(stream, "codec_name"));
@@ -190,23 +205,37 @@ VideoInfo ProbeVideo(const std::string& path) {
     // ffmpeg hands over the frames upright: a quarter turn swaps their sides.
     info.rotation = Rotation(*video);
     if (std::abs(info.rotation) % 180 == 90) std::swap(info.width, info.height);
-    for (const char* key : {"r_frame_rate", "avg_frame_rate"}) {
-        if (const std::optional<FrameRate> rate = ParseFrameRate(Text(*video, key))) {
-            info.rate = *rate;
-            break;
-        }
+    const std::optional<FrameRate> rate = ParseFrameRate(Text(*video, "r_frame_rate")),
+                                   average = ParseFrameRate(Text(*video, "avg_frame_rate"));
+    if (rate || average) info.rate = info.averageRate = rate ? *rate : *average;
+    if (rate && average) {
+        info.averageRate = *average;
+        // The rate of a clip of constant rate is its average; a variable rate's is finer.
+        info.variableRate = rate->num * average->den != average->num * rate->den;
     }
     info.timeBase = ParseTimeBase(Text(*video, "time_base"));
     if (const auto format = probe.find("format"); format != probe.end() && format->is_object()) {
         double start = 0;
         if (ParseNumber(Text(*format, "start_time"), start) && std::isfinite(start)) info.start = start;
+        info.format = Text(*format, "format_name");
     }
     double videoStart = 0;
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
         info.videoStart = std::max(0.0, videoStart - info.start);
     info.frames = packets.Shown();
+    info.damaged = packets.damaged();
+    // A file cut short holds fewer packets than its header counts: those past the cut are
+    // frames of the video that cannot be decoded.
+    if (info.damaged) info.frames = std::max(info.frames, Integer(*video, "nb_frames"));
+    // ffmpeg times the frames it decodes from the start of the file's timeline.
+    const double steps =
+        info.start * static_cast<double>(info.timeBase.den) / static_cast<double>(info.timeBase.num);
+    const int64_t offset = std::abs(steps) < 1e15 ? std::llround(steps) : 0;
+    for (const int64_t pts : packets.times()) info.frameTimes.push_back(pts - offset);
     info.pixelFormat = Text(*video, "pix_fmt");
     const std::string codec = Text(*video, "codec_name");
+    info.codec = codec;
+    info.profile = Text(*video, "profile");
     if (const auto tags = video->find("tags");
         (codec == "vp8" || codec == "vp9") && tags != video->end() &&
         (Integer(*tags, "alpha_mode") == 1 || Integer(*tags, "ALPHA_MODE") == 1)) {
@@ -338,66 +367,6 @@ std::string FormatForSize(std::string format, int width, int height) {
     return format;
 }
 
-struct Container {
-    const char* extension;
-    const char* muxer;
-    // Video codec and pixel format that keep alpha; empty when the container holds none.
-    const char* alphaCodec;
-    const char* alphaFormat;
-    // Whether its video codecs take frames at any times; the others (MPEG-1, 2 and 4 video)
-    // take them at a constant rate, in a time base of few steps a second.
-    bool keepsTimes;
-    // Audio codecs it takes as they are; anything else is re-encoded, by the muxer's default
-    // encoder unless reencode says how: options and their values, each option given for the
-    // one audio stream re-encoded.
-    std::vector<std::string> audio;
-    std::vector<std::string> reencode = {};
-    // How audio of 3 to 6 channels is re-encoded where the default encoder keeps only two.
-    std::vector<std::string> surround = {};
-};
-
-// The container a name's extension names; nullptr for none of them.
-const Container* FindContainer(const std::string& formatPath) {
-    static const std::vector<Container> kContainers = {
-        {"mp4", "mp4", "", "", true, {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
-        {"m4v", "mp4", "", "", true, {"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}},
-        {"mov",
-         "mov",
-         "prores_ks",
-         "yuva444p10le",
-         true,
-         {"aac", "mp3", "alac", "ac3", "pcm_s16le", "pcm_s24le", "pcm_f32le"}},
-        {"mkv",
-         "matroska",
-         "ffv1",
-         "yuva444p",
-         true,
-         {"aac", "mp3", "opus", "vorbis", "flac", "ac3", "eac3", "pcm_s16le", "alac"}},
-        {"webm", "webm", "libvpx-vp9", "yuva420p", true, {"opus", "vorbis"}},
-        {"avi", "avi", "", "", false, {"mp3", "ac3", "pcm_s16le"}, {}, {"-c", "ac3"}},
-        {"mxf", "mxf", "", "", false, {}, {"-c", "pcm_s16le", "-ar", "48000"}},
-        {"mpg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}, {}, {"-c", "ac3"}},
-        {"mpeg", "mpeg", "", "", false, {"mp2", "mp3", "ac3"}, {}, {"-c", "ac3"}},
-        {"ts", "mpegts", "", "", false, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"}, {}, {"-c", "ac3"}},
-        {"nut", "nut", "ffv1", "yuva444p", false, {"aac", "mp3", "opus", "vorbis", "flac", "pcm_s16le"}},
-    };
-    std::string extension = std::filesystem::path(formatPath).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    for (const Container& container : kContainers) {
-        if (extension == container.extension) return &container;
-    }
-    return nullptr;
-}
-
-// The container of a video's name: mp4 for a name of none of them.
-const Container& ContainerOf(const std::string& formatPath) {
-    static const Container& fallback = *FindContainer("video.mp4");
-    const Container* found = FindContainer(formatPath);
-    return found ? *found : fallback;
-}
-
 bool Tagged(const std::string& value) {
     return !value.empty() && value != "unknown" && value != "unspecified";
 }
@@ -413,8 +382,6 @@ std::string MatrixName(const std::string& colorSpace) {
 }  // namespace
 
 bool IsVideoFileName(const std::string& path) { return FindContainer(path) != nullptr; }
-
-bool KeepsFrameTimes(const std::string& formatPath) { return ContainerOf(formatPath).keepsTimes; }
 
 VideoReader::VideoReader(const std::string& path, bool eightBit, const std::string& decoder)
     : path_(path),
@@ -498,16 +465,109 @@ bool VideoReader::NextFrame(World& world) {
     return true;
 }
 
-VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target)
-    : path_(path), formatPath_(formatPath), target_(target) {
-    if (!OnPath("ffmpeg"))
-        throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
+namespace {
+
+// Encodes a frame of the target's size with the encoder and the options the user gave: ffmpeg
+// passes over an option no encoder takes with a warning, and an error of an encoder that goes
+// on anyway, and a value it refuses would otherwise fail the render only after the first
+// frames were rendered. Its messages, each with its level, come on the pipe.
+void CheckEncoderOptions(const VideoTarget& target, const VideoEncoding& video) {
+    std::vector<std::string> args{
+        "sh",
+        "-c",
+        "exec \"$@\" 2>&1",
+        "sh",
+        "ffmpeg",
+        "-loglevel",
+        "level+warning",
+        "-nostdin",
+        "-f",
+        "lavfi",
+        "-i",
+        "color=size=" + std::to_string(target.width) + "x" + std::to_string(target.height),
+        "-frames:v",
+        "1",
+        "-c:v",
+        video.codec->encoder,
+        "-pix_fmt",
+        FormatForSize(video.pixelFormat, target.width, target.height)};
+    args.insert(args.end(), video.options.begin(), video.options.end());
+    for (const std::string& option : target.choice.options) {
+        const size_t equals = option.find('=');
+        args.insert(args.end(), {"-" + option.substr(0, equals) + ":v", option.substr(equals + 1)});
+    }
+    args.insert(args.end(), {"-f", "null", "-"});
+    Subprocess trial(args, Subprocess::Pipe::FromChild);
+    bool refused = false;
+    std::string complaint;  // the first, unless it is only that the option went unused
+    const int status = EachLine(trial, [&](const std::string& line) {
+        const bool unused = line.find("has not been used") != std::string::npos;
+        const bool failed = unused || line.find("[error] ") != std::string::npos ||
+                            line.find("[fatal] ") != std::string::npos;
+        if (!failed || refused) return;
+        refused = true;
+        if (unused) return;
+        // "[libx264 @ 0x55d0] [error] Error setting profile baseline." as "libx264: Error ..."
+        std::string text = line;
+        for (const char* level : {"[error] ", "[fatal] ", "[warning] "}) text = Renamed(text, level, "");
+        const size_t at = text.find(" @ 0x"), close = text.find("] ");
+        if (!text.empty() && text[0] == '[' && at != std::string::npos && at < close)
+            text = text.substr(1, at - 1) + ": " + text.substr(close + 2);
+        complaint = text;
+    });
+    if (status == 0 && !refused) return;
+    std::string options;
+    for (const std::string& option : target.choice.options) options += (options.empty() ? "" : " ") + option;
+    throw std::invalid_argument("--encoder-option " + options + ": " + video.codec->encoder +
+                                " does not take " + (target.choice.options.size() == 1 ? "it" : "them") +
+                                (complaint.empty() ? "" : " (" + complaint + ")"));
+}
+
+}  // namespace
+
+std::vector<std::string> EncoderArguments(const std::string& path, const std::string& formatPath,
+                                          const VideoTarget& target, EncoderPlan& plan) {
     const Container& container = ContainerOf(formatPath);
+    const VideoInfo* source = target.source;
+    SourceCodec sourceCodec;
+    if (source) sourceCodec = {source->codec, source->profile, source->pixelFormat};
+    plan.video =
+        ChooseVideoEncoding(formatPath, source ? &sourceCodec : nullptr, target.width, target.height,
+                            !target.eightBit || (source && source->deep), target.alpha, target.choice);
+    const VideoEncoding& video = plan.video;
+    if (!video.note.empty()) plan.notes.push_back(video.note);
+
+    // Frames keep their times where the container and the codec keep them, unless --fps asks
+    // for a rate; elsewhere they are retimed to a constant rate, the clip's own or its average.
+    // Pictures come at the rate already.
+    const bool constantRate = !container.keepsTimes || video.codec->constantRate;
+    const FrameRate clipRate = source && source->variableRate ? source->averageRate : target.rate;
+    std::optional<FrameRate> rate = target.fps;
+    if (!rate && constantRate) rate = clipRate;
+    if (rate && !TakesRate(container, *video.codec, *rate)) {
+        if (target.fps || !source) {
+            throw std::invalid_argument((target.fps ? "--fps " : "frames at ") + rate->Text() + ": " +
+                                        video.codec->name + " in ." + container.extension +
+                                        " takes 23.976, 24, 25, 29.97, 30, 50, 59.94 or 60 frames a second");
+        }
+        rate = NearestBroadcastRate(*rate);
+    }
+    const auto same = [](const FrameRate& a, const FrameRate& b) { return a.num * b.den == b.num * a.den; };
+    if (source && rate) {
+        plan.retimedTo = rate;
+        if (source->variableRate || !same(*rate, source->rate)) {
+            plan.notes.push_back(formatPath + ": the frames are retimed by their times to " + rate->Text() +
+                                 " frames a second, each repeated or dropped as that rate needs" +
+                                 (target.fps ? ""
+                                             : std::string(" (") + video.codec->name + " in ." +
+                                                   container.extension + " keeps a constant rate)"));
+        }
+    }
+
     std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y"};
     // The frames are timed from the first one; the audio from the start of its file.
     if (target.videoDelay > 0) args.insert(args.end(), {"-itsoffset", NumberText(target.videoDelay)});
     args.insert(args.end(), {"-f", "nut", "-i", "-"});
-    const VideoInfo* source = target.source;
     if (source) {
         // The audio of the frames rendered: from the first one's time for as long as they last;
         // the file's own tags (title, creation time) and its chapters, from there too.
@@ -516,46 +576,49 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
         args.insert(args.end(), {"-i", FileUrl(source->path)});
         args.insert(args.end(), {"-map", "0:v", "-map", "1:a?", "-map_metadata", "1", "-map_chapters", "1"});
         // Each audio stream copied where the container takes its codec, else re-encoded.
-        const auto& copyable = container.audio;
         for (size_t i = 0; i < source->audioCodecs.size(); ++i) {
             const std::string stream = ":a:" + std::to_string(i);
-            if (std::find(copyable.begin(), copyable.end(), source->audioCodecs[i]) != copyable.end()) {
-                args.insert(args.end(), {"-c" + stream, "copy"});
-                // A copy would start where the seek lands, at a key frame of the video well
-                // before the cut: that audio would come before the first frame, and containers
-                // that take no times below 0 would move the whole video later by its length.
-                if (target.audioStart > 0) args.insert(args.end(), {"-copypriorss" + stream, "0"});
-            } else {
-                const int channels = source->audioChannels[i];
-                const auto& options = channels > 2 && channels <= 6 && !container.surround.empty()
-                                          ? container.surround
-                                          : container.reencode;
-                for (size_t at = 0; at + 1 < options.size(); at += 2)
-                    args.insert(args.end(), {options[at] + stream, options[at + 1]});
-            }
+            const std::vector<std::string> options = AudioOptions(
+                container, source->audioCodecs[i], source->audioChannels[i], stream, target.choice);
+            args.insert(args.end(), {"-c" + stream, options.front()});
+            args.insert(args.end(), options.begin() + 1, options.end());
+            // A copy would start where the seek lands, at a key frame of the video well before
+            // the cut: that audio would come before the first frame, and containers that take
+            // no times below 0 would move the whole video later by its length.
+            if (options.front() == "copy" && target.audioStart > 0)
+                args.insert(args.end(), {"-copypriorss" + stream, "0"});
+            // AAC in a transport stream carries a header a frame, which these containers do not
+            // take: converted by ffmpeg's muxer, a frame whose header is damaged stops it;
+            // converted here, that frame is left out and said.
+            const std::string muxer = container.muxer;
+            if (options.front() == "copy" && source->audioCodecs[i] == "aac" && source->format == "mpegts" &&
+                (muxer == "mp4" || muxer == "mov" || muxer == "matroska"))
+                args.insert(args.end(), {"-bsf" + stream, "aac_adtstoasc"});
         }
     }
-    std::string format = source ? source->pixelFormat : "";
-    if (target.alpha && *container.alphaCodec) {
-        args.insert(args.end(), {"-c:v", container.alphaCodec});
-        if (std::string(container.alphaCodec) == "prores_ks") args.insert(args.end(), {"-profile:v", "4444"});
-        format = container.alphaFormat;
-    } else if (target.alpha) {
-        droppedAlpha_ = true;
-        if (FormatHasAlpha(format)) format.clear();
+    const std::string format = FormatForSize(video.pixelFormat, target.width, target.height);
+    args.insert(args.end(), {"-c:v", video.codec->encoder, "-pix_fmt", format});
+    args.insert(args.end(), video.options.begin(), video.options.end());
+    for (const std::string& option : target.choice.options) {
+        const size_t equals = option.find('=');
+        args.insert(args.end(), {"-" + option.substr(0, equals) + ":v", option.substr(equals + 1)});
     }
-    if (format.empty() || (!target.alpha && FormatHasAlpha(format))) format = "yuv420p";  // widely playable
-    args.insert(args.end(), {"-pix_fmt", FormatForSize(format, target.width, target.height)});
 
     // The frames are converted with the matrix and to the range that the file is tagged with:
     // an RGB source tagged full range (PNG) makes full-range YUV, which shows black as black.
+    // RGB frames made YUV get the matrix a player assumes for their size, and are tagged so.
+    std::string matrix = source ? EncoderColourName(ColourTag::Matrix, source->colorSpace) : "";
+    const bool rgbFrames = !source || IsRgbFormat(source->pixelFormat) || source->colorSpace == "gbr";
+    if (rgbFrames && !IsRgbFormat(format) && format.rfind("gray", 0) != 0 && MatrixName(matrix).empty())
+        matrix = target.width >= 1280 || target.height > 576 ? "bt709" : "smpte170m";
     std::string filters;
-    if (source && Tagged(source->colorSpace) && !MatrixName(source->colorSpace).empty())
-        filters = "out_color_matrix=" + MatrixName(source->colorSpace);
+    if (rate && source) filters = "fps=" + rate->Text();
+    std::string scale;
+    if (!MatrixName(matrix).empty()) scale = "out_color_matrix=" + MatrixName(matrix);
     if (source && Tagged(source->colorRange))
-        filters += std::string(filters.empty() ? "" : ":") +
-                   "out_range=" + (source->colorRange == "pc" ? "pc" : "tv");
-    if (!filters.empty()) filters = "scale=" + filters;
+        scale +=
+            std::string(scale.empty() ? "" : ":") + "out_range=" + (source->colorRange == "pc" ? "pc" : "tv");
+    if (!scale.empty()) filters += (filters.empty() ? "" : ",") + ("scale=" + scale);
     // The shape of a pixel: the source's (square when untagged), widened as the render needs.
     long long sarNum = 1, sarDen = 1;
     const std::string sar = source ? source->sampleAspect : "";
@@ -581,24 +644,28 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath,
     } else if (source && !source->timecode.empty()) {
         args.insert(args.end(), {"-metadata", "timecode="});
     }
-    if (source) {
-        // ffprobe and the encoder's option name two matrices apart. An RGB source's "gbr" says
-        // that it has none, which is not so of the YUV that most codecs encode it as.
-        const std::string matrix = source->colorSpace == "ycgco" ? "ycocg"
-                                   : source->colorSpace == "gbr" ? ""
-                                                                 : source->colorSpace;
-        const std::pair<const char*, const std::string*> tags[] = {
-            {"-color_primaries", &source->colorPrimaries},
-            {"-color_trc", &source->colorTransfer},
-            {"-colorspace", &matrix},
-            {"-color_range", &source->colorRange}};
-        for (const auto& [option, value] : tags) {
-            if (Tagged(*value)) args.insert(args.end(), {option, *value});
-        }
+    const std::pair<const char*, std::string> tags[] = {
+        {"-color_primaries", source ? EncoderColourName(ColourTag::Primaries, source->colorPrimaries) : ""},
+        {"-color_trc", source ? EncoderColourName(ColourTag::Transfer, source->colorTransfer) : ""},
+        {"-colorspace", matrix},
+        {"-color_range", source ? EncoderColourName(ColourTag::Range, source->colorRange) : ""}};
+    for (const auto& [option, value] : tags) {
+        if (!value.empty()) args.insert(args.end(), {option, value});
     }
-    // Every frame at its time, as the stream times it.
-    args.insert(args.end(), {"-fps_mode", "passthrough", "-enc_time_base:v", "-1"});
+    // Every frame at its time, as the stream times it, or at the rate it is retimed to.
+    args.insert(args.end(), {"-fps_mode", "passthrough"});
+    if (!plan.retimedTo) args.insert(args.end(), {"-enc_time_base:v", "-1"});
     args.insert(args.end(), {"-f", container.muxer, FileUrl(path)});
+    return args;
+}
+
+VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target)
+    : path_(path), formatPath_(formatPath), target_(target) {
+    if (!OnPath("ffmpeg"))
+        throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
+    const std::vector<std::string> args = EncoderArguments(path, formatPath, target, plan_);
+    droppedAlpha_ = plan_.video.droppedAlpha;
+    if (!target.choice.options.empty()) CheckEncoderOptions(target, plan_.video);
     encoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::ToChild);
 }
 
@@ -633,6 +700,8 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
     } else if (time.timeBase.num != timeBase_.num || time.timeBase.den != timeBase_.den) {
         throw std::logic_error("video frames in more than one time base");
     }
+    if (frames_ == 0) firstPts_ = time.pts;
+    lastPts_ = time.pts;
     AppendNutFrameStart(header_, time.pts,
                         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
                             NutPixelBytes(RawFourcc(target_.eightBit)));
@@ -671,12 +740,13 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
     ++frames_;
 }
 
-void VideoWriter::Finish() {
+void VideoWriter::Finish(bool sourceDamaged) {
     // ffmpeg has been seen to end with status 0 after a write error of its muxer, so its
     // complaints count too, and the file must hold every frame sent.
     const int status = encoder_->Finish();
     const std::string error = Complaint();
-    if (status != 0 || !error.empty()) {
+    damagedAudio_ = status == 0 && error.find("Error applying bitstream filters") != std::string::npos;
+    if (status != 0 || (!error.empty() && !sourceDamaged && !damagedAudio_)) {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
     }
@@ -694,9 +764,18 @@ void VideoWriter::Finish() {
         unread = std::current_exception();
     }
     const long stored = packets.Shown();
-    if (stored != frames_) {
+    // Frames retimed are as many as the rate fits into the time from the first frame to the
+    // end of the last, which lasts a step of the rate the frames came at.
+    long expected = frames_;
+    if (plan_.retimedTo && frames_ > 0) {
+        const double seconds = static_cast<double>(lastPts_ - firstPts_) *
+                                   static_cast<double>(timeBase_.num) / static_cast<double>(timeBase_.den) +
+                               1 / target_.rate.PerSecond();
+        expected = std::lround(seconds * plan_.retimedTo->PerSecond());
+    }
+    if (std::abs(stored - expected) > (plan_.retimedTo ? 1 : 0) || stored == 0) {
         throw std::runtime_error(formatPath_ + ": the video cannot be written: it holds " +
-                                 std::to_string(stored) + " of the " + std::to_string(frames_) + " frames");
+                                 std::to_string(stored) + " of the " + std::to_string(expected) + " frames");
     }
     if (unread) std::rethrow_exception(unread);
     if (!target_.source) return;
@@ -709,7 +788,9 @@ void VideoWriter::Finish() {
         if (line.rfind("video,", 0) == 0 && pixelFormat.empty()) pixelFormat = line.substr(6);
     }
     droppedAudio_ = static_cast<long>(target_.source->audioCodecs.size()) - audio;
-    shallower_ = target_.source->deep && !FormatIsDeep(pixelFormat, 0);
+    if (target_.source->deep && !FormatIsDeep(pixelFormat, 0))
+        shallower_ = std::string(plan_.video.codec->name) +
+                     (FormatHasAlpha(plan_.video.pixelFormat) ? " with alpha" : "");
 }
 
 }  // namespace zm::cli

@@ -12,6 +12,7 @@
 #include "cli/FrameRate.h"
 #include "cli/NutStream.h"
 #include "cli/Subprocess.h"
+#include "cli/VideoCodecs.h"
 #include "emulator/World.h"
 
 namespace zm::cli {
@@ -20,13 +21,25 @@ struct VideoInfo {
     std::string path;
     int width = 0;
     int height = 0;
-    FrameRate rate{25, 1};
+    FrameRate rate{25, 1};  // that its frames' times are steps of
+    FrameRate averageRate{25, 1};
+    bool variableRate = false;  // its frames do not follow each other at one rate
     long frames = 0;
-    StreamTimeBase timeBase;  // of the video stream's packets
-    double start = 0;         // seconds at which the file's timeline starts
-    double videoStart = 0;    // seconds from the timeline's start to the video's first frame
-    int rotation = 0;         // degrees the player turns the picture; the frames come upright
-    std::string pixelFormat;  // "yuv420p", "rgba64le", ...
+    // When each frame is shown, in order, as its decoder times it (steps of timeBase from the
+    // start of the file's timeline); empty when its packets carry no times.
+    std::vector<int64_t> frameTimes;
+    // ffprobe found parts of the file it could not read; frames then counts those its header
+    // counts beyond the packets that can be read.
+    bool damaged = false;
+    StreamTimeBase timeBase;     // of the video stream's packets
+    double start = 0;            // seconds at which the file's timeline starts
+    double videoStart = 0;       // seconds from the timeline's start to the video's first frame
+    int rotation = 0;            // degrees the player turns the picture; the frames come upright
+    std::string pixelFormat;     // "yuv420p", "rgba64le", ...
+    std::string format;          // ffprobe's name of the container: "mpegts"
+    std::string codec, profile;  // as ffprobe names them: "prores", "HQ"
+    // Video streams beside the first, cover pictures left out; only the first is rendered.
+    int otherVideoStreams = 0;
     // The ffmpeg decoder that gives the frames with all they hold, empty for ffmpeg's own
     // choice: VP8 and VP9 keep alpha in a side stream that only libvpx decodes.
     std::string decoder;
@@ -44,6 +57,10 @@ struct VideoInfo {
 
 // Whether the name's extension is one of the usual video containers.
 bool IsVideoFileName(const std::string& path);
+
+// Whether ffprobe finds a video in the file that is more than a single picture; false when it
+// finds none, cannot read the file or is not installed.
+bool HoldsMovingVideo(const std::string& path);
 
 // Throws std::runtime_error naming the file when it is not there or ffmpeg and ffprobe are
 // not installed.
@@ -63,9 +80,15 @@ public:
     ~PacketCount();
     // The count, once ffprobe has gone through the file; 0 when it cannot be read.
     long Shown();
+    // After Shown: the times of those packets in order, empty when some carry none; whether
+    // ffprobe found parts of the file it could not read.
+    const std::vector<int64_t>& times() const { return times_; }
+    bool damaged() const { return damaged_; }
 
 private:
     std::unique_ptr<Subprocess> probe_;
+    std::vector<int64_t> times_;
+    bool damaged_ = false;
 };
 
 // When frames first to last of a video are shown, in seconds from the start of its timeline:
@@ -125,15 +148,29 @@ struct VideoTarget {
     double videoDelay = 0;
     // The frames' rate, or the rate their own times are steps of: the last frame lasts a step.
     FrameRate rate{25, 1};
+    // The constant rate the frames are retimed to by their times (--fps); none to keep their
+    // times where the container and codec keep them.
+    std::optional<FrameRate> fps;
+    EncoderChoice choice;  // the codecs and settings the user asked for
     std::string timecode;  // of the first frame; empty for none
     // How many times wider than the source's a pixel is shown: the render's downsampling down
     // over its downsampling across, so that the frames show the shape the source had.
     PF_RationalScale pixelWidening{1, 1};
 };
 
-// Whether a video written under this name keeps each frame's own time; the others show their
-// frames at a constant rate.
-bool KeepsFrameTimes(const std::string& formatPath);
+// What a video is encoded as, and the lines that tell the user what was chosen for them.
+struct EncoderPlan {
+    VideoEncoding video;
+    // The constant rate the frames are retimed to by their times; none when they keep them.
+    std::optional<FrameRate> retimedTo;
+    std::vector<std::string> notes;
+};
+
+// The ffmpeg command that encodes the frames of target, coming as NUT on its standard input,
+// into path in the container formatPath names, and what it makes of them. Throws
+// std::invalid_argument when the container or codec cannot take what target asks.
+std::vector<std::string> EncoderArguments(const std::string& path, const std::string& formatPath,
+                                          const VideoTarget& target, EncoderPlan& plan);
 
 // Encodes host worlds into a video through ffmpeg.
 class VideoWriter {
@@ -144,15 +181,20 @@ public:
     // Frames come in the order they are shown, all in the first one's time base.
     void Write(const World& world, const FrameTime& time);
     // Ends the stream; throws std::runtime_error when ffmpeg failed or the file holds fewer
-    // frames than were sent.
-    void Finish();
+    // frames than were sent. sourceDamaged: the source video is damaged, and the complaints
+    // ffmpeg makes of it while copying its audio do not fail an encoding that succeeded.
+    void Finish(bool sourceDamaged);
     // Whether the container cannot hold the alpha the frames carry.
     bool droppedAlpha() const { return droppedAlpha_; }
     // After Finish: how many of the source's audio streams came out empty and were left out,
     // the frames lasting less than a packet of them (a copy takes whole packets).
     long droppedAudio() const { return droppedAudio_; }
-    // After Finish: whether the video's codec holds fewer bits per channel than the source's.
-    bool shallower() const { return shallower_; }
+    // After Finish: whether frames of the source's audio were damaged, and left out.
+    bool damagedAudio() const { return damagedAudio_; }
+    // After Finish: the codec that holds fewer bits per channel than the source's ("MPEG-2",
+    // "VP9 with alpha"); empty when it holds as many.
+    const std::string& shallower() const { return shallower_; }
+    const EncoderPlan& plan() const { return plan_; }
 
 private:
     // The encoder's last complaint, naming the final file rather than the temporary one.
@@ -162,11 +204,14 @@ private:
     std::string path_;
     std::string formatPath_;
     VideoTarget target_;
+    EncoderPlan plan_;
     long frames_ = 0;  // sent to the encoder
+    int64_t firstPts_ = 0, lastPts_ = 0;
     StreamTimeBase timeBase_;
     bool droppedAlpha_ = false;
     long droppedAudio_ = 0;
-    bool shallower_ = false;
+    bool damagedAudio_ = false;
+    std::string shallower_;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels
     std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place

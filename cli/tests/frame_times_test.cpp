@@ -214,7 +214,8 @@ TEST_F(FrameTimesTest, TheLastFrameLastsAFrame) {
     }
 }
 
-// --fps gives every frame, at a constant rate, whatever the times it came with.
+// --fps retimes the frames by their times to a constant rate: a clip of 25 frames a second
+// comes out with as many frames of the rate as its length holds.
 TEST_F(FrameTimesTest, FpsMakesAConstantRate) {
     MakeClip("cfr.mp4", {"testsrc=size=64x48:rate=25", 10});
     for (const auto& [in, frames] : {std::pair<std::string, int>{"cfr.mp4", 10}, {"vfr.mp4", kFrames}}) {
@@ -230,6 +231,78 @@ TEST_F(FrameTimesTest, FpsMakesAConstantRate) {
         EXPECT_EQ(rate.out, "24000/1001\n");
     }
 }
+
+// A clip of three rates, 24, 12 and 48 frames a second, flashes white for one frame of 12 as
+// its audio beeps, a second and a half in. In every container, whether it keeps the frames'
+// times or is retimed to a constant rate (the clip's average, an MPEG-2 rate, or --fps), the
+// flash must come within a frame of the output's rate of the beep. Both are found by ffmpeg's
+// own filters in the file written: the first bright frame and the first loud 5 ms of sound.
+struct SyncCase {
+    const char* out;
+    const char* fps;  // "" for none
+    bool constantRate = false;
+};
+
+class FlashToBeepTest : public CliTest, public ::testing::WithParamInterface<SyncCase> {
+protected:
+    // The time of the first frame or stretch of samples whose measure passes threshold.
+    double First(const std::string& graph, const std::string& tag, double threshold) const {
+        const RunResult probe =
+            RunProgram({"ffprobe", "-v", "error", "-f", "lavfi", "-i", graph, "-show_entries",
+                        "frame=pts_time:frame_tags=" + tag, "-of", "csv=p=0"});
+        EXPECT_EQ(probe.status, 0) << probe.err;
+        std::istringstream lines(probe.out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t comma = line.find(',');
+            if (comma == std::string::npos || line.find("inf") != std::string::npos) continue;
+            if (std::stod(line.substr(comma + 1)) > threshold) return std::stod(line.substr(0, comma));
+        }
+        ADD_FAILURE() << "nothing passes " << threshold << " in " << graph;
+        return 0;
+    }
+    double Offset(const std::string& file) const {
+        const double flash = First("movie=" + file + ",signalstats", "lavfi.signalstats.YAVG", 100);
+        const double beep = First("amovie=" + file + ",asetnsamples=n=240,astats=metadata=1:reset=1",
+                                  "lavfi.astats.Overall.Peak_level", -10);
+        return flash - beep;
+    }
+};
+
+TEST_P(FlashToBeepTest, InSync) {
+    const SyncCase& c = GetParam();
+    const std::string steps = "if(lt(N,24),N*1001,if(lt(N,36),24024+(N-24)*2002,48048+(N-36)*500))";
+    const RunResult made = RunProgram(
+        {"sh", "-c",
+         "ffmpeg -v error -f lavfi -i color=black:size=64x48:rate=48 -frames:v 60 -vf "
+         "\"settb=1/24000,setpts='" +
+             steps +
+             "',drawbox=c=white:t=fill:enable='between(t,1.5,1.51)'\" -fps_mode passthrough -enc_time_base:v "
+             "1/24000 -pix_fmt yuv420p video.mp4 && ffmpeg -v error -i video.mp4 -f lavfi -i "
+             "\"aevalsrc='0.8*sin(2*PI*1000*t)*between(t,1.5015,1.55)':s=48000:d=2.6\" -c:v copy -c:a aac "
+             "vfr.mp4"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NEAR(Offset("vfr.mp4"), 0, 0.006) << "the clip as it was made";
+    std::vector<std::string> args{"render", "vfr.mp4", c.out, "--cell-size", "8"};
+    if (*c.fps) args.insert(args.end(), {"--fps", c.fps});
+    const RunResult run = Zmosaic(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NEAR(Offset(c.out), 0, 1 / 23.0 + 0.006);
+    EXPECT_EQ(run.err.find("retimed by their times") != std::string::npos, c.constantRate || *c.fps)
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, FlashToBeepTest,
+                         ::testing::Values(SyncCase{"out.mp4", ""}, SyncCase{"out.mov", ""},
+                                           SyncCase{"out.mkv", ""}, SyncCase{"out.webm", ""},
+                                           SyncCase{"out.ts", ""}, SyncCase{"out.nut", ""},
+                                           SyncCase{"out.avi", "", true}, SyncCase{"out.mxf", "", true},
+                                           SyncCase{"out.mpg", "", true}, SyncCase{"out.mp4", "25"},
+                                           SyncCase{"out.mkv", "24000/1001"}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.out) + (*info.param.fps ? "_fps" : "");
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace zmtest

@@ -51,7 +51,8 @@ TEST_F(VideoTest, AFewFramesMakeATransportStream) {
     const RunResult probe =
         RunProgram({"ffprobe", "-v", "error", "-f", "mpegts", "-count_packets", "-select_streams", "v:0",
                     "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", "out.ts"});
-    EXPECT_EQ(probe.out.substr(0, probe.out.find(',')), "3") << probe.out << probe.err;
+    // The stream is listed with its program too: the first line is the stream's.
+    EXPECT_EQ(probe.out.substr(0, probe.out.find_first_of(",\n")), "3") << probe.out << probe.err;
 }
 
 // Cells too small to tabulate pass the layer through, so the frames that come out must be
@@ -225,14 +226,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "v:0",
                      "stream=color_range,color_space,color_transfer,color_primaries",
                      "tv,bt709,bt709,bt709"},
-        // VP9 in RGB is tagged with the matrix "gbr", which the YUV it becomes does not have.
+        // VP9 in RGB is tagged with the matrix "gbr", which the YUV it becomes does not have: it
+        // gets the matrix players assume for its size, BT.601 below HD and BT.709 from there.
         PropertyCase{
-            "rgb_matrix_left_for_yuv",
+            "rgb_matrix_of_its_size_sd",
             "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -c:v libvpx-vp9 -pix_fmt gbrp in.webm",
             {"render", "in.webm", "out.mp4", "-q"},
             "v:0",
             "stream=color_space",
-            "unknown"},
+            "smpte170m"},
+        PropertyCase{"rgb_matrix_of_its_size_hd",
+                     "-f lavfi -i testsrc=size=1280x720:rate=10 -frames:v 2 -c:v png in.mov",
+                     {"render", "in.mov", "out.mp4", "-q", "--cell-size", "40"},
+                     "v:0",
+                     "stream=color_space",
+                     "bt709"},
         PropertyCase{
             "aspect",
             "-f lavfi -i testsrc=size=64x48:rate=10 -frames:v 3 -vf setsar=4/3 -pix_fmt yuv420p in.mp4",
@@ -322,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"render", "in.mov", "out.mp4", "-q"},
                      "v:0",
                      "stream=pix_fmt",
-                     "yuv420p",
+                     "yuv444p10le",
                      0,
                      "cannot hold alpha"},
         // A second audio stream that the container cannot take as it is, after one it can.
@@ -334,11 +342,39 @@ INSTANTIATE_TEST_SUITE_P(
             {"render", "in.mov", "out.mp4", "-q"},
             "a:1",
             "stream=codec_name,sample_rate",
-            "aac,44100"},
+            "alac,44100"},
+        // H.264 of 10 bits and 4:2:2 at a broadcast size, which the mov muxer would tag as
+        // AVC-Intra, a tag no decoder reads such a stream by.
+        PropertyCase{"h264_422_at_1080_tagged_avc1",
+                     "-f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 2 -c:v libx264 -preset ultrafast "
+                     "-pix_fmt yuv422p10le in.mkv",
+                     {"render", "in.mkv", "out.mov", "-q", "--cell-size", "60"},
+                     "v:0",
+                     "stream=codec_name,codec_tag_string,pix_fmt",
+                     "h264,avc1,yuv422p10le"},
+        // VP9 keeps alpha at 8 bits only; the warning names the containers that keep both.
+        PropertyCase{"deep_alpha_in_webm_warns_of_its_codec",
+                     "-f lavfi -i testsrc=size=64x48:rate=10,format=yuva444p10le -frames:v 3 -c:v prores_ks "
+                     "-profile:v 4444 in.mov",
+                     {"render", "in.mov", "out.webm", "-q"},
+                     "v:0",
+                     "stream=codec_name",
+                     "vp9",
+                     0,
+                     "VP9 with alpha takes no more (.mov and .mkv keep them)"},
+        PropertyCase{"second_video_stream_left_out_with_a_note",
+                     "-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i testsrc2=size=32x24:rate=10 -map 0 "
+                     "-map 1 -frames:v 3 -c:v ffv1 in.mkv",
+                     {"render", "in.mkv", "out.mkv", "-q"},
+                     "v",
+                     "stream=width",
+                     "64",
+                     0,
+                     "in.mkv holds 2 video streams; the first is rendered, the others are left out"},
         // MPEG-2 video takes no more than 8 bits.
         PropertyCase{"depth_reduced_with_a_warning",
                      "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 -pix_fmt yuv420p10le in.mp4",
-                     {"render", "in.mp4", "out.ts", "-q"},
+                     {"render", "in.mp4", "out.mpg", "-q"},
                      "v:0",
                      "stream=pix_fmt",
                      "yuv420p",

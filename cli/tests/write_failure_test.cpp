@@ -118,22 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "5 of the 10 frames"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using RefusingEncoderTest = CliTest;
+using BroadcastRateTest = CliTest;
 
-// The real ffmpeg refuses to put 10 frames a second in MXF or MPEG-1: the message gives its
-// reason, not the summaries it ends with.
-TEST_F(RefusingEncoderTest, SaysWhyAndLeavesNothing) {
+// MPEG-2 and MXF take the rates of broadcast video only: 10 frames a second are retimed to the
+// nearest, each frame repeated as the rate needs, and the video lasts as long as it did.
+TEST_F(BroadcastRateTest, TenFramesASecondAreRetimedToTheNearest) {
     MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 10});
-    const std::set<std::string> before = Files();
-    for (const auto& [out, reason] : {std::pair<std::string, std::string>{"out.mxf", "frame rate 10/1"},
-                                      {"out.mpg", "does not support 10/1 fps"}}) {
+    for (const std::string out : {"out.mxf", "out.mpg"}) {
         SCOPED_TRACE(out);
         const RunResult run = Zmosaic({"render", "in.mp4", out, "-q"});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-        EXPECT_NE(run.err.find(out), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
-        EXPECT_EQ(Files(), before) << "no output and no temporary file";
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("retimed by their times to 24000/1001 frames a second"), std::string::npos)
+            << run.err;
+        const RunResult probe =
+            RunProgram({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                        "stream=nb_read_packets", "-of", "csv=p=0", out});
+        EXPECT_EQ(probe.out.substr(0, probe.out.find_first_of(",\n")), "24") << probe.err;
     }
 }
 
