@@ -36,7 +36,8 @@ struct VideoInfo {
     std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
     std::vector<int> audioChannels;        // of each audio stream in turn; 0 when not known
     bool hasSubtitles = false;
-    std::string timecode;  // of the first frame, "01:00:00:00"; empty for none
+    std::string timecode;          // of the first frame, "01:00:00:00"; empty for none
+    std::string unusableTimecode;  // a timecode tag that is none ffmpeg takes, which is left out
     // As ffprobe names them, empty or "unknown" when not tagged.
     std::string sampleAspect;  // "1:1", "4:3"
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;
@@ -51,6 +52,9 @@ void CheckVideoInput(const std::string& path);
 
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
+// The video that ffprobe's JSON answer about path describes, but for its frame count; throws
+// std::runtime_error naming path when the answer cannot be read or holds no video.
+VideoInfo ReadProbedVideo(const std::string& path, const std::string& answer);
 
 // The packets of the first video stream that a file holds and shows (an edit list can leave
 // some out, which are decoded but never shown), counted by an ffprobe that starts at once, so

@@ -178,7 +178,7 @@ PictureHeader ReadPictureHeader(const std::string& path) {
     const QuietErrors quiet;
     auto in = Open(path);
     const ImageSpec& imageSpec = in->spec();
-    return {imageSpec.width, imageSpec.height, SampleOf(imageSpec.format)};
+    return {imageSpec.width, imageSpec.height, SampleOf(imageSpec.format), imageSpec.nchannels};
 }
 
 std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like) {

@@ -3,8 +3,12 @@
 // with PF_Err_INTERNAL_STRUCT_DAMAGED. Built without EffectMain (ZM_STUB_WITHOUT_MAIN) it is a
 // module that lacks its command entry; ZM_STUB_REGISTRATIONS calls the registration callback
 // that many times; ZM_STUB_GLOBAL_SETUP_FAILS fails Global Setup; ZM_STUB_CRASH_IN crashes in
-// that command.
+// that command, ZM_STUB_EXIT_IN ends the process there with exit(0), and ZM_STUB_HANG_IN never
+// returns from it, heeding no abort.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "AE_Effect.h"
@@ -32,6 +36,12 @@ __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* 
                                                          PF_ParamDef**, PF_LayerDef*, void*) {
 #ifdef ZM_STUB_CRASH_IN
     if (cmd == ZM_STUB_CRASH_IN) std::raise(SIGSEGV);
+#endif
+#ifdef ZM_STUB_EXIT_IN
+    if (cmd == ZM_STUB_EXIT_IN) std::exit(0);
+#endif
+#ifdef ZM_STUB_HANG_IN
+    while (cmd == ZM_STUB_HANG_IN) sleep(1);
 #endif
     switch (cmd) {
 #ifdef ZM_STUB_GLOBAL_SETUP_FAILS

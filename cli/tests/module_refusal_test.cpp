@@ -51,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"crashes_in_render",
                     "zm_stub_crashes_in_render.so",
                     {"render", "in.png", "out.png"},
-                    {"crashed", "while rendering"}}),
+                    {"the module", "zm_stub_crashes_in_render.so crashed", "while rendering"}},
+        // exit(0) from inside the module is a failure of the render, never a success.
+        RefusalCase{"exits_in_render",
+                    "zm_stub_exits_in_render.so",
+                    {"render", "in.png", "out.png"},
+                    {"zm_stub_exits_in_render.so ended the process while rendering", "nothing was written"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
