@@ -5,7 +5,8 @@
 // module and the host's contract is asserted. A broken promise aborts with its reason.
 //
 // The input is read from the front, one field after another; a field past the end reads 0.
-// Layers stay small (at most 32 x 32, or 1 x 2048 and 2048 x 1) so that an input is fast.
+// Layers stay small (at most 32 x 32, or one pixel across and up to the host's largest world,
+// 30000, along) so that an input is fast; the last byte of an input sets the host's threads.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -158,6 +159,12 @@ constexpr PF_Err kParamError = PF_Err_INVALID_INDEX;
 const char* const kSuites[] = {kPFANSISuite, kPFWorldSuite, kPFIterate8Suite, kPFIterate16Suite,
                                kPFIterateFloatSuite};
 
+// A side of a layer one pixel across: mostly up to 2048, and up to the host's largest world.
+A_long Along(Reader& in) {
+    const uint16_t side = in.U16();
+    return side & 0x8000 ? (side & 0x7FFF) % (zm::kLargestWorldSide + 1) : side % 2049;
+}
+
 struct Scene {
     PF_PixelFormat format = PF_PixelFormat_ARGB32;
     A_long width = 0, height = 0;
@@ -217,8 +224,8 @@ Scene ReadScene(Reader& in) {
     s.options.layout = {4 * (flags >> 4), (flags & 8) != 0};
     switch (in.U8() % 4) {
         case 0: s.width = in.U8() % 33, s.height = in.U8() % 33; break;
-        case 1: s.width = 1, s.height = in.U16() % 2049; break;
-        case 2: s.width = in.U16() % 2049, s.height = 1; break;
+        case 1: s.width = 1, s.height = Along(in); break;
+        case 2: s.width = Along(in), s.height = 1; break;
         default: s.width = in.U8() % 9, s.height = in.U8() % 9;
     }
     const PF_RationalScale fx = ReadFactor(in);
@@ -411,7 +418,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
     Scene s = ReadScene(in);
-    zm::Effect effect(ModulePath(), s.width, s.height, 1);
+    // The last byte chooses the host's threads, so that the fields before it keep their places.
+    const int threads = size > 0 ? 1 + data[size - 1] % 4 : 1;
+    zm::Effect effect(ModulePath(), s.width, s.height, threads);
     SetLook(in, effect.values(), s.width, s.height);
     const auto layer = Layer(s, in.U8());
     zm::Host& host = effect.host();
