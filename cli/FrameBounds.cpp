@@ -32,10 +32,14 @@ std::optional<size_t> ParseMemorySize(const std::string& text) {
     double unit = 1;
     if (end > 0) {
         switch (text[end - 1]) {
-            case 'K': case 'k': unit = 1024.0; break;
-            case 'M': case 'm': unit = 1024.0 * 1024; break;
-            case 'G': case 'g': unit = 1024.0 * 1024 * 1024; break;
-            case 'T': case 't': unit = 1024.0 * 1024 * 1024 * 1024; break;
+            case 'K':
+            case 'k': unit = 1024.0; break;
+            case 'M':
+            case 'm': unit = 1024.0 * 1024; break;
+            case 'G':
+            case 'g': unit = 1024.0 * 1024 * 1024; break;
+            case 'T':
+            case 't': unit = 1024.0 * 1024 * 1024 * 1024; break;
             default: break;
         }
         if (unit > 1) --end;
@@ -66,13 +70,14 @@ void CheckFrameBounds(const std::string& path, long width, long height, int chan
                                  std::to_string(kLargestWorldSide) + "x" + std::to_string(kLargestWorldSide));
     }
     // The file's channels decoded as floats at most, and the layer and the output at the depth.
-    const double pixels = static_cast<double>(std::max(width, 0L)) * static_cast<double>(std::max(height, 0L));
+    const double pixels =
+        static_cast<double>(std::max(width, 0L)) * static_cast<double>(std::max(height, 0L));
     const double perPixel = 4.0 * std::max(channels, 4) + 2.0 * 4 * (depth == 32 ? 4 : depth == 16 ? 2 : 1);
     const double need = pixels * perPixel;
     if (need > static_cast<double>(budget)) {
-        throw std::runtime_error(path + ": " + size + " pixels needs about " +
-                                 MemoryText(static_cast<size_t>(need)) + " to read and render, more than the " +
-                                 MemoryText(budget) + " that --max-memory allows");
+        throw std::runtime_error(
+            path + ": " + size + " pixels needs about " + MemoryText(static_cast<size_t>(need)) +
+            " to read and render, more than the " + MemoryText(budget) + " that --max-memory allows");
     }
 }
 
@@ -136,11 +141,12 @@ void CheckPictureFile(const std::string& path) {
             CheckExrHeaders(path, file, static_cast<long long>(info.st_size));
         return;
     }
-    const char* what = S_ISFIFO(info.st_mode)                            ? "a FIFO"
+    const char* what = S_ISFIFO(info.st_mode)                           ? "a FIFO"
                        : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                       : S_ISSOCK(info.st_mode)                          ? "a socket"
-                                                                         : "not a file";
-    throw std::runtime_error(path + ": is " + std::string(what) + ", not a file; pictures are read from files");
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                        : "not a file";
+    throw std::runtime_error(path + ": is " + std::string(what) +
+                             ", not a file; pictures are read from files");
 }
 
 }  // namespace zm::cli

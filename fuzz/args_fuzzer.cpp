@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!settings.fps.empty()) {
-        if (const auto rate = zm::cli::ParseFrameRate(settings.fps); rate && (rate->num <= 0 || rate->den <= 0))
+        if (const auto rate = zm::cli::ParseFrameRate(settings.fps);
+            rate && (rate->num <= 0 || rate->den <= 0))
             Broken("a frame rate that is not positive");
     }
     if (!settings.maxMemory.empty()) {
@@ -116,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tryTo([&] {
         const zm::DownsampleFactors f = zm::cli::ParseDownsample(settings.downsample);
-        if (f.x.num < 1 || f.y.num < 1 || f.x.den > 64 || f.y.den > 64) Broken("a downsample factor out of range");
+        if (f.x.num < 1 || f.y.num < 1 || f.x.den > 64 || f.y.den > 64)
+            Broken("a downsample factor out of range");
     });
     tryTo([&] {
         zm::ParamValues values(module.definitions, 64, 48);

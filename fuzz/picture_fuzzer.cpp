@@ -24,7 +24,7 @@ namespace {
 // GIF is left out: OpenImageIO 2.4's GIF reader throws out of a function that may not throw on
 // some damaged files, which ends any process (zmosaic names the picture library as the cause).
 constexpr const char* kExtensions[] = {"png", "jpg", "exr", "tif", "webp", "bmp", "tga", "hdr",
-                                       "ppm", "jp2", "dpx", "psd", "sgi", "pic", "iff", "heic"};
+                                       "ppm", "jp2", "dpx", "psd", "sgi",  "pic", "iff", "heic"};
 constexpr int kDepths[] = {8, 16, 32, 0};
 constexpr size_t kBudget = 64 << 20;
 
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string path = (Folder() / (std::string("in.") + kExtensions[data[0] % 16])).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
-                                                                   static_cast<std::streamsize>(size - 1));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     using namespace zm::cli;
     try {
         CheckPictureFile(path);
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto world = ReadPicture(path, depth ? depth : NaturalDepth(header.sample), like);
         if (world->width() != header.width || world->height() != header.height)
             Broken("a world of another size than the header's");
-        if (like.width != header.width || like.height != header.height) Broken("a picture described otherwise");
+        if (like.width != header.width || like.height != header.height)
+            Broken("a picture described otherwise");
     } catch (const std::runtime_error& e) {
         if (std::string(e.what()).find("in.") == std::string::npos)
             Broken(std::string("a message without the file: ") + e.what());

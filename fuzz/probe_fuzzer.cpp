@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         info = zm::cli::ReadProbedVideo("clip.mov", answer);
     } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("clip.mov: ", 0) != 0) Broken("a message without the file's name", answer);
+        if (std::string(e.what()).rfind("clip.mov: ", 0) != 0)
+            Broken("a message without the file's name", answer);
         return 0;
     }
     if (info.width <= 0 || info.height <= 0) Broken("a frame of no pixels", answer);

@@ -22,7 +22,8 @@ uint32_t Crc32(const std::string& bytes) {
 }
 
 std::string BigEndian(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
 }
 
 std::string Chunk(const std::string& type, const std::string& data) {
@@ -34,7 +35,8 @@ std::string Chunk(const std::string& type, const std::string& data) {
 std::string ClaimingPng(uint32_t width, uint32_t height) {
     const std::string ihdr = BigEndian(width) + BigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
     const std::string idat("\x78\x01\x01\x01\x00\xfe\xff\x00\x00\x00\x01\x00\x01", 13);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) + Chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) +
+           Chunk("IEND", "");
 }
 
 struct BoundCase {
@@ -64,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoundCase{"past_the_host_across", 50000, 50000, {}, {"bomb.png: 50000x50000 pixels", "30000x30000"}},
         BoundCase{"past_the_host_down", 16, 30001, {}, {"16x30001 pixels is larger than the host's largest"}},
-        BoundCase{"past_the_budget", 20000, 20000, {"--max-memory", "1G"}, {"20000x20000", "--max-memory", "1.0 GiB"}}),
+        BoundCase{"past_the_budget",
+                  20000,
+                  20000,
+                  {"--max-memory", "1G"},
+                  {"20000x20000", "--max-memory", "1.0 GiB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using InputBoundTest = CliTest;
@@ -75,7 +81,8 @@ TEST_F(InputBoundTest, ALibraryFailureNamesTheFile) {
     std::ofstream(Path("bad.gif"), std::ios::binary) << std::string("GIF}}}}}\0\x7f \xc0\x80", 13);
     const RunResult run = Zmosaic({"render", "bad.gif", "out.png"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err.rfind("zmosaic: bad.gif: cannot be read: the picture library failed", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("zmosaic: bad.gif: cannot be read: the picture library failed", 0), 0u)
+        << run.err;
 }
 
 // Found by the fuzzer: an OpenEXR attribute claiming 1.8 GB in a file of a kilobyte, which the
@@ -83,7 +90,8 @@ TEST_F(InputBoundTest, ALibraryFailureNamesTheFile) {
 TEST_F(InputBoundTest, ExrHeadersAreNotTrusted) {
     WriteRaw("in.exr", TestPicture(16, 12, 4, OIIO::TypeDesc::HALF));
     std::string bytes = Slurp(dir / "in.exr");
-    const size_t type = bytes.find('\0', bytes.find('\0', 8) + 1);  // after the first attribute's name and type
+    const size_t type =
+        bytes.find('\0', bytes.find('\0', 8) + 1);  // after the first attribute's name and type
     ASSERT_LT(type + 5, bytes.size());
     bytes.replace(type + 1, 4, std::string("\xff\xff\xff\x6c", 4));
     std::ofstream(Path("bomb.exr"), std::ios::binary) << bytes;
@@ -97,7 +105,8 @@ TEST_F(InputBoundTest, VideoFramesPastTheHostAreRefused) {
     MakeClip("wide.mkv", {"color=size=30008x2", 1, "", 0, {"-c:v", "ffv1"}});
     const RunResult run = Zmosaic({"render", "wide.mkv", "out.mkv"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("wide.mkv: 30008x2 pixels is larger than the host's largest frame"), std::string::npos)
+    EXPECT_NE(run.err.find("wide.mkv: 30008x2 pixels is larger than the host's largest frame"),
+              std::string::npos)
         << run.err;
 }
 
@@ -120,7 +129,7 @@ TEST_F(InputBoundTest, OnlyFilesAreReadAsPictures) {
          {std::pair<std::vector<std::string>, std::string>{{"fifo.png", "out.png"}, "fifo.png: is a FIFO"},
           {{"/dev/zero", "out.png"}, "/dev/zero: is a device"},
           {{"#.png", "out.#.png"}, "2.png: is a FIFO"}}) {
-        std::vector<std::string> command{"timeout", "20", ZMOSAIC_PATH, "render"};
+        std::vector<std::string> command{"timeout", "-s", "KILL", "20", ZMOSAIC_PATH, "render"};
         command.insert(command.end(), args.begin(), args.end());
         const RunResult run = RunProgram(command);
         EXPECT_EQ(run.status, 1) << run.err;
@@ -156,14 +165,20 @@ const std::string kDigits(40000, '7');
 INSTANTIATE_TEST_SUITE_P(
     Cases, LongArgumentTest,
     ::testing::Values(
-        LongArgumentCase{"key_value", {"in.png", "out.png", "--key", "Cell Size=" + kDigits + "@1"}, 2, "--key"},
+        LongArgumentCase{
+            "key_value", {"in.png", "out.png", "--key", "Cell Size=" + kDigits + "@1"}, 2, "--key"},
         LongArgumentCase{"key_frame", {"in.png", "out.png", "--key", "Cell Size=8@" + kDigits}, 2, "--key"},
-        LongArgumentCase{"key_list", {"in.png", "out.png", "--key", "Cell Size=" + std::string(40000, ',') + "@1"}, 2, "--key"},
+        LongArgumentCase{"key_list",
+                         {"in.png", "out.png", "--key", "Cell Size=" + std::string(40000, ',') + "@1"},
+                         2,
+                         "--key"},
         LongArgumentCase{"frames", {"seq.#.png", "out.#.png", "--frames", kDigits}, 2, "--frames"},
-        LongArgumentCase{"frame_ranges", {"seq.#.png", "out.#.png", "--frames", std::string(40000, '-')}, 2, "--frames"},
+        LongArgumentCase{
+            "frame_ranges", {"seq.#.png", "out.#.png", "--frames", std::string(40000, '-')}, 2, "--frames"},
         LongArgumentCase{"hash_name", {"in.png", std::string(40000, '#') + ".png"}, 1, "a single picture"},
         LongArgumentCase{"printf_name", {"in.png", std::string(20000, '%') + "d.png"}, 1, "a single picture"},
-        LongArgumentCase{"downsample", {"in.png", "out.png", "--downsample", kDigits + "/" + kDigits}, 2, "--downsample"}),
+        LongArgumentCase{
+            "downsample", {"in.png", "out.png", "--downsample", kDigits + "/" + kDigits}, 2, "--downsample"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

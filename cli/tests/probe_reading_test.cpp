@@ -17,8 +17,8 @@ using zm::cli::VideoInfo;
 // An answer with one video stream of these fields, besides its size and rate.
 std::string Answer(const std::string& fields, const std::string& width = "64") {
     return R"({"streams":[{"codec_type":"video","codec_name":"h264","width":)" + width +
-           R"(,"height":48,"r_frame_rate":"25/1","time_base":"1/12800")" + (fields.empty() ? "" : "," + fields) +
-           "}]}";
+           R"(,"height":48,"r_frame_rate":"25/1","time_base":"1/12800")" +
+           (fields.empty() ? "" : "," + fields) + "}]}";
 }
 
 constexpr int kAnyTurn = 1000;  // any whole number of degrees within one turn
@@ -40,15 +40,15 @@ TEST_P(ProbedRotationTest, IsWholeDegreesWithinATurn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProbedRotationTest,
-    ::testing::Values(
-        RotationCase{"quarter", R"("side_data_list":[{"rotation":-90}])", -90},
-        RotationCase{"fraction", R"("side_data_list":[{"rotation":89.6}])", 90},
-        RotationCase{"many_turns", R"("side_data_list":[{"rotation":810}])", 90},
-        // Found by the fuzzer: a number far past an int.
-        RotationCase{"far_past_an_int", R"("side_data_list":[{"rotation":-992233720368547758080}])", kAnyTurn},
-        RotationCase{"huge", R"("side_data_list":[{"rotation":1e308}])", kAnyTurn},
-        RotationCase{"tag", R"("tags":{"rotate":"270"})", 270},
-        RotationCase{"tag_past_an_int", R"("tags":{"rotate":"9000000000"})", 0}),
+    ::testing::Values(RotationCase{"quarter", R"("side_data_list":[{"rotation":-90}])", -90},
+                      RotationCase{"fraction", R"("side_data_list":[{"rotation":89.6}])", 90},
+                      RotationCase{"many_turns", R"("side_data_list":[{"rotation":810}])", 90},
+                      // Found by the fuzzer: a number far past an int.
+                      RotationCase{"far_past_an_int",
+                                   R"("side_data_list":[{"rotation":-992233720368547758080}])", kAnyTurn},
+                      RotationCase{"huge", R"("side_data_list":[{"rotation":1e308}])", kAnyTurn},
+                      RotationCase{"tag", R"("tags":{"rotate":"270"})", 270},
+                      RotationCase{"tag_past_an_int", R"("tags":{"rotate":"9000000000"})", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A width past 32 bits is not cut to a small one.
