@@ -85,6 +85,17 @@ TEST_F(InputBoundTest, ALibraryFailureNamesTheFile) {
         << run.err;
 }
 
+// Found by the fuzzer: a HEIF file of 590 bytes on which libheif, under OpenImageIO, crashes
+// while zmosaic measures it. The crash is said on the error output, naming the library.
+TEST_F(InputBoundTest, ALibraryCrashIsNamed) {
+    const RunResult run =
+        Zmosaic({"render", std::string(ZM_TEST_FIXTURES) + "/libheif-crash.heic", "out.png"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "zmosaic: the picture library (OpenImageIO and the codecs under it) crashed (Segmentation "
+              "fault); nothing was written\n");
+}
+
 // Found by the fuzzer: an OpenEXR attribute claiming 1.8 GB in a file of a kilobyte, which the
 // reader would allocate before finding the file's end.
 TEST_F(InputBoundTest, ExrHeadersAreNotTrusted) {
