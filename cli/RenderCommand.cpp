@@ -112,6 +112,18 @@ void SkipExisting(InputMedia& input, const OutputMedia& output, A_long width, A_
     input.KeepOnly(std::move(left));
 }
 
+// A Smart Render that succeeded without taking its output: the effect rendered nothing.
+const CommandRecord* RenderedNothing(const FrameRender& render) {
+    for (const CommandRecord& command : render.commands) {
+        if (command.cmd != PF_Cmd_SMART_RENDER || command.outcome.err != PF_Err_NONE) continue;
+        const bool tookOutput =
+            std::any_of(command.calls.begin(), command.calls.end(),
+                        [](const HostCall& call) { return call.kind == HostCallKind::CheckoutOutput; });
+        if (!tookOutput) return &command;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 DownsampleFactors ParseDownsample(const std::string& text) {
@@ -208,6 +220,8 @@ std::string DescribeFailure(const FrameRender& render) {
                std::to_string(command.outcome.err) + (name ? std::string(" (") + name + ")" : "");
     }
     if (render.err != PF_Err_NONE) return "the render failed with host error " + std::to_string(render.err);
+    if (RenderedNothing(render))
+        return "the effect's Smart Render returned without rendering (it never took its output)";
     std::string leftovers;
     for (const std::string& line : render.Leftovers()) leftovers += (leftovers.empty() ? "" : "; ") + line;
     return "the effect did not give back what it took: " + leftovers;
@@ -331,7 +345,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         input.Recycle(std::move(job->frame.world));
         StopIfInterrupted();
         const FrameRender& result = job->result;
-        if (!result.ok() || !result.output) {
+        if (!result.ok() || !result.output || RenderedNothing(result)) {
             const std::string which =
                 input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
             job->failure = input.PathOf(frame) + which + ": " + DescribeFailure(result);
