@@ -88,6 +88,9 @@ TEST_F(InputBoundTest, ALibraryFailureNamesTheFile) {
 // Found by the fuzzer: a HEIF file of 590 bytes on which libheif, under OpenImageIO, crashes
 // while zmosaic measures it. The crash is said on the error output, naming the library.
 TEST_F(InputBoundTest, ALibraryCrashIsNamed) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer takes the crash and reports it itself";
+#endif
     const RunResult run =
         Zmosaic({"render", std::string(ZM_TEST_FIXTURES) + "/libheif-crash.heic", "out.png"});
     EXPECT_EQ(run.status, 1) << run.err;
