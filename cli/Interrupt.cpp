@@ -111,7 +111,6 @@ void CatchSignals(const std::string& modulePath) {
     moduleCrashed = new std::string("the module " + modulePath);
     SetLeftBehind("nothing was written");
     sem_init(&signalled, 0, 0);
-    std::thread(Watch).detach();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction action {};
         action.sa_handler = NoteSignal;
@@ -125,6 +124,8 @@ void CatchSignals(const std::string& modulePath) {
     }
     std::atexit(ReportModuleExit);
 }
+
+void WatchSignals() { std::thread(Watch).detach(); }
 
 bool Interrupted() { return caught != 0; }
 

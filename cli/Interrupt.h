@@ -17,9 +17,12 @@ struct Interruption : std::runtime_error {
     int signal;
 };
 
-// Catches the three signals and starts the watcher; reports crashes of the module at
-// modulePath, of the picture library and of zmosaic, and a module that calls exit().
+// Catches the three signals; reports crashes of the module at modulePath, of the picture
+// library and of zmosaic, and a module that calls exit().
 void CatchSignals(const std::string& modulePath);
+// Starts the watcher, which acts on a signal that came before too. Only once the module has
+// been tried in a child: a process that forks should have no thread that might hold a lock.
+void WatchSignals();
 bool Interrupted();
 // Throws Interruption when a signal has come.
 void StopIfInterrupted();

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     std::string loadError;
     try {
         CheckModuleInChild(plugin);
+        WatchSignals();
         const WorkingIn module(Worker::Module);
         zm::Host host(plugin, 1);
         effect = ReadEffectInfo(host);
