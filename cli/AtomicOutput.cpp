@@ -1,30 +1,30 @@
 #include "cli/AtomicOutput.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <system_error>
 
 #include "cli/CheckedFile.h"
-#include "emulator/ValueText.h"
 
 namespace zm::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr char kMarker[] = ".zmosaic-partial-";
+constexpr size_t kRandomDigits = 16;
 
 fs::path FolderOf(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
@@ -39,10 +39,7 @@ std::set<std::string>& Live() {
     return *live;
 }
 
-extern "C" void RemoveLiveTemporaries() {
-    const std::lock_guard<std::mutex> hold(liveLock);
-    for (const std::string& path : Live()) unlink(path.c_str());
-}
+extern "C" void RemoveLiveTemporaries() { RemoveOwnTemporaries(); }
 
 void Track(const std::string& path) {
     static std::once_flag registered;
@@ -69,25 +66,90 @@ std::string CutName(const std::string& name, size_t bytes) {
     return name.substr(0, end);
 }
 
-bool ProcessHasEnded(long pid) {
-    return pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+std::string RandomDigits() {
+    unsigned char bytes[kRandomDigits / 2];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("the system gives no random numbers for a temporary name");
+        got += static_cast<size_t>(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char b : bytes) text += {digits[b >> 4], digits[b & 15]};
+    return text;
+}
+
+// Whether name is one that AtomicOutput gives its temporary files.
+bool IsTemporaryName(const std::string& name) {
+    const size_t tail = sizeof kMarker - 1 + kRandomDigits;
+    if (name.size() <= tail || name.compare(name.size() - tail, sizeof kMarker - 1, kMarker) != 0)
+        return false;
+    for (size_t i = name.size() - kRandomDigits; i < name.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+            std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+bool SameFile(const struct stat& a, dev_t device, ino_t inode) {
+    return a.st_dev == device && a.st_ino == inode;
 }
 
 }  // namespace
 
+void RemoveOwnTemporaries() noexcept {
+    const std::lock_guard<std::mutex> hold(liveLock);
+    for (const std::string& path : Live()) unlink(path.c_str());
+}
+
+// A new file, locked before anything else can see it unlocked: a run that sweeps the folder
+// and takes the lock in between removes it, which shows as its name no longer leading to it.
 AtomicOutput::AtomicOutput(std::string finalPath) : final_(std::move(finalPath)) {
-    static std::atomic<int> serial{0};
     const fs::path folder = FolderOf(final_);
-    const std::string tail = ".zmosaic-partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     const std::string name = fs::path(final_).filename().string();
     const size_t limit = NameLimit(folder);
-    temporary_ = (folder / (CutName(name, limit > tail.size() ? limit - tail.size() : 0) + tail)).string();
+    const size_t tail = sizeof kMarker - 1 + kRandomDigits;
+    const std::string stem = CutName(name, limit > tail ? limit - tail : 0);
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = (folder / (stem + kMarker + RandomDigits())).string();
+        const int fd = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 8) continue;
+            throw CannotWrite(final_, errno);
+        }
+        struct stat made {
+        }, named{};
+        if (flock(fd, LOCK_EX) != 0 || fstat(fd, &made) != 0) {
+            const int error = errno;
+            close(fd);
+            unlink(temporary_.c_str());
+            throw CannotWrite(final_, error);
+        }
+        if (lstat(temporary_.c_str(), &named) != 0 || !SameFile(named, made.st_dev, made.st_ino)) {
+            close(fd);
+            if (attempt < 8) continue;
+            throw CannotWrite(final_, EEXIST);
+        }
+        fd_ = fd;
+        device_ = made.st_dev;
+        inode_ = made.st_ino;
+        break;
+    }
     Track(temporary_);
 }
 
 AtomicOutput::~AtomicOutput() {
-    if (!committed_) unlink(temporary_.c_str());
+    if (!committed_ && StillOurs()) unlink(temporary_.c_str());
     Untrack(temporary_);
+    close(fd_);
+}
+
+bool AtomicOutput::StillOurs() const noexcept {
+    struct stat named {};
+    return lstat(temporary_.c_str(), &named) == 0 && SameFile(named, device_, inode_);
 }
 
 void AtomicOutput::Commit() {
@@ -95,12 +157,20 @@ void AtomicOutput::Commit() {
     CommitAll({&self, 1});
 }
 
+// The temporary name still leads to the file made for it, and the final name to no link.
+void AtomicOutput::Check() const {
+    if (!StillOurs()) {
+        throw std::runtime_error(final_ + ": cannot be written: its temporary file " + temporary_ +
+                                 " was replaced while it was written");
+    }
+    CheckReplaceable(final_);
+}
+
 // A final name that holds a file is swapped with the temporary one, so that the file it held
 // can be put back; a file system without the swap has it replaced for good.
 void AtomicOutput::Place() {
     struct stat existing {};
     if (lstat(final_.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) throw CannotWrite(final_, EISDIR);
         if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) == 0) {
             placed_ = replaced_ = true;
             return;
@@ -122,7 +192,10 @@ bool AtomicOutput::TakeBack() noexcept {
 }
 
 void CommitAll(std::span<AtomicOutput* const> outputs) {
-    for (AtomicOutput* output : outputs) SyncFileChecked(output->temporary_, output->final_);
+    for (AtomicOutput* output : outputs) {
+        output->Check();
+        SyncFileChecked(output->temporary_, output->final_);
+    }
     size_t placed = 0;
     try {
         for (; placed < outputs.size(); ++placed) outputs[placed]->Place();
@@ -141,22 +214,26 @@ void CommitAll(std::span<AtomicOutput* const> outputs) {
     }
 }
 
+// A leftover is ours when it has our kind of name, is a plain file of this user's, and no run
+// holds its lock; it is removed only while that lock is taken here, and only if its name still
+// leads to the file locked.
 int RemoveStaleTemporaries(const std::string& path) {
-    // Ours, and the hidden ".name.partial-PID-N.ext" of earlier versions.
-    static const std::regex plain(".*\\.zmosaic-partial-([0-9]{1,9})-[0-9]+");
-    static const std::regex hidden("\\..*\\.partial-([0-9]{1,9})-[0-9]+(\\.[A-Za-z0-9]+)?");
     std::error_code error;
     int removed = 0;
     for (const auto& entry : fs::directory_iterator(FolderOf(path), error)) {
         const std::string name = entry.path().filename().string();
-        std::smatch match;
-        if (!std::regex_match(name, match, plain) && !std::regex_match(name, match, hidden)) continue;
-        long long pid = 0;
-        if (!ParseInteger(match[1].str(), 1, INT_MAX, pid) || !ProcessHasEnded(static_cast<long>(pid)) ||
-            !entry.is_regular_file(error)) {
-            continue;
+        if (!IsTemporaryName(name)) continue;
+        const std::string file = entry.path().string();
+        const int fd = open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat locked {
+        }, named{};
+        if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(file.c_str(), &named) == 0 &&
+            SameFile(named, locked.st_dev, locked.st_ino) && unlink(file.c_str()) == 0) {
+            ++removed;
         }
-        if (fs::remove(entry.path(), error)) ++removed;
+        close(fd);
     }
     return removed;
 }
@@ -174,6 +251,17 @@ void CheckWritableFolder(const std::string& path) {
         throw std::runtime_error(path + ": the name is longer than the folder allows (" +
                                  std::to_string(NameLimit(folder)) + " bytes)");
     }
+    CheckReplaceable(path);
+}
+
+void CheckReplaceable(const std::string& path) {
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) != 0) return;
+    if (S_ISLNK(existing.st_mode)) {
+        throw std::runtime_error(path +
+                                 ": is a symbolic link, which zmosaic does not write through or replace");
+    }
+    if (S_ISDIR(existing.st_mode)) throw CannotWrite(path, EISDIR);
 }
 
 void CheckNotSameFile(const std::string& input, const std::string& output) {

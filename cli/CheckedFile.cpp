@@ -24,7 +24,7 @@ std::runtime_error CannotWrite(const std::string& finalName, int error) {
 }
 
 void WriteFileChecked(const std::string& path, const std::string& finalName, const void* bytes, size_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) throw CannotWrite(finalName, errno);
     const auto* at = static_cast<const char*>(bytes);
     while (size > 0) {

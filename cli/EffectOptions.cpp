@@ -1,6 +1,6 @@
 #include "cli/EffectOptions.h"
 
-#include <regex>
+#include <cctype>
 #include <stdexcept>
 
 #include "emulator/ValueText.h"
@@ -33,21 +33,39 @@ struct KeyList {
     std::vector<std::pair<double, std::string>> keys;
 };
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// value@frame, ... read from left to right, each value running to its '@' and each frame a
+// decimal number between blanks, followed by a comma or the end.
 KeyList ParseKeyList(const std::string& text) {
     const auto [name, list] = SplitAssignment(text, "--key");
-    static const std::regex key("([^@]+)@\\s*(-?[0-9]+(?:\\.[0-9]*)?)\\s*(?:,|$)");
+    const auto refuse = [&text] {
+        return std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
+    };
     KeyList parsed{name, {}};
-    auto at = list.cbegin();
-    std::smatch match;
-    while (at != list.cend()) {
-        if (!std::regex_search(at, list.cend(), match, key, std::regex_constants::match_continuous)) {
-            throw std::invalid_argument("--key \"" + text + "\": expected value@frame, separated by commas");
+    size_t at = 0;
+    while (at < list.size()) {
+        const size_t sign = list.find('@', at);
+        if (sign == std::string::npos || sign == at) throw refuse();
+        size_t p = sign + 1;
+        while (p < list.size() && IsBlank(list[p])) ++p;
+        const size_t start = p;
+        if (p < list.size() && list[p] == '-') ++p;
+        const size_t digits = p;
+        while (p < list.size() && std::isdigit(static_cast<unsigned char>(list[p]))) ++p;
+        if (p == digits) throw refuse();
+        if (p < list.size() && list[p] == '.') {
+            ++p;
+            while (p < list.size() && std::isdigit(static_cast<unsigned char>(list[p]))) ++p;
         }
+        const std::string frameText = list.substr(start, p - start);
+        while (p < list.size() && IsBlank(list[p])) ++p;
+        if (p < list.size() && list[p++] != ',') throw refuse();
         double frame = 0;
-        if (!ParseNumber(match[2].str(), frame))
+        if (!ParseNumber(frameText, frame))
             throw std::invalid_argument("--key \"" + text + "\": expected value@frame");
-        parsed.keys.emplace_back(frame, match[1].str());
-        at = match[0].second;
+        parsed.keys.emplace_back(frame, list.substr(at, sign - at));
+        at = p;
     }
     if (parsed.keys.empty()) throw std::invalid_argument("--key \"" + text + "\": no keyframes given");
     return parsed;

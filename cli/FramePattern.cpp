@@ -1,11 +1,11 @@
 #include "cli/FramePattern.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,21 +16,31 @@ namespace zm::cli {
 std::optional<FramePattern> FramePattern::Parse(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     const size_t nameStart = path.size() - name.size();
-    std::smatch match;
-    static const std::regex hashes("#+");
-    static const std::regex printf("%(0?)([0-9]*)d");
     FramePattern pattern;
-    if (std::regex_search(name, match, hashes)) {
-        pattern.digits = static_cast<int>(match.length(0));
-    } else if (std::regex_search(name, match, printf)) {
-        long long digits = 1;
-        if (match[2].length() && !ParseInteger(match[2].str(), 1, 18, digits)) return std::nullopt;
-        pattern.digits = static_cast<int>(digits);
+    // The first run of '#', else the first "%d", "%4d" or "%04d".
+    size_t start = name.find('#'), length = 0;
+    if (start != std::string::npos) {
+        length = name.find_first_not_of('#', start);
+        length = (length == std::string::npos ? name.size() : length) - start;
+        pattern.digits = static_cast<int>(std::min<size_t>(length, INT_MAX));
     } else {
-        return std::nullopt;
+        for (start = name.find('%'); start != std::string::npos; start = name.find('%', start + 1)) {
+            size_t p = start + 1;
+            if (p < name.size() && name[p] == '0') ++p;
+            const size_t digits = p;
+            while (p < name.size() && std::isdigit(static_cast<unsigned char>(name[p]))) ++p;
+            if (p == name.size() || name[p] != 'd') continue;
+            long long width = 1;
+            if (p > digits && !ParseInteger(name.substr(digits, p - digits), 1, 18, width))
+                return std::nullopt;
+            pattern.digits = static_cast<int>(width);
+            length = p + 1 - start;
+            break;
+        }
+        if (start == std::string::npos) return std::nullopt;
     }
-    pattern.prefix = path.substr(0, nameStart + match.position(0));
-    pattern.suffix = path.substr(nameStart + match.position(0) + match.length(0));
+    pattern.prefix = path.substr(0, nameStart + start);
+    pattern.suffix = path.substr(nameStart + start + length);
     return pattern;
 }
 
@@ -75,8 +85,30 @@ std::vector<int> FramePattern::FindFrames() const {
     return frames;
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// An optional minus and at least one digit from text[at], which moves past them; empty for none.
+std::string TakeInteger(const std::string& text, size_t& at) {
+    const size_t start = at;
+    if (at < text.size() && text[at] == '-') ++at;
+    const size_t digits = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    if (at == digits) {
+        at = start;
+        return "";
+    }
+    return text.substr(start, at - start);
+}
+
+void SkipBlanks(const std::string& text, size_t& at) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+}
+
+}  // namespace
+
 std::vector<FrameRange> ParseFrameList(const std::string& text) {
-    static const std::regex item("\\s*(-?[0-9]+)(?:\\s*-\\s*(-?[0-9]+))?\\s*");
     const auto refuse = [&text](const std::string& why) {
         return std::invalid_argument("--frames " + text + ": " + why);
     };
@@ -85,11 +117,23 @@ std::vector<FrameRange> ParseFrameList(const std::string& text) {
     while (start <= text.size()) {
         const size_t comma = std::min(text.find(',', start), text.size());
         const std::string part = text.substr(start, comma - start);
-        std::smatch match;
+        // "first" or "first-last", blanks around each allowed.
+        size_t at = 0;
+        SkipBlanks(part, at);
+        const std::string firstText = TakeInteger(part, at);
+        std::string lastText = firstText;
+        SkipBlanks(part, at);
+        if (!firstText.empty() && at < part.size() && part[at] == '-') {
+            ++at;
+            SkipBlanks(part, at);
+            lastText = TakeInteger(part, at);
+            SkipBlanks(part, at);
+        }
+        if (firstText.empty() || lastText.empty() || at != part.size())
+            throw refuse("expected frame numbers such as 1001-1100");
         long long first = 0, last = 0;
-        if (!std::regex_match(part, match, item)) throw refuse("expected frame numbers such as 1001-1100");
-        if (!ParseInteger(match[1].str(), INT_MIN, INT_MAX, first) ||
-            !ParseInteger(match[2].matched ? match[2].str() : match[1].str(), INT_MIN, INT_MAX, last)) {
+        if (!ParseInteger(firstText, INT_MIN, INT_MAX, first) ||
+            !ParseInteger(lastText, INT_MIN, INT_MAX, last)) {
             throw refuse("frame numbers run from " + std::to_string(INT_MIN) + " to " +
                          std::to_string(INT_MAX));
         }

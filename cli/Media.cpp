@@ -1,10 +1,14 @@
 #include "cli/Media.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <stdexcept>
 
+#include "cli/FrameBounds.h"
+#include "cli/Interrupt.h"
 #include "cli/PictureLibrary.h"
 
 namespace zm::cli {
@@ -13,6 +17,18 @@ namespace {
 
 std::runtime_error Failure(const std::string& path, const std::string& what) {
     return std::runtime_error(path + ": " + what);
+}
+
+// What the picture library does for path, with a failure of the standard library inside it
+// (a size one of its readers did not check) said as the file's, not as an internal text.
+template <class Step>
+auto InPictureLibrary(const std::string& path, const Step& step) {
+    const WorkingIn library(Worker::PictureLibrary);
+    try {
+        return step();
+    } catch (const std::logic_error& e) {
+        throw Failure(path, std::string("cannot be read: the picture library failed (") + e.what() + ")");
+    }
 }
 
 }  // namespace
@@ -28,16 +44,14 @@ MediaKind KindOfInput(const std::string& path) {
     return HoldsMovingVideo(path) ? MediaKind::Video : MediaKind::Still;
 }
 
-InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth)
+InputMedia::InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth,
+                       size_t memoryBudget)
     : kind_(KindOfInput(path)), path_(path) {
     switch (kind_) {
         case MediaKind::Still: {
             if (!frames.empty())
                 throw Failure(path, "--frames needs a numbered sequence such as plate.####.exr or a video");
-            const PictureHeader header = Pictures().readHeader(path);
-            width_ = header.width;
-            height_ = header.height;
-            naturalDepth_ = NaturalDepth(header.sample);
+            ReadHeader(path, depth, memoryBudget);
             frames_ = {stillFrame};
             break;
         }
@@ -55,10 +69,7 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
                 frames_ = Expand(ranges);
             }
             if (frames_.empty()) throw Failure(path, "no frames of this sequence were found");
-            const PictureHeader header = Pictures().readHeader(pattern_->Path(frames_.front()));
-            width_ = header.width;
-            height_ = header.height;
-            naturalDepth_ = NaturalDepth(header.sample);
+            ReadHeader(pattern_->Path(frames_.front()), depth, memoryBudget);
             break;
         }
         case MediaKind::Video: {
@@ -71,6 +82,7 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
             width_ = video_->width;
             height_ = video_->height;
             naturalDepth_ = video_->deep ? 16 : 8;
+            CheckFrameBounds(path, width_, height_, 4, depth ? depth : naturalDepth_, memoryBudget);
             if (video_->frames <= 0) throw Failure(path, "holds no video frames");
             const std::vector<FrameRange> ranges =
                 frames.empty()
@@ -90,16 +102,35 @@ InputMedia::InputMedia(const std::string& path, const std::string& frames, int s
 
 std::string InputMedia::PathOf(int frame) const { return pattern_ ? pattern_->Path(frame) : path_; }
 
+void InputMedia::ReadHeader(const std::string& path, int depth, size_t memoryBudget) {
+    CheckPictureFile(path);
+    const PictureHeader header = InPictureLibrary(path, [&] { return Pictures().readHeader(path); });
+    width_ = header.width;
+    height_ = header.height;
+    naturalDepth_ = NaturalDepth(header.sample);
+    CheckFrameBounds(path, width_, height_, header.channels, depth ? depth : naturalDepth_, memoryBudget);
+}
+
 InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     const int frame = frames_.at(i);
     if (kind_ != MediaKind::Video) {
-        Frame read;
-        read.world = Pictures().read(PathOf(frame), depth, read.like);
-        if (read.like.width != width_ || read.like.height != height_) {
-            throw Failure(PathOf(frame), "is " + std::to_string(read.like.width) + "x" +
-                                             std::to_string(read.like.height) + ", not the sequence's " +
-                                             std::to_string(width_) + "x" + std::to_string(height_));
+        // Each frame of a sequence is measured before it is decoded, as the first was.
+        const std::string path = PathOf(frame);
+        const auto checkSize = [&](int width, int height) {
+            if (width != width_ || height != height_) {
+                throw Failure(path, "is " + std::to_string(width) + "x" + std::to_string(height) +
+                                        ", not the sequence's " + std::to_string(width_) + "x" +
+                                        std::to_string(height_));
+            }
+        };
+        if (kind_ == MediaKind::Sequence) {
+            CheckPictureFile(path);
+            const PictureHeader header = InPictureLibrary(path, [&] { return Pictures().readHeader(path); });
+            checkSize(header.width, header.height);
         }
+        Frame read;
+        read.world = InPictureLibrary(path, [&] { return Pictures().read(path, depth, read.like); });
+        checkSize(read.like.width, read.like.height);
         return read;
     }
     if (!reader_ || reader_->eightBit() != (depth == 8))
@@ -198,9 +229,12 @@ OutputMedia::OutputMedia(const std::string& path, const InputMedia& input, const
     const std::string first =
         pattern_ && kind_ == MediaKind::Sequence ? pattern_->Path(input.frames().back()) : path;
     CheckWritableFolder(first);
-    staleRemoved_ = RemoveStaleTemporaries(first);
+    folder_ = first;
     if (kind_ == MediaKind::Sequence) {
-        for (int frame : input.frames()) CheckNotSameFile(input.PathOf(frame), pattern_->Path(frame));
+        for (int frame : input.frames()) {
+            CheckNotSameFile(input.PathOf(frame), pattern_->Path(frame));
+            CheckReplaceable(pattern_->Path(frame));
+        }
     } else if (input.kind() == MediaKind::Sequence) {
         for (int frame : input.frames()) CheckNotSameFile(input.PathOf(frame), path);
     } else {
@@ -264,14 +298,59 @@ void OutputMedia::Write(int frame, const World& world, const Picture& like,
         }
         writer_->Write(world, at);
     } else {
-        const std::string name = kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
-        pending_.push_back(std::make_unique<AtomicOutput>(name));
+        // A frame of a sequence is kept as soon as it is written; a picture at Commit.
+        const std::string name = PathOf(frame);
+        auto file = std::make_unique<AtomicOutput>(name);
         Picture shown = like;
         shown.pixelAspect *= static_cast<double>(target_.pixelWidening.num) / target_.pixelWidening.den;
-        const std::string warning = Pictures().write(pending_.back()->temporaryPath(), name, world, shown);
+        std::string warning;
+        {
+            const WorkingIn library(Worker::PictureLibrary);
+            warning = Pictures().write(file->temporaryPath(), name, world, shown);
+        }
         if (warning_.empty()) warning_ = warning;
+        if (kind_ == MediaKind::Sequence) {
+            file->Commit();
+        } else {
+            pending_.push_back(std::move(file));
+        }
     }
     written_.push_back(frame);
+}
+
+int OutputMedia::RemoveLeftovers() const { return RemoveStaleTemporaries(folder_); }
+
+std::string OutputMedia::PathOf(int frame) const {
+    return kind_ == MediaKind::Sequence ? pattern_->Path(frame) : path_;
+}
+
+bool OutputMedia::Exists(int frame) const {
+    struct stat info {};
+    return lstat(PathOf(frame).c_str(), &info) == 0;
+}
+
+bool OutputMedia::IsWhole(int frame, A_long width, A_long height) const {
+    const std::string path = PathOf(frame);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const WorkingIn library(Worker::PictureLibrary);
+    try {
+        Picture like;
+        const std::unique_ptr<World> world = Pictures().read(path, 8, like);
+        return world->width() == width && world->height() == height;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+std::string OutputMedia::Kept(size_t total) const {
+    if (kind_ != MediaKind::Sequence || written_.empty()) return "nothing was written";
+    return std::to_string(written_.size()) + " of " + std::to_string(total) +
+           " frames were written and are kept (" +
+           (written_.size() == 1
+                ? pattern_->Path(written_.front())
+                : pattern_->Path(written_.front()) + " to " + pattern_->Path(written_.back())) +
+           ")";
 }
 
 void OutputMedia::Commit(bool sourceDamaged) {

@@ -32,7 +32,10 @@ public:
     // empty for every frame found; stillFrame is the frame number a single picture stands at;
     // depth the bits per channel the frames will be read at (8, 16 or 32), 0 when it is the
     // input's own.
-    InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth);
+    // Frames larger than the host's largest world, or whose reading and rendering would take
+    // more than memoryBudget bytes, are refused before any is decoded.
+    InputMedia(const std::string& path, const std::string& frames, int stillFrame, int depth,
+               size_t memoryBudget);
 
     MediaKind kind() const { return kind_; }
     const std::string& path() const { return path_; }
@@ -51,6 +54,8 @@ public:
         std::optional<FrameTime> time;  // a video frame's, as the video times it
         bool lost = false;              // a video frame that could not be decoded, without a world
     };
+    // Renders only these of the frames (a sequence going on where a run stopped).
+    void KeepOnly(std::vector<int> frames) { frames_ = std::move(frames); }
     // Frame frames()[i]; calls must come in order, at one depth. A video frame that could not
     // be decoded comes lost, and is counted in lost().
     Frame Read(size_t i, int depth);
@@ -61,6 +66,9 @@ public:
     void Recycle(std::unique_ptr<World> world);
 
 private:
+    // The size and depth of the picture at path, checked against the bounds.
+    void ReadHeader(const std::string& path, int depth, size_t memoryBudget);
+
     MediaKind kind_;
     std::string path_;
     std::optional<FramePattern> pattern_;
@@ -84,8 +92,9 @@ private:
     std::vector<std::unique_ptr<World>> spare_;  // worlds taken back, for video frames
 };
 
-// Where the rendered frames go. Nothing appears under the final names until Commit: files
-// are written under temporary names in the same folder, and removed if Commit never comes.
+// Where the rendered frames go. Files are written under temporary names in the same folder: a
+// frame of a sequence appears under its name once it is written whole, a picture or a video
+// at Commit, and whatever was not renamed is removed.
 class OutputMedia {
 public:
     // Throws std::runtime_error when path cannot take input's frames: a still for a
@@ -129,8 +138,18 @@ public:
     bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
     // Whether it leaves out the timecode of the video it comes from.
     bool droppedTimecode() const { return droppedTimecode_; }
-    // Temporary files of ended runs that were found in the output folder and removed.
-    int staleRemoved() const { return staleRemoved_; }
+    MediaKind kind() const { return kind_; }
+    // The file of frame (the output's one name for a picture).
+    std::string PathOf(int frame) const;
+    // Whether something is there under the name of frame.
+    bool Exists(int frame) const;
+    // Removes the temporary files that ended runs left in the output folder; returns how many.
+    int RemoveLeftovers() const;
+    // Whether the output file of frame is there already as a whole picture of width x height.
+    bool IsWhole(int frame, A_long width, A_long height) const;
+    // What the frames written leave behind should the run stop now, for its last line: "15 of 20
+    // frames were written and are kept (...)", or "nothing was written".
+    std::string Kept(size_t total) const;
 
 private:
     MediaKind kind_;
@@ -142,7 +161,7 @@ private:
     std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it
     std::unique_ptr<VideoWriter> writer_;
     std::vector<int> written_;
-    int staleRemoved_ = 0;
+    std::string folder_;  // a name in the output folder
     bool droppedTimecode_ = false;
     std::string warning_;
 };

@@ -5,15 +5,17 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
+#include <optional>
 #include <stdexcept>
 
+#include "cli/FrameBounds.h"
 #include "cli/FrameRate.h"
 #include "cli/Interrupt.h"
 #include "cli/Media.h"
@@ -71,24 +73,76 @@ void CheckFrameTimes(const std::vector<int>& frames, double fps) {
     }
 }
 
-// "N" is 1/N on both axes, "a/b" the factor a/b on both, "a/bxc/d" a/b across and c/d down.
+// A number of one or two digits.
+std::optional<int> SmallNumber(const std::string& text) {
+    long long value = 0;
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), ::isdigit) ||
+        !ParseInteger(text, 0, 99, value))
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// "a/b" of one or two digits each.
+std::optional<PF_RationalScale> Factor(const std::string& text) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::optional<int> num = SmallNumber(text.substr(0, slash)),
+                             den = SmallNumber(text.substr(slash + 1));
+    if (!num || !den) return std::nullopt;
+    return PF_RationalScale{*num, static_cast<A_u_long>(*den)};
+}
+
+// Leaves out of input the frames whose output is there already, whole and of the size they
+// render at; a frame whose file is not is rendered again, with a note.
+void SkipExisting(InputMedia& input, const OutputMedia& output, A_long width, A_long height, bool quiet) {
+    if (output.kind() == MediaKind::Video)
+        throw std::invalid_argument("--skip-existing goes on with a sequence; a video is written whole");
+    std::vector<int> left;
+    for (const int frame : input.frames()) {
+        if (output.IsWhole(frame, width, height)) continue;
+        if (output.Exists(frame) && !quiet) {
+            std::cerr << "zmosaic: note: " << output.PathOf(frame) << " is not a whole picture of " << width
+                      << "x" << height << " and is rendered again\n";
+        }
+        left.push_back(frame);
+    }
+    if (!quiet && left.size() < input.frames().size()) {
+        std::cerr << "zmosaic: " << input.frames().size() - left.size() << " of " << input.frames().size()
+                  << " frames are there already and are not rendered again\n";
+    }
+    input.KeepOnly(std::move(left));
+}
+
+// A Smart Render that succeeded without taking its output: the effect rendered nothing.
+const CommandRecord* RenderedNothing(const FrameRender& render) {
+    for (const CommandRecord& command : render.commands) {
+        if (command.cmd != PF_Cmd_SMART_RENDER || command.outcome.err != PF_Err_NONE) continue;
+        const bool tookOutput =
+            std::any_of(command.calls.begin(), command.calls.end(),
+                        [](const HostCall& call) { return call.kind == HostCallKind::CheckoutOutput; });
+        if (!tookOutput) return &command;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 DownsampleFactors ParseDownsample(const std::string& text) {
-    static const std::regex whole("[0-9]{1,2}");
-    static const std::regex factors("([0-9]{1,2})/([0-9]{1,2})(?:x([0-9]{1,2})/([0-9]{1,2}))?");
     const std::string expected =
         "--downsample " + text +
         ": expected N from 1 to 64, or factors num/den from 1/64 to 1 such as 1/2 or 1/2x1/3";
-    std::smatch m;
     DownsampleFactors f;
-    if (std::regex_match(text, m, whole)) {
-        f = DownsampleFactors(std::stoi(m[0].str()));
-    } else if (std::regex_match(text, m, factors)) {
-        const A_long num = std::stoi(m[1].str());
-        const A_u_long den = static_cast<A_u_long>(std::stoi(m[2].str()));
-        f.x = {num, den};
-        f.y = m[3].matched
-                  ? PF_RationalScale{std::stoi(m[3].str()), static_cast<A_u_long>(std::stoi(m[4].str()))}
-                  : f.x;
+    const size_t x = text.find('x');
+    if (const std::optional<int> whole = SmallNumber(text)) {
+        f = DownsampleFactors(*whole);
+    } else if (const std::optional<PF_RationalScale> both = Factor(text)) {
+        f.x = f.y = *both;
+    } else if (x != std::string::npos) {
+        const std::optional<PF_RationalScale> across = Factor(text.substr(0, x)),
+                                              down = Factor(text.substr(x + 1));
+        if (!across || !down) throw std::invalid_argument(expected);
+        f.x = *across;
+        f.y = *down;
     } else {
         throw std::invalid_argument(expected);
     }
@@ -98,8 +152,6 @@ DownsampleFactors ParseDownsample(const std::string& text) {
     }
     return f;
 }
-
-}  // namespace
 
 void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params, RenderSettings& s) {
     command.add_option("IN", s.input, "Picture, numbered sequence (plate.####.exr) or video")->required();
@@ -146,6 +198,17 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
         ->check(CLI::IsMember({"smart", "classic"}))
         ->type_name("smart|classic")
         ->group(host);
+    command
+        .add_flag("--skip-existing", s.skipExisting,
+                  "Go on where a sequence stopped: frames whose file is there, a whole picture of the "
+                  "size they render at, are not rendered again")
+        ->group(host);
+    command
+        .add_option("--max-memory", s.maxMemory,
+                    "The most memory a frame may take to read and render: 8G, 512M (default: half of the "
+                    "machine's)")
+        ->type_name("SIZE")
+        ->group(host);
     command.add_flag("-q,--quiet", s.quiet, "No progress bar and no summary")->group(host);
     command
         .add_flag("--keep-going", s.keepGoing,
@@ -177,9 +240,15 @@ void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params,
                     "An option of the video encoder, as ffmpeg names it: preset=slow, g=12 (repeatable)")
         ->type_name("KEY=VALUE")
         ->each([](const std::string& option) {
-            static const std::regex form("[A-Za-z0-9_][A-Za-z0-9_-]*=.*");
-            if (!std::regex_match(option, form))
-                throw CLI::ValidationError("--encoder-option " + option +
+            // A key of letters, digits, '_' and '-' (not first), then '=' and any value.
+            const size_t equals = option.find('=');
+            const auto keyChar = [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+            };
+            const bool formed = equals != std::string::npos && equals > 0 && option[0] != '-' &&
+                                std::all_of(option.begin(), option.begin() + equals, keyChar);
+            if (!formed)
+                throw CLI::ValidationError("--encoder-option" + (option.size() <= 60 ? " " + option : "") +
                                            ": expected KEY=VALUE such as preset=slow");
         })
         ->group(video);
@@ -194,6 +263,8 @@ std::string DescribeFailure(const FrameRender& render) {
                std::to_string(command.outcome.err) + (name ? std::string(" (") + name + ")" : "");
     }
     if (render.err != PF_Err_NONE) return "the render failed with host error " + std::to_string(render.err);
+    if (RenderedNothing(render))
+        return "the effect's Smart Render returned without rendering (it never took its output)";
     std::string leftovers;
     for (const std::string& line : render.Leftovers()) leftovers += (leftovers.empty() ? "" : "; ") + line;
     return "the effect did not give back what it took: " + leftovers;
@@ -227,26 +298,47 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                                         "29.97 or 24000/1001");
         }
     }
-    InputMedia input(s.input, s.frames, s.stillFrame, s.depth);
+    size_t memoryBudget = DefaultMemoryBudget();
+    if (!s.maxMemory.empty()) {
+        const std::optional<size_t> parsed = ParseMemorySize(s.maxMemory);
+        if (!parsed) {
+            throw std::invalid_argument("--max-memory " + s.maxMemory +
+                                        ": expected a size such as 8G, 512M or 2000000000");
+        }
+        memoryBudget = *parsed;
+    }
+    InputMedia input(s.input, s.frames, s.stillFrame, s.depth, memoryBudget);
     if (s.fps.empty() && input.video()) rate = input.video()->rate;
     const double fps = static_cast<double>(rate->num) / static_cast<double>(rate->den);
     CheckFrameTimes(input.frames(), fps);
     OutputMedia output(s.output, input, *rate, !s.fps.empty(), options.downsample, s.encoding);
+    const size_t total = input.frames().size();
+    const A_long outWidth = ReducedSize(input.width(), options.downsample.x);
+    const A_long outHeight = ReducedSize(input.height(), options.downsample.y);
+    if (s.skipExisting) SkipExisting(input, output, outWidth, outHeight, s.quiet);
 
-    if (output.staleRemoved() > 0 && !s.quiet) {
-        std::cerr << "zmosaic: removed " << output.staleRemoved()
-                  << " temporary files that an ended run left beside " << s.output << "\n";
+    std::optional<Effect> made;
+    {
+        const WorkingIn module(Worker::Module);
+        made.emplace(plugin, input.width(), input.height(), s.threads);
     }
-    Effect effect(plugin, input.width(), input.height(), s.threads);
+    Effect& effect = *made;
     effect.SetFrameRate(fps);
     effect.host().userCancelled = Interrupted;
-    ReportCrashes(plugin);
     ApplyEffectOptions(s.effect, params, effect.values(), input.width(), input.height());
+    // Only a run that is sure to render clears the folder of what ended runs left.
+    if (const int removed = output.RemoveLeftovers(); removed > 0) {
+        std::cerr << "zmosaic: removed " << removed << " temporary " << (removed == 1 ? "file" : "files")
+                  << " that an ended run left beside " << s.output << "\n";
+    }
+    if (input.frames().empty()) {
+        if (!s.quiet) std::cerr << "zmosaic: all " << total << " frames of " << s.output << " are there\n";
+        return;
+    }
     const int depth = s.depth ? s.depth : input.naturalDepth();
     if (input.video()) {
         // The encoder starts while the first frames are decoded and rendered.
-        output.StartVideo(ReducedSize(input.width(), options.downsample.x),
-                          ReducedSize(input.height(), options.downsample.y), depth, input.video()->hasAlpha);
+        output.StartVideo(outWidth, outHeight, depth, input.video()->hasAlpha);
         if (input.video()->otherVideoStreams > 0) {
             std::cerr << "zmosaic: note: " << s.input << " holds " << input.video()->otherVideoStreams + 1
                       << " video streams; the first is rendered, the others are left out\n";
@@ -262,34 +354,46 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
         size_t index;
         InputMedia::Frame frame;
         FrameRender result;
-        std::string failure;  // why it could not be rendered
+        std::string failure;  // why it could not be read or rendered
     };
     using JobPtr = Job*;
     std::mutex inFlightLock;
     std::map<size_t, std::unique_ptr<Job>> inFlight;
     const size_t count = input.frames().size();
     size_t next = 0;
+    bool readFailed = false;  // the frames before the one that cannot be read are still written
     const auto read = [&](tbb::flow_control& control) -> JobPtr {
-        if (next == count) {
+        if (next == count || readFailed) {
             control.stop();
             return nullptr;
         }
-        auto job = std::make_unique<Job>(Job{next, input.Read(next, depth), {}, {}});
+        auto job = std::make_unique<Job>(Job{next, {}, {}, {}});
+        try {
+            job->frame = input.Read(next, depth);
+        } catch (const Interruption&) {
+            throw;
+        } catch (const std::runtime_error& failure) {
+            job->failure = failure.what();
+            readFailed = true;
+        }
         const JobPtr taken = job.get();
         const std::lock_guard<std::mutex> hold(inFlightLock);
         inFlight.emplace(next++, std::move(job));
         return taken;
     };
     const auto render = [&](JobPtr job) {
-        if (job->frame.lost) return job;
+        if (job->frame.lost || !job->failure.empty()) return job;
         const int frame = input.frames()[job->index];
         RenderOptions at = options;
         at.frame = frame;
-        job->result = effect.RenderFrame(*job->frame.world, at);
+        {
+            const WorkingIn module(Worker::Module);
+            job->result = effect.RenderFrame(*job->frame.world, at);
+        }
         input.Recycle(std::move(job->frame.world));
         StopIfInterrupted();
         const FrameRender& result = job->result;
-        if (!result.ok() || !result.output) {
+        if (!result.ok() || !result.output || RenderedNothing(result)) {
             const std::string which =
                 input.kind() == MediaKind::Still ? "" : " frame " + std::to_string(frame);
             job->failure = input.PathOf(frame) + which + ": " + DescribeFailure(result);
@@ -320,6 +424,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
             deeper = {input.frames()[job->index], frameDepth};
         if (!clipped && job->frame.like.clipped) clipped = input.frames()[job->index];
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like, job->frame.time);
+        SetLeftBehind(output.Kept(total));
         {
             const std::lock_guard<std::mutex> hold(inFlightLock);
             inFlight.erase(job->index);
@@ -338,8 +443,14 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                     tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, render) &
                     tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, write));
         });
-    } catch (...) {
+    } catch (const Interruption&) {
+        throw;
+    } catch (const std::runtime_error& failure) {
         StopIfInterrupted();  // what a signal broke is reported as the interruption
+        if (LeftBehind() == "nothing was written") throw;
+        throw std::runtime_error(std::string(failure.what()) + "; " + LeftBehind());
+    } catch (...) {
+        StopIfInterrupted();
         throw;
     }
     progress.Finish();
@@ -388,6 +499,11 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                   << ": " << codec << " takes no more ("
                   << (codec.ends_with("alpha") ? ".mov and .mkv keep them" : ".mov, .mkv and .mp4 keep them")
                   << ")\n";
+    }
+    if (input.video() && output.kind() == MediaKind::Video && !input.video()->unusableTimecode.empty()) {
+        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode tag \""
+                  << input.video()->unusableTimecode << "\" of " << s.input
+                  << ", which is not a timecode ffmpeg takes back\n";
     }
     if (output.droppedTimecode()) {
         std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input

@@ -23,7 +23,9 @@ struct RenderSettings {
     int threads = 0;
     std::string fps;  // empty: the video's own rate, else 24
     RenderPath path = RenderPath::Host;
-    EncoderChoice encoding;  // --video-codec, --quality, --audio-codec, --encoder-option
+    EncoderChoice encoding;     // --video-codec, --quality, --audio-codec, --encoder-option
+    bool skipExisting = false;  // frames whose files are there whole are not rendered again
+    std::string maxMemory;      // "8G"; empty for the default
     bool quiet = false;
     bool keepGoing = false;  // a damaged video's frames that decode make a success
     EffectOptions effect;
@@ -32,8 +34,13 @@ struct RenderSettings {
 // Adds the render options, those of the effect's parameters included, to command.
 void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params, RenderSettings& settings);
 
+// "N" is 1/N on both axes, "a/b" the factor a/b on both, "a/bxc/d" a/b across and c/d down;
+// throws std::invalid_argument for anything else or a factor outside 1/64 to 1.
+DownsampleFactors ParseDownsample(const std::string& text);
+
 // Renders every frame and writes the output; throws std::runtime_error or
-// std::invalid_argument with a one-line message, leaving no output behind.
+// std::invalid_argument with a one-line message, leaving no output behind but the frames of a
+// sequence that were finished, which the message counts.
 void RunRender(const RenderSettings& settings, const std::string& plugin,
                const std::vector<EffectParam>& params);
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -46,7 +48,24 @@ ssize_t TransferAll(std::vector<iovec> parts, Transfer transfer) {
     return static_cast<ssize_t>(done);
 }
 
+// The programs running, with their error files, for a process that ends at once.
+std::mutex runningLock;
+std::set<Subprocess*>& Running() {
+    static auto* running = new std::set<Subprocess*>;
+    return *running;
+}
+
 }  // namespace
+
+void EndAllSubprocesses() noexcept {
+    const std::lock_guard<std::mutex> hold(runningLock);
+    for (const Subprocess* program : Running()) program->Kill();
+}
+
+void Subprocess::Kill() const noexcept {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    unlink(errorPath_.c_str());
+}
 
 Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
     char errorTemplate[] = "/tmp/zmosaic-stderr-XXXXXX";
@@ -91,9 +110,15 @@ Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
     }
     fd_ = ourEnd;
     fcntl(fd_, F_SETPIPE_SZ, 1 << 20);  // the default size where the system refuses
+    const std::lock_guard<std::mutex> hold(runningLock);
+    Running().insert(this);
 }
 
 Subprocess::~Subprocess() {
+    {
+        const std::lock_guard<std::mutex> hold(runningLock);
+        Running().erase(this);
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         Finish();

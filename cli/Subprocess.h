@@ -34,11 +34,17 @@ public:
     // 0:0 -- "), after the line that gives it. The last line when every line is a summary.
     std::string LastError() const;
 
+    // Kills the program at once and removes its error file; for a process about to end.
+    void Kill() const noexcept;
+
 private:
     int pid_ = -1;
     int fd_ = -1;  // our end of the pipe
     std::string errorPath_;
 };
+
+// Kills every program still running, for a process that ends at once rather than unwinds.
+void EndAllSubprocesses() noexcept;
 
 // Runs a program to its end and returns what it printed; throws std::runtime_error with its
 // error output when it fails or cannot be started.

@@ -1,9 +1,11 @@
 #include "cli/VideoFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <numeric>
@@ -45,16 +47,22 @@ long Integer(const nlohmann::json& object, const char* key) {
                : 0;
 }
 
-// The display rotation in degrees, from the display matrix or the older "rotate" tag.
+// The display rotation in whole degrees within a turn, from the display matrix or the older
+// "rotate" tag; 0 for one that is not a number.
 int Rotation(const nlohmann::json& stream) {
+    double degrees = 0;
+    bool found = false;
     if (const auto list = stream.find("side_data_list"); list != stream.end() && list->is_array()) {
         for (const nlohmann::json& item : *list) {
-            if (const auto r = item.find("rotation"); r != item.end() && r->is_number()) return r->get<int>();
+            if (const auto r = item.find("rotation"); !found && r != item.end() && r->is_number()) {
+                degrees = r->get<double>();
+                found = true;
+            }
         }
     }
-    if (const auto tags = stream.find("tags"); tags != stream.end())
-        return static_cast<int>(Integer(*tags, "rotate"));
-    return 0;
+    if (const auto tags = stream.find("tags"); !found && tags != stream.end())
+        degrees = static_cast<double>(Integer(*tags, "rotate"));
+    return std::isfinite(degrees) ? static_cast<int>(std::lround(std::fmod(degrees, 360.0))) : 0;
 }
 
 // "1/12288" as ffprobe gives a time base; 1/1 for anything else.
@@ -66,6 +74,25 @@ StreamTimeBase ParseTimeBase(const std::string& text) {
         return {};
     }
     return {num, den};
+}
+
+// Whether ffmpeg takes text back as the timecode of a video at rate: "hh:mm:ss:ff", or with ';'
+// (or '.' or ',') before the frames for drop-frame counting, which only 29.97 and 59.94 have.
+bool IsTimecode(const std::string& text, const FrameRate& rate) {
+    size_t at = 0;
+    const auto field = [&](int below) {
+        const size_t start = at;
+        while (at < text.size() && at - start < 2 && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+        return at > start && std::stoi(text.substr(start, at - start)) < below;
+    };
+    const auto sign = [&](const char* allowed) {
+        return at < text.size() && std::strchr(allowed, text[at]) != nullptr && (++at, true);
+    };
+    if (!field(100) || !sign(":") || !field(60) || !sign(":") || !field(60)) return false;
+    const bool dropFrame = at < text.size() && text[at] != ':';
+    if (!sign(":;.,") || !field(100) || at != text.size()) return false;
+    const double fps = rate.PerSecond();
+    return !dropFrame || std::abs(fps - 30000.0 / 1001) < 1e-3 || std::abs(fps - 60000.0 / 1001) < 1e-3;
 }
 
 // Calls take(line) for each line a program writes, without its end, as it comes; returns the
@@ -170,13 +197,34 @@ VideoInfo ProbeVideo(const std::string& path) {
     // Not from the container's header, which counts the packets an edit list leaves out too;
     // counted while the streams are probed.
     PacketCount packets(path);
-    nlohmann::json probe;
+    std::string answer;
     try {
-        probe = Probe({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
-                       "format=format_name,start_time:format_tags", "-of", "json", FileUrl(path)});
+        answer = RunAndRead({"ffprobe", "-v", "error", "-show_streams", "-show_entries",
+                             "format=format_name,start_time:format_tags", "-of", "json", FileUrl(path)});
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": cannot read this video (" +
                                  Renamed(e.what(), FileUrl(path), path) + ")");
+    }
+    VideoInfo info = ReadProbedVideo(path, answer);
+    info.frames = packets.Shown();
+    info.damaged = packets.damaged();
+    // A file cut short holds fewer packets than its header counts: those past the cut are
+    // frames of the video that cannot be decoded.
+    if (info.damaged) info.frames = std::max(info.frames, info.headerFrames);
+    // ffmpeg times the frames it decodes from the start of the file's timeline.
+    const double steps =
+        info.start * static_cast<double>(info.timeBase.den) / static_cast<double>(info.timeBase.num);
+    const int64_t offset = std::abs(steps) < 1e15 ? std::llround(steps) : 0;
+    for (const int64_t pts : packets.times()) info.frameTimes.push_back(pts - offset);
+    return info;
+}
+
+VideoInfo ReadProbedVideo(const std::string& path, const std::string& answer) {
+    nlohmann::json probe;
+    try {
+        probe = nlohmann::json::parse(answer);
+    } catch (const nlohmann::json::exception&) {
+        throw std::runtime_error(path + ": cannot read this video (ffprobe gave no answer that can be read)");
     }
     VideoInfo info;
     info.path = path;
@@ -199,8 +247,8 @@ VideoInfo ProbeVideo(const std::string& path) {
         if (type == "subtitle") info.hasSubtitles = true;
     }
     if (!video) throw std::runtime_error(path + ": holds no video stream");
-    info.width = static_cast<int>(Integer(*video, "width"));
-    info.height = static_cast<int>(Integer(*video, "height"));
+    info.width = static_cast<int>(std::min<long>(Integer(*video, "width"), INT_MAX));
+    info.height = static_cast<int>(std::min<long>(Integer(*video, "height"), INT_MAX));
     if (info.width <= 0 || info.height <= 0) throw std::runtime_error(path + ": holds no video stream");
     // ffmpeg hands over the frames upright: a quarter turn swaps their sides.
     info.rotation = Rotation(*video);
@@ -222,16 +270,7 @@ VideoInfo ProbeVideo(const std::string& path) {
     double videoStart = 0;
     if (ParseNumber(Text(*video, "start_time"), videoStart) && std::isfinite(videoStart - info.start))
         info.videoStart = std::max(0.0, videoStart - info.start);
-    info.frames = packets.Shown();
-    info.damaged = packets.damaged();
-    // A file cut short holds fewer packets than its header counts: those past the cut are
-    // frames of the video that cannot be decoded.
-    if (info.damaged) info.frames = std::max(info.frames, Integer(*video, "nb_frames"));
-    // ffmpeg times the frames it decodes from the start of the file's timeline.
-    const double steps =
-        info.start * static_cast<double>(info.timeBase.den) / static_cast<double>(info.timeBase.num);
-    const int64_t offset = std::abs(steps) < 1e15 ? std::llround(steps) : 0;
-    for (const int64_t pts : packets.times()) info.frameTimes.push_back(pts - offset);
+    info.headerFrames = Integer(*video, "nb_frames");
     info.pixelFormat = Text(*video, "pix_fmt");
     const std::string codec = Text(*video, "codec_name");
     info.codec = codec;
@@ -254,6 +293,10 @@ VideoInfo ProbeVideo(const std::string& path) {
     };
     info.timecode = timecodeOf(*video);
     if (info.timecode.empty() && probe.contains("format")) info.timecode = timecodeOf(probe["format"]);
+    if (!info.timecode.empty() && !IsTimecode(info.timecode, info.rate)) {
+        info.unusableTimecode = info.timecode;
+        info.timecode.clear();
+    }
     info.sampleAspect = Text(*video, "sample_aspect_ratio");
     // A pixel that is shown wide is tall in a frame turned by a quarter.
     if (const size_t colon = info.sampleAspect.find(':');
@@ -641,7 +684,7 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
     // The file's tags come from the source: one that times another first frame goes.
     if (!target.timecode.empty()) {
         args.insert(args.end(), {"-timecode", target.timecode});
-    } else if (source && !source->timecode.empty()) {
+    } else if (source && (!source->timecode.empty() || !source->unusableTimecode.empty())) {
         args.insert(args.end(), {"-metadata", "timecode="});
     }
     const std::pair<const char*, std::string> tags[] = {

@@ -25,6 +25,7 @@ struct VideoInfo {
     FrameRate averageRate{25, 1};
     bool variableRate = false;  // its frames do not follow each other at one rate
     long frames = 0;
+    long headerFrames = 0;  // the frames the container's header counts, which may be more
     // When each frame is shown, in order, as its decoder times it (steps of timeBase from the
     // start of the file's timeline); empty when its packets carry no times.
     std::vector<int64_t> frameTimes;
@@ -49,7 +50,8 @@ struct VideoInfo {
     std::vector<std::string> audioCodecs;  // of each audio stream in turn: "aac", "pcm_s16le", ...
     std::vector<int> audioChannels;        // of each audio stream in turn; 0 when not known
     bool hasSubtitles = false;
-    std::string timecode;  // of the first frame, "01:00:00:00"; empty for none
+    std::string timecode;          // of the first frame, "01:00:00:00"; empty for none
+    std::string unusableTimecode;  // a timecode tag that is none ffmpeg takes, which is left out
     // As ffprobe names them, empty or "unknown" when not tagged.
     std::string sampleAspect;  // "1:1", "4:3"
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;
@@ -68,6 +70,9 @@ void CheckVideoInput(const std::string& path);
 
 // Throws std::runtime_error naming the file when ffprobe cannot read it or finds no video.
 VideoInfo ProbeVideo(const std::string& path);
+// The video that ffprobe's JSON answer about path describes, but for its frame count; throws
+// std::runtime_error naming path when the answer cannot be read or holds no video.
+VideoInfo ReadProbedVideo(const std::string& path, const std::string& answer);
 
 // The packets of the first video stream that a file holds and shows (an edit list can leave
 // some out, which are decoded but never shown), counted by an ffprobe that starts at once, so

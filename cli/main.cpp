@@ -2,6 +2,8 @@
 // numbered sequences and video.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -50,27 +52,33 @@ std::string OneLine(std::string text) {
     return out;
 }
 
+// The run's last line, unless a signal's watcher is already ending the process with its own.
 int Fail(const std::string& message, int status) {
+    if (!zm::cli::ClaimLastWord()) {
+        for (;;) pause();
+    }
     std::cerr << "zmosaic: " << OneLine(message) << "\n";
     return status;
 }
 
 constexpr const char* kExitCodes =
-    "Exit status: 0 done, 1 failed (nothing was written), 2 wrong usage, 130 interrupted (Ctrl-C), "
-    "143 terminated.";
+    "Exit status: 0 done, 1 failed (nothing was written but the frames of a sequence that were "
+    "finished), 2 wrong usage, 129 hung up (SIGHUP), 130 interrupted (Ctrl-C, SIGINT), 143 terminated "
+    "(SIGTERM); on a signal, zmosaic stops within a second.";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace zm::cli;
     std::signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write, not a killed zmosaic
-    CatchInterrupts();
-
     const std::string plugin = PluginArgument(argc, argv);
+    CatchSignals(plugin);
     std::optional<EffectInfo> effect;
     std::string loadError;
     try {
         CheckModuleInChild(plugin);
+        WatchSignals();
+        const WorkingIn module(Worker::Module);
         zm::Host host(plugin, 1);
         effect = ReadEffectInfo(host);
     } catch (const std::exception& e) {
@@ -136,7 +144,7 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         return Fail(e.what(), 2);
     } catch (const std::bad_alloc&) {
-        return Fail("not enough memory; nothing was written", 1);
+        return Fail("not enough memory; " + LeftBehind(), 1);
     } catch (const std::exception& e) {
         return Fail(e.what(), 1);
     }

@@ -37,6 +37,13 @@ bool FitsFixed(double v) {
     return std::isfinite(fixed) && fixed >= -2147483648.0 && fixed <= 2147483647.0;
 }
 
+// v in 16.16 fixed point, held at the least or the most it can be rather than wrapped.
+PF_Fixed ToFixed(double v) {
+    const double fixed = std::round(v * kFixedOne);
+    if (std::isnan(fixed)) return 0;
+    return static_cast<PF_Fixed>(std::clamp(fixed, -2147483648.0, 2147483647.0));
+}
+
 ParamValue Default(const PF_ParamDef& def, A_long width, A_long height) {
     switch (def.param_type) {
         case PF_Param_POPUP: return {static_cast<double>(def.u.pd.dephault), 0};
@@ -225,11 +232,11 @@ PF_ParamDef ParamValues::DefinitionAt(PF_ParamIndex index, double frame,
     switch (def.param_type) {
         case PF_Param_POPUP: def.u.pd.value = static_cast<PF_ParamValue>(v.x); break;
         case PF_Param_CHECKBOX: def.u.bd.value = static_cast<PF_ParamValue>(v.x); break;
-        case PF_Param_ANGLE: def.u.ad.value = static_cast<PF_Fixed>(std::lround(v.x * kFixedOne)); break;
+        case PF_Param_ANGLE: def.u.ad.value = ToFixed(v.x); break;
         case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = v.x; break;
         default:
-            def.u.td.x_value = static_cast<PF_Fixed>(std::lround(Scaled(v.x, factors.x) * kFixedOne));
-            def.u.td.y_value = static_cast<PF_Fixed>(std::lround(Scaled(v.y, factors.y) * kFixedOne));
+            def.u.td.x_value = ToFixed(Scaled(v.x, factors.x));
+            def.u.td.y_value = ToFixed(Scaled(v.y, factors.y));
     }
     return def;
 }

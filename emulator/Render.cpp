@@ -9,6 +9,16 @@ namespace zm {
 
 namespace {
 
+// modulePath, once the layer is one the host can have: at most its largest world a side.
+const std::string& CheckedLayer(const std::string& modulePath, A_long width, A_long height) {
+    if (width < 0 || height < 0 || width > kLargestWorldSide || height > kLargestWorldSide) {
+        throw std::invalid_argument("a layer of " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " is not one the host makes (up to " + std::to_string(kLargestWorldSide) +
+                                    " pixels a side)");
+    }
+    return modulePath;
+}
+
 std::vector<ParamDefinition> Applied(Host& host, A_long width, A_long height) {
     host.inData.width = width;
     host.inData.height = height;
@@ -45,7 +55,7 @@ void PrepareInData(const FrameJob& job, Checkouts& checkouts, PF_InData& in) {
 }
 
 Effect::Effect(const std::string& modulePath, A_long layerWidth, A_long layerHeight, int threads)
-    : host_(modulePath, threads),
+    : host_(CheckedLayer(modulePath, layerWidth, layerHeight), threads),
       values_(Applied(host_, layerWidth, layerHeight), layerWidth, layerHeight),
       width_(layerWidth),
       height_(layerHeight) {}

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 #include "emulator/HostThreads.h"
@@ -63,6 +65,11 @@ World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout lay
 World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout,
              const WorldSource& source, const World* from, A_long left, A_long top)
     : format_(format), buffers_(source.buffers) {
+    if (width > kLargestWorldSide || height > kLargestWorldSide) {
+        throw std::length_error("a world of " + std::to_string(width) + "x" + std::to_string(height) +
+                                " is larger than the host's largest, " + std::to_string(kLargestWorldSide) +
+                                "x" + std::to_string(kLargestWorldSide));
+    }
     const size_t pixelSize = PixelSize(format);
     const size_t pixelBytes = width > 0 ? static_cast<size_t>(width) * pixelSize : 0;
     const size_t stride =

@@ -14,6 +14,10 @@ namespace zm {
 
 class HostThreads;
 
+// The widest and tallest world the host makes (its PF_MAX_WORLD_WIDTH and _HEIGHT): a layer or
+// a world past it is refused.
+constexpr A_long kLargestWorldSide = 30000;
+
 // Bytes of one pixel in a format; the 8-bit size for anything unknown.
 size_t PixelSize(PF_PixelFormat format);
 
@@ -50,7 +54,8 @@ struct WorldSource {
 
 class World {
 public:
-    // Every pixel byte cleared to 0, the padding patterned.
+    // Every pixel byte cleared to 0, the padding patterned. Throws std::length_error for a
+    // side longer than kLargestWorldSide.
     World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout = {},
           const WorldSource& source = {});
     ~World();

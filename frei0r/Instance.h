@@ -15,8 +15,8 @@
 
 namespace zm::frei0r {
 
-// The largest frame side an instance takes: the host's coordinates are 16.16 fixed point.
-constexpr unsigned kLargestSide = 32767;
+// The largest frame side an instance takes: that of the host's largest world.
+constexpr unsigned kLargestSide = static_cast<unsigned>(kLargestWorldSide);
 
 struct Instance {
     Instance(const Catalog& catalog, unsigned width, unsigned height, size_t rowBytes);

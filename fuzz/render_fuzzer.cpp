@@ -5,7 +5,8 @@
 // module and the host's contract is asserted. A broken promise aborts with its reason.
 //
 // The input is read from the front, one field after another; a field past the end reads 0.
-// Layers stay small (at most 32 x 32, or 1 x 2048 and 2048 x 1) so that an input is fast.
+// Layers stay small (at most 32 x 32, or one pixel across and up to the host's largest world,
+// 30000, along) so that an input is fast; the last byte of an input sets the host's threads.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,31 +20,13 @@
 
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
+#include "FuzzReader.h"
 #include "emulator/Render.h"
 #include "params/ParamIds.h"
 
 namespace {
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
-    int8_t S8() { return static_cast<int8_t>(U8()); }
-    uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
-    int32_t S32() { return static_cast<int32_t>(U16() | static_cast<uint32_t>(U16()) << 16); }
-    double F64() {
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(U8()) << (8 * i);
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using zmfuzz::Reader;
 
 [[noreturn]] void Broken(const std::string& scene, const std::string& what) {
     std::fprintf(stderr, "contract broken: %s\n  scene: %s\n", what.c_str(), scene.c_str());
@@ -158,6 +141,12 @@ constexpr PF_Err kParamError = PF_Err_INVALID_INDEX;
 const char* const kSuites[] = {kPFANSISuite, kPFWorldSuite, kPFIterate8Suite, kPFIterate16Suite,
                                kPFIterateFloatSuite};
 
+// A side of a layer one pixel across: mostly up to 2048, and up to the host's largest world.
+A_long Along(Reader& in) {
+    const uint16_t side = in.U16();
+    return side & 0x8000 ? (side & 0x7FFF) % (zm::kLargestWorldSide + 1) : side % 2049;
+}
+
 struct Scene {
     PF_PixelFormat format = PF_PixelFormat_ARGB32;
     A_long width = 0, height = 0;
@@ -217,8 +206,8 @@ Scene ReadScene(Reader& in) {
     s.options.layout = {4 * (flags >> 4), (flags & 8) != 0};
     switch (in.U8() % 4) {
         case 0: s.width = in.U8() % 33, s.height = in.U8() % 33; break;
-        case 1: s.width = 1, s.height = in.U16() % 2049; break;
-        case 2: s.width = in.U16() % 2049, s.height = 1; break;
+        case 1: s.width = 1, s.height = Along(in); break;
+        case 2: s.width = Along(in), s.height = 1; break;
         default: s.width = in.U8() % 9, s.height = in.U8() % 9;
     }
     const PF_RationalScale fx = ReadFactor(in);
@@ -411,7 +400,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
     Scene s = ReadScene(in);
-    zm::Effect effect(ModulePath(), s.width, s.height, 1);
+    // The last byte chooses the host's threads, so that the fields before it keep their places.
+    const int threads = size > 0 ? 1 + data[size - 1] % 4 : 1;
+    zm::Effect effect(ModulePath(), s.width, s.height, threads);
     SetLook(in, effect.values(), s.width, s.height);
     const auto layer = Layer(s, in.U8());
     zm::Host& host = effect.host();

@@ -303,7 +303,8 @@ PictureHeader ReadPictureHeader(const std::string& path) {
     // The layer: the display window, upright.
     const bool transposed = Transposed(imageSpec.get_int_attribute("Orientation", 1));
     return {transposed ? imageSpec.full_height : imageSpec.full_width,
-            transposed ? imageSpec.full_width : imageSpec.full_height, SampleOf(imageSpec.format)};
+            transposed ? imageSpec.full_width : imageSpec.full_height, SampleOf(imageSpec.format),
+            imageSpec.nchannels};
 }
 
 std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& like) {

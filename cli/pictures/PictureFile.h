@@ -24,6 +24,7 @@ struct PictureHeader {
     int width = 0;
     int height = 0;
     SampleType sample = SampleType::UInt8;
+    int channels = 4;
 };
 PictureHeader ReadPictureHeader(const std::string& path);
 

@@ -4,8 +4,13 @@
 // module that lacks its command entry; ZM_STUB_REGISTRATIONS calls the registration callback
 // that many times; ZM_STUB_GLOBAL_SETUP_FAILS fails Global Setup; ZM_STUB_CRASH_IN crashes in
 // that command. ZM_STUB_NAME, ZM_STUB_CATEGORY, ZM_STUB_ENTRY, ZM_STUB_API_VERSION and
-// ZM_STUB_URL replace what it registers.
+// ZM_STUB_URL replace what it registers. ZM_STUB_EXIT_IN ends the process in that command with
+// exit(0), and ZM_STUB_HANG_IN never returns from it, heeding no abort; ZM_STUB_RENDERS_NOTHING
+// returns from every render command with success, having rendered nothing.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "AE_Effect.h"
@@ -48,9 +53,15 @@ __attribute__((visibility("default"))) PF_Err PluginDataEntryFunction2(PF_Plugin
 
 #ifndef ZM_STUB_WITHOUT_MAIN
 __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out,
-                                                         PF_ParamDef**, PF_LayerDef*, void*) {
+                                                         PF_ParamDef**, PF_LayerDef*, void* extra) {
 #ifdef ZM_STUB_CRASH_IN
     if (cmd == ZM_STUB_CRASH_IN) std::raise(SIGSEGV);
+#endif
+#ifdef ZM_STUB_EXIT_IN
+    if (cmd == ZM_STUB_EXIT_IN) std::exit(0);
+#endif
+#ifdef ZM_STUB_HANG_IN
+    while (cmd == ZM_STUB_HANG_IN) sleep(1);
 #endif
     switch (cmd) {
 #ifdef ZM_STUB_GLOBAL_SETUP_FAILS
@@ -78,7 +89,18 @@ __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* 
         }
         case PF_Cmd_RENDER:
         case PF_Cmd_SMART_PRE_RENDER:
-        case PF_Cmd_SMART_RENDER: return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        case PF_Cmd_SMART_RENDER:
+#ifdef ZM_STUB_RENDERS_NOTHING
+            // The whole request promised, then nothing rendered and no output taken.
+            if (cmd == PF_Cmd_SMART_PRE_RENDER) {
+                auto* pre = static_cast<PF_PreRenderExtra*>(extra);
+                pre->output->result_rect = pre->output->max_result_rect = pre->input->output_request.rect;
+            }
+            return PF_Err_NONE;
+#else
+            (void)extra;
+            return PF_Err_INTERNAL_STRUCT_DAMAGED;
+#endif
         default: return PF_Err_NONE;
     }
 }

@@ -1,6 +1,7 @@
 // Command-line conventions: exit status 0 / 1 / 2, one line for every error without internal
 // texts, arguments echoed at a sensible length, frame rates and ranges checked up front, and
-// Ctrl-C or termination ending a render at once with 130 or 143 and nothing left behind.
+// Ctrl-C, termination or a hang-up ending a render within a second with 130, 143 or 129 and
+// nothing left behind, even while the module never returns.
 #include <chrono>
 
 #include "CliHarness.h"
@@ -157,7 +158,8 @@ TEST_F(ConventionsTest, VersionAndExitStatusInHelp) {
     EXPECT_NE(version.out.find("Zirva Mosaic 1.0.0"), std::string::npos) << version.out;
     const RunResult help = Zmosaic({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* code : {"0 done", "1 failed", "2 wrong usage", "130 interrupted", "143 terminated"}) {
+    for (const char* code :
+         {"0 done", "1 failed", "2 wrong usage", "129 hung up", "130 interrupted", "143 terminated"}) {
         EXPECT_NE(help.out.find(code), std::string::npos) << code << " in " << help.out;
     }
 }
@@ -177,10 +179,10 @@ TEST_F(ConventionsTest, VideoNamesAreFilesNotProtocols) {
     EXPECT_NE(concat.err.find("concat:x.mp4: no such file"), std::string::npos) << concat.err;
 }
 
-// A sequence appears whole or not at all: when one frame's file cannot take its final name (a
-// folder is there), the frames renamed before it are taken back, a file they replaced is
-// restored, and the one error line names that frame.
-TEST_F(ConventionsTest, SequenceIsCommittedWholeOrNotAtAll) {
+// A frame's name that a folder holds is refused before any frame is written (each is kept as
+// it is finished, so none could be taken back later): a file there stays as it was, and the
+// one error line names that frame.
+TEST_F(ConventionsTest, AFolderWhereAFrameGoesIsRefusedBeforeAnyIsWritten) {
     for (int frame : {1, 2, 3})
         WriteRaw("seq." + std::to_string(frame) + ".png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
     std::ofstream(Path("out.1.png")) << "the earlier render";
@@ -200,37 +202,61 @@ struct SignalCase {
     const char* name;
     const char* signal;
     int status;
+    const char* word;
 };
 
-class SignalTest : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
+class SignalTest : public CliTest, public ::testing::WithParamInterface<SignalCase> {
+protected:
+    // Runs zmosaic with args in the background and sends the signal once it catches the three
+    // signals (bits 0x4003 of SigCgt) and a moment later, when it renders; returns its status
+    // and the milliseconds from the signal to its end in out. A watchdog kills it after a minute.
+    RunResult RunAndSignal(const std::string& args) const {
+        const std::string script =
+            Quote(ZMOSAIC_PATH) + " " + args +
+            " & pid=$!; "
+            "until [ $(( 0x$(awk '/SigCgt/ {print $2}' /proc/$pid/status) & 0x4003 )) -eq $((0x4003)) ]; "
+            "do sleep 0.1; done; sleep 1; children=$(pgrep -P $pid); kill -" +
+            std::string(GetParam().signal) +
+            " $pid; start=$(date +%s%N); (sleep 60; kill -KILL $pid) & watchdog=$!; wait $pid; status=$?; "
+            "echo $(( ($(date +%s%N) - start) / 1000000 )); kill $watchdog; "
+            // What the run started must end with it: no encoder left writing (one that has ended
+            // may wait as a zombie for a parent that reaps it).
+            "sleep 0.3; for child in $children; do ps -o stat= -p $child | grep -qv Z && echo child-left; "
+            "done; "
+            "exit $status";
+        return RunProgram({"sh", "-c", script});
+    }
+};
 
 // One frame cut into tiles of a pixel takes minutes; the signal must end it within its frame.
 TEST_P(SignalTest, EndsTheRenderWithinTheFrameAndLeavesNothing) {
     WriteRaw("in.png", TestPicture(300, 200, 4, OIIO::TypeDesc::UINT8));
     const std::set<std::string> before = Files();
-    // The signal is sent once zmosaic catches SIGINT and SIGTERM (bits 0x4002 of SigCgt), and
-    // a moment later, when it renders.
-    // A watchdog kills it after a minute.
-    const std::string script =
-        Quote(ZMOSAIC_PATH) +
-        " render in.png out.png --tiles 1x1 & pid=$!; "
-        "until [ $(( 0x$(awk '/SigCgt/ {print $2}' /proc/$pid/status) & 0x4002 )) -eq $((0x4002)) ]; "
-        "do sleep 0.1; done; sleep 1; kill -" +
-        std::string(GetParam().signal) +
-        " $pid; (sleep 60; kill -KILL $pid) & watchdog=$!; wait $pid; status=$?; "
-        "kill $watchdog; exit $status";
-    const auto start = std::chrono::steady_clock::now();
-    const RunResult run = RunProgram({"sh", "-c", script});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const RunResult run = RunAndSignal("render in.png out.png --tiles 1x1");
     EXPECT_EQ(run.status, GetParam().status) << run.err;
-    EXPECT_LT(seconds, 50) << "the signal did not stop the frame";
-    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_LT(std::stol(run.out), 50000) << "the signal did not stop the frame";
+    EXPECT_EQ(run.err, std::string("zmosaic: ") + GetParam().word + "; nothing was written\n");
+    EXPECT_EQ(Files(), before);
+}
+
+// A module that never returns from its render, heeding no abort, while the encoder waits for
+// frames: the run still ends within a second of the signal, its temporary file and encoder gone.
+TEST_P(SignalTest, EndsAHungModuleWithinASecond) {
+    MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 5});
+    const std::set<std::string> before = Files();
+    const std::string module = std::string(ZM_STUB_DIR) + "/zm_stub_hangs_in_render.so";
+    const RunResult run = RunAndSignal("--plugin " + Quote(module) + " render in.mp4 out.mp4");
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_LT(std::stol(run.out), 1500) << "milliseconds from the signal to the end: " << run.out;
+    EXPECT_EQ(run.out.find("child-left"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, std::string("zmosaic: ") + GetParam().word + "; nothing was written\n");
     EXPECT_EQ(Files(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalTest,
-                         ::testing::Values(SignalCase{"sigint", "INT", 130},
-                                           SignalCase{"sigterm", "TERM", 143}),
+                         ::testing::Values(SignalCase{"sigint", "INT", 130, "interrupted"},
+                                           SignalCase{"sigterm", "TERM", 143, "terminated"},
+                                           SignalCase{"sighup", "HUP", 129, "hung up"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

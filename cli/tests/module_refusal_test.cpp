@@ -51,8 +51,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"crashes_in_render",
                     "zm_stub_crashes_in_render.so",
                     {"render", "in.png", "out.png"},
-                    {"crashed", "while rendering"}}),
+                    {"the module", "zm_stub_crashes_in_render.so crashed", "while rendering"}},
+        // exit(0) from inside the module is a failure of the render, never a success.
+        RefusalCase{"exits_in_render",
+                    "zm_stub_exits_in_render.so",
+                    {"render", "in.png", "out.png"},
+                    {"zm_stub_exits_in_render.so ended the process while rendering", "nothing was written"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using ModuleWithoutRenderTest = CliTest;
+
+// A Smart Render that succeeds without taking its output has rendered nothing: a failure.
+TEST_F(ModuleWithoutRenderTest, IsAFailure) {
+    WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+    const RunResult run = Zmosaic({"--plugin", std::string(ZM_STUB_DIR) + "/zm_stub_renders_nothing.so",
+                                   "render", "in.png", "out.png"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "zmosaic: in.png: the effect's Smart Render returned without rendering (it never took its "
+              "output)\n");
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+}
 
 }  // namespace
 }  // namespace zmtest

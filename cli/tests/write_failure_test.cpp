@@ -1,7 +1,11 @@
 // Writes that fail: a full disk (a small tmpfs mounted for the test in a namespace of its
 // own) and an encoder that gives up half-way. Each must fail with one line naming the final
 // file and the cause, and leave no file behind, temporary or final.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <regex>
 
 #include "CliHarness.h"
 
@@ -139,23 +143,94 @@ TEST_F(BroadcastRateTest, TenFramesASecondAreRetimedToTheNearest) {
 
 using TemporaryFileTest = CliTest;
 
-// A run that was killed leaves plainly named temporary files; the next run into the folder
-// removes those of ended processes, and leaves those of running ones.
-TEST_F(TemporaryFileTest, StaleOnesAreRemovedLiveOnesKept) {
+// A file left by a run that was killed: our kind of name, and no lock held on it.
+constexpr char kLeftover[] = "out.0001.png.zmosaic-partial-0123456789abcdef";
+
+// Only what a run can prove its own and dead is removed: a file of our kind of name that no
+// living run holds locked. Files that merely look like temporaries (the hidden names of older
+// versions, a PID that is not running here, a link) are other people's, and a file a living
+// run holds (in another PID namespace or on another machine over NFS, where its PID says
+// nothing) is kept.
+TEST_F(TemporaryFileTest, OnlyUnlockedOnesOfOurOwnAreRemoved) {
     WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
     const RunResult ended = RunProgram({"sh", "-c", "echo $$"});
     const std::string dead = ended.out.substr(0, ended.out.find('\n'));
-    const std::string live = std::to_string(getpid());
-    for (const std::string& name :
-         {"out.0001.png.zmosaic-partial-" + dead + "-0", ".out.0002.partial-" + dead + "-1.png",
-          "out.0003.png.zmosaic-partial-" + live + "-2"}) {
-        std::ofstream(Path(name)) << "partial";
-    }
-    const RunResult run = Zmosaic({"render", "in.png", "out.png"});
+    const std::vector<std::string> others = {".report.partial-2024-05.pdf",
+                                             ".out.0002.partial-" + dead + "-1.png",
+                                             "out.0003.png.zmosaic-partial-" + dead + "-2"};
+    for (const std::string& name : others) std::ofstream(Path(name)) << "someone's";
+    std::ofstream(Path("victim.txt")) << "someone's";
+    fs::create_symlink("victim.txt", Path("out.0004.png.zmosaic-partial-fedcba9876543210"));
+    std::ofstream(Path(kLeftover)) << "partial";
+    const std::string held = "out.0005.png.zmosaic-partial-00000000deadbeef";
+    std::ofstream(Path(held)) << "being written";
+    const int lock = open(Path(held).c_str(), O_RDWR);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    // A run that fails before it renders removes nothing.
+    std::set<std::string> expected = Files();
+    const RunResult refused = Zmosaic({"render", "in.png", "out.png", "--cell-size", "1", "-q"});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(Files(), expected);
+
+    const RunResult run = Zmosaic({"render", "in.png", "out.png", "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("removed 2 temporary files"), std::string::npos) << run.err;
-    EXPECT_EQ(Files(),
-              (std::set<std::string>{"in.png", "out.png", "out.0003.png.zmosaic-partial-" + live + "-2"}));
+    EXPECT_NE(run.err.find("removed 1 temporary file "), std::string::npos)
+        << "said even with -q: " << run.err;
+    expected.erase(kLeftover);
+    expected.insert("out.png");
+    EXPECT_EQ(Files(), expected);
+    for (const std::string& name : others) EXPECT_EQ(Slurp(dir / name), "someone's") << name;
+    EXPECT_EQ(Slurp(dir / "victim.txt"), "someone's");
+    close(lock);
+}
+
+// An output name that is a link is refused before anything is rendered, for a picture, a
+// frame of a sequence and a video: nothing is written through it and it stays a link.
+TEST_F(TemporaryFileTest, LinksAreNeitherFollowedNorReplaced) {
+    WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+    for (int f = 1; f <= 2; ++f) fs::copy_file(Path("in.png"), Path("seq." + std::to_string(f) + ".png"));
+    MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 3});
+    std::ofstream(Path("victim.txt")) << "someone's";
+    for (const auto& [in, out] : {std::pair<std::string, std::string>{"in.png", "out.png"},
+                                  {"seq.#.png", "out.2.png"},
+                                  {"in.mp4", "out.mp4"}}) {
+        SCOPED_TRACE(out);
+        fs::create_symlink("victim.txt", Path(out));
+        const std::set<std::string> before = Files();
+        const RunResult run = Zmosaic({"render", in, out == "out.2.png" ? "out.#.png" : out, "-q"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(out + ": is a symbolic link"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(fs::is_symlink(Path(out)));
+        EXPECT_EQ(Slurp(dir / "victim.txt"), "someone's");
+        fs::remove(Path(out));
+    }
+}
+
+// ffmpeg writes only into a temporary file that zmosaic made new, empty and not a link, under a
+// name no one can guess: two runs into the same folder never take the same one.
+TEST_F(TemporaryFileTest, TheEncoderWritesIntoAFileZmosaicMade) {
+    MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 3});
+    const std::string path = StandInFfmpeg(
+        "-i -",
+        "for a; do last=$a; done; out=${last#file:}\n"
+        "if [ -f \"$out\" ] && [ ! -L \"$out\" ] && [ ! -s \"$out\" ]; then echo \"$out\" >>made; fi\n"
+        "exec \"$real\" \"$@\"");
+    for (int run = 0; run < 2; ++run) {
+        const RunResult rendered =
+            RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.mp4", "out.mp4", "-q"});
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+    }
+    std::istringstream made(Slurp(dir / "made"));
+    std::string first, second;
+    ASSERT_TRUE(std::getline(made, first) && std::getline(made, second)) << Slurp(dir / "made");
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        EXPECT_TRUE(std::regex_match(name, std::regex("(\\./)?out\\.mp4\\.zmosaic-partial-[0-9a-f]{16}")))
+            << name;
+    }
 }
 
 // A name near the file-system's limit is written; the temporary name is cut to fit.

@@ -80,13 +80,13 @@ TEST_F(AdapterTest, CarriesTheEffectWithoutExportingItsEntryPoints) {
         EXPECT_EQ(dlsym(adapter.handle, name), nullptr) << name;
 }
 
-// Frames without pixels or wider than the host's coordinates reach make no instance.
+// Frames without pixels or wider than the host's largest world (30000) make no instance.
 TEST_F(AdapterTest, ImpossibleFrameSizesMakeNoInstance) {
-    for (const auto& [width, height] :
-         {std::pair{0u, kHeight}, std::pair{kWidth, 0u}, std::pair{32768u, 8u}, std::pair{8u, 4294967295u}}) {
+    for (const auto& [width, height] : {std::pair{0u, kHeight}, std::pair{kWidth, 0u}, std::pair{30001u, 8u},
+                                        std::pair{8u, 30001u}, std::pair{8u, 4294967295u}}) {
         EXPECT_EQ(adapter.construct(width, height), nullptr) << width << "x" << height;
     }
-    f0r_instance_t largest = adapter.construct(32767, 1);
+    f0r_instance_t largest = adapter.construct(30000, 1);
     EXPECT_NE(largest, nullptr);
     adapter.destruct(largest);
 }

@@ -1,5 +1,6 @@
 // The host refuses what a strict host refuses, and says why: definitions add_param cannot take,
-// a message longer than return_msg, iteration progress out of range.
+// a message longer than return_msg, iteration progress out of range, layers and worlds past
+// the largest it makes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "emulator/CommandScope.h"
+#include "emulator/Render.h"
 #include "emulator/Suites.h"
 #include "emulator/World.h"
 
@@ -213,6 +215,17 @@ TEST(StrictHostTest, IterateChecksItsProgressBaseAndFinal) {
         EXPECT_EQ(calls, c.valid ? 12 : 0);
         EXPECT_EQ(scope.Leftovers().empty(), c.valid) << Joined(scope.Leftovers());
     }
+}
+
+// 30000 pixels a side, as the host declares: a layer of 65536 would put its centre (50 % of its
+// width) past what 16.16 fixed point holds, and shift the grid.
+TEST(StrictHostTest, NoLayerOrWorldIsLargerThanTheHostMakes) {
+    EXPECT_THROW(zm::Effect(ZM_MODULE_PATH, 30001, 1, 1), std::invalid_argument);
+    EXPECT_THROW(zm::Effect(ZM_MODULE_PATH, 1, 65536, 1), std::invalid_argument);
+    EXPECT_NO_THROW(zm::Effect(ZM_MODULE_PATH, 30000, 1, 1));
+    EXPECT_THROW(zm::World(30001, 1, PF_PixelFormat_ARGB32), std::length_error);
+    EXPECT_THROW(zm::World(1, 30001, PF_PixelFormat_ARGB128), std::length_error);
+    EXPECT_EQ(zm::World(30000, 1, PF_PixelFormat_ARGB32).width(), 30000);
 }
 
 }  // namespace
