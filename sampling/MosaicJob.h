@@ -1,13 +1,14 @@
 // The records of one frame's sampling: what every band reads (the grid, the table being
-// filled, the pixels Average sampling looks at, and the row coordinate along the output
-// buffer), which table rows a band holds, and the running sum of an entry while a band
-// averages its tiles.
+// filled, the pixels Average sampling looks at, the row coordinate along the output buffer,
+// and the frame's axes where it has them), which table rows a band holds, and the running sum of an entry
+// while a band averages its tiles.
 #pragma once
 
 #include <cstdint>
 
 #include "grid/GridInfo.h"
 #include "sampling/BandFollowUp.h"
+#include "sampling/LatticeAxes.h"
 #include "sampling/MosaicColor.h"
 #include "sampling/Shortcuts.h"
 
@@ -23,7 +24,8 @@ struct MosaicJob {
     double rowStepX;    // change of the row coordinate one pixel to the right
     double rowStepY;    // change of the row coordinate one pixel down
     Shortcuts shortcuts = Shortcuts::On;
-    BandFollowUp followUp;  // the layer above's share of every band
+    const LatticeAxes* axes = nullptr;  // the frame's, over the visit rectangle and the output; null for none
+    BandFollowUp followUp;              // the layer above's share of every band
 };
 
 // The bands split the rows as evenly as 32-bit integer division allows, in order, each at least

@@ -11,6 +11,7 @@
 #include "grid/CellAddress.h"
 #include "grid/HexSites.h"
 #include "grid/Lattice.h"
+#include "grid/LatticeFacts.h"
 #include "grid_fixtures.h"
 #include "tile_geometry.h"
 
