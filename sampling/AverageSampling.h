@@ -226,11 +226,11 @@ inline MosaicSum* SumOf(AverageBand& band, const CellAddress& cell) {
 // in how they find the owners. source is the row's pixels; a pixel outside it is a transparent
 // sample.
 template <class Pixel>
-using RowWalk = void (*)(AverageBand& band, int32_t y, PixelSpan span, const SourceRow<Pixel>& source);
+using RowWalk = void (*)(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source);
 
 // Every pixel addressed on its own: the way round every shortcut.
 template <class Pixel, int32_t Geometry>
-void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, const SourceRow<Pixel>& source) {
+void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     for (int32_t x = span.start; x < span.end; ++x) {
         if (MosaicSum* sum = SumOf(band, OwningCellIn<Geometry>(band.info, x, y))) {
             AddSample(*sum, ReadRow(source, x));
@@ -241,7 +241,7 @@ void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, const SourceRo
 // Where the axes separate: each pixel's owner from its column's u and its row's v in the
 // frame's axes, the sum looked up again only where the owner changes.
 template <class Pixel, int32_t Geometry>
-void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, const SourceRow<Pixel>& source) {
+void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const LatticeAxes& axes = *band.job.axes;
     const double v = RowV(axes, y);
     MosaicSum* sum = nullptr;
@@ -260,7 +260,7 @@ void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, const SourceRo
 
 // Where owners come in runs: each run addressed once, its end found by RunEnd.
 template <class Pixel, int32_t Geometry>
-void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, const SourceRow<Pixel>& source) {
+void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     for (int64_t x = span.start; x < span.end;) {
         const CellAddress cell = OwningCellIn<Geometry>(band.info, static_cast<int32_t>(x), y);
         const int64_t runEnd = RunEnd<Geometry>(band.info, y, x, span.end, cell, band.guess);
@@ -276,19 +276,27 @@ void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, const SourceRow
 }
 
 // Square where the axes separate: the band's column runs, the same on every pixel row, with the
-// row's one lattice row; the pixels of a run inside the source read without a test each.
+// row's one lattice row, whose sums are found once for the pixel row; the pixels of a run inside
+// the source read without a test each.
 template <class Pixel, int32_t Geometry>
-void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, const SourceRow<Pixel>& source) {
-    if (span.start >= span.end) {
+void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const GridInfo& info = band.info;
+    const int64_t r =
+        static_cast<int64_t>(LatticeAtIn<Geometry>(info, span.start, y).j) - info.latMinV - band.rows.start;
+    if (r < 0 || r >= band.rows.end - band.rows.start) {
         return;
     }
-    const int32_t row = LatticeAtIn<Geometry>(band.info, span.start, y).j;
+    MosaicSum* const rowSums = band.sums.data() + r * band.rows.stride;
+    const int64_t latMinU = info.latMinU;
+    const int64_t latCols = info.latCols;
+    const int64_t cellsPerSite = info.cellsPerSite;
     auto k = std::upper_bound(band.columnRuns.begin(), band.columnRuns.end(), int64_t{span.start},
-                              [](int64_t x, const ColumnRun& r) { return x < r.end; });
+                              [](int64_t x, const ColumnRun& run) { return x < run.end; });
     for (int64_t x = span.start; x < span.end; ++k) {
         const int64_t runEnd = std::min<int64_t>(k->end, span.end);
-        if (MosaicSum* sum = SumOf(band, CellAddress{k->column, row, 0})) {
-            AddSpan(*sum, source, x, runEnd);
+        const int64_t c = k->column - latMinU;
+        if (c >= 0 && c < latCols) {
+            AddSpan(rowSums[c * cellsPerSite], source, x, runEnd);
         }
         x = runEnd;
     }
@@ -299,7 +307,7 @@ void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, const SourceRo
 // is just below the band, low - 1, or the band's top row, high - 1), walked by runs (one site
 // row owns it) or pixel by pixel from the axes.
 template <class Pixel, int32_t Geometry>
-void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, const SourceRow<Pixel>& source) {
+void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     if (span.start >= span.end) {
         return;
     }
@@ -366,7 +374,9 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
         if (narrow) {
             span = NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow);
         }
-        walk(band, y, span, SourceRowAt<Pixel>(info, y));
+        if (span.start < span.end) {
+            walk(band, y, span, SourceRowAt<Pixel>(info, y));
+        }
     }
 
     MosaicColor* run = job.cells + static_cast<ptrdiff_t>(rows.start) * rows.stride;

@@ -3,7 +3,8 @@
 #include "grid/Lattice.h"
 #include "grid/LatticeFacts.h"
 
-LatticeAxes MeasureLatticeAxes(const GridInfo& grid, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+LatticeAxes MeasureLatticeAxes(const GridInfo& grid, int32_t left, int32_t top, int32_t right,
+                               int32_t bottom) {
     LatticeAxes axes;
     if (!LatticeAxesHold(grid) || right <= left || bottom <= top) {
         return axes;

@@ -17,7 +17,8 @@ struct LatticeAxes {
 
 // The columns [left, right) and rows [top, bottom) of a grid whose axes separate, else none at
 // all. Throws std::bad_alloc when the arrays cannot be had.
-LatticeAxes MeasureLatticeAxes(const GridInfo& grid, int32_t left, int32_t top, int32_t right, int32_t bottom);
+LatticeAxes MeasureLatticeAxes(const GridInfo& grid, int32_t left, int32_t top, int32_t right,
+                               int32_t bottom);
 
 // Whether the axes hold anything; a frame without them takes every pixel's own lattice code.
 inline bool HasAxes(const LatticeAxes& axes) { return !axes.u.empty() && !axes.v.empty(); }

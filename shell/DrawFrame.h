@@ -9,7 +9,7 @@
 
 // Where one render's buffers lie, in pixels of the layer at the render's resolution.
 struct FramePlacement {
-    int64_t bufferLeft;   // the layer pixel under the output buffer's pixel (0, 0)
+    int64_t bufferLeft;  // the layer pixel under the output buffer's pixel (0, 0)
     int64_t bufferTop;
     int64_t requestLeft;  // how far the buffer moves the grid beyond the output origin: the
     int64_t requestTop;   // corner of the request it holds, 0 where the origin is that corner
