@@ -212,9 +212,8 @@ ZM_NOINLINE ZM_FLATTEN void PixelAt(const PixelPass& pass, int32_t x, int32_t y,
 
 // The colour of the output pixel (x, y) into out, an output pixel or a PixelResult. The pixel
 // type says how a layer pixel is read and which finished pixels the frame may have.
-// Square where the frame has the axis tables: a pixel whose column and row both have a deep
-// offset has edgeDist, the smaller of the two distances, at least deepEdge, and its own cell in
-// the table, whose index the two offsets add up to.
+// Square where the frame has the axis tables: a pixel whose column and row are both deep takes
+// its own entry's finished pixel, at the index the two offsets add up to.
 template <class Pixel, class Out>
 ZM_ALWAYS_INLINE void MosaicAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
     if constexpr (TAKES_FINISHED<Pixel, Out>) {

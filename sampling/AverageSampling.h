@@ -85,10 +85,11 @@ int64_t FirstWhereNear(int64_t low, int64_t high, double guess, Pred pred) {
 }
 
 // The part of a pixel row's span that can hold pixels of the band's lattice rows [low, high),
-// when the row index j is monotone along it (RowIndexMonotone): the owner's row is j, or j or j + 1 for Hex
-// (the corners of its lattice triangle), so the pixels it keeps are the only ones the skip test could pass.
-// Evaluated with the owner's own lattice code, at the span's ends and by bisection, first near where the row
-// coordinate, moving by one row every pixelsPerRow pixels (the reciprocal of rowStepX), reaches each bound.
+// when the row index j is monotone along it (RowIndexMonotone): the owner's row is j, or j or
+// j + 1 for Hex (the corners of its lattice triangle), so the pixels it keeps are the only ones
+// the skip test could pass. Evaluated with the owner's own lattice code, at the span's ends and
+// by bisection, first near where the row coordinate, moving by one row every pixelsPerRow
+// pixels (the reciprocal of rowStepX), reaches each bound.
 template <int32_t Geometry>
 PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high,
                        double pixelsPerRow) {
@@ -221,10 +222,10 @@ inline MosaicSum* SumOf(AverageBand& band, const CellAddress& cell) {
     return &band.sums[static_cast<size_t>(r * band.rows.stride + c * band.info.cellsPerSite + cell.sub)];
 }
 
-// The ways of walking the pixels [span.start, span.end) of the pixel row y: each adds every
-// pixel's sample to the sum of the cell that owns it, in the order of x, and they differ only
-// in how they find the owners. source is the row's pixels; a pixel outside it is a transparent
-// sample.
+// The ways of walking the pixels [span.start, span.end) of the pixel row y, never empty: each
+// adds every pixel's sample to the sum of the cell that owns it, in the order of x, and they
+// differ only in how they find the owners. source is the row's pixels; a pixel outside it is a
+// transparent sample.
 template <class Pixel>
 using RowWalk = void (*)(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source);
 
@@ -308,9 +309,6 @@ void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixe
 // row owns it) or pixel by pixel from the axes.
 template <class Pixel, int32_t Geometry>
 void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
-    if (span.start >= span.end) {
-        return;
-    }
     const LatticePoint first = LatticeAtIn<Geometry>(band.info, span.start, y);
     const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(band.info, span.end - 1, y));
     if ((first.j == band.low - 1 && !owners.upper) || (first.j == band.high - 1 && !owners.lower)) {

@@ -159,12 +159,19 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     int latticeAxes = 0;
     int latticePass = 0;
     // The first 300 scenes of any geometry; then 100 of Square turned by 0 or 180 degrees, where
-    // the column and row tables and their deep offsets come in.
-    for (int n = 0; n < 400; ++n) {
+    // the column and row tables and their deep offsets come in; then 100 averaged without
+    // rotation, each geometry in turn, where every way of walking a band's rows is taken and
+    // the frame's axes reach beyond the output into the layer.
+    for (int n = 0; n < 500; ++n) {
         Scene s = RandomScene(rng);
-        if (n >= 300) {
+        if (n >= 300 && n < 400) {
             s.params.geometry = GEOMETRY_SQUARE;
             s.params.rotationDeg = n % 2 == 0 ? 0.0 : 180.0;
+        }
+        if (n >= 400) {
+            s.params.geometry = GEOMETRY_SQUARE + n % 4;
+            s.params.rotationDeg = 0.0;
+            s.params.sample = SAMPLE_AVERAGE;
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
@@ -191,8 +198,8 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     EXPECT_GT(finished, 30);
     EXPECT_GT(squareAxes, 40);
     EXPECT_GT(deepAxes, 20);
-    EXPECT_GT(latticeAxes, 55);
-    EXPECT_GT(latticePass, 15);
+    EXPECT_GT(latticeAxes, 150);
+    EXPECT_GT(latticePass, 80);
 }
 
 // A record that drew a frame with the arrays and then gets a frame whose table is refused (cells

@@ -48,8 +48,8 @@ std::vector<GridInfo> GridsAt(double rotationDeg, uint32_t seed) {
             done.insert({current.column, current.row, current.sub});
         }
         if (done.count({owner.column, owner.row, owner.sub}) != 0) {
-            return ::testing::AssertionFailure() << "cell " << owner.column << "," << owner.row << "," << owner.sub
-                                                 << " comes back at " << x << "," << y;
+            return ::testing::AssertionFailure() << "cell " << owner.column << "," << owner.row << ","
+                                                 << owner.sub << " comes back at " << x << "," << y;
         }
         current = owner;
     }
@@ -73,8 +73,8 @@ TEST(LatticeFacts, AxesSeparateWithoutRotation) {
                     const CellHit a = LocateCellAt<G>(g, own);
                     const CellHit b = LocateCellAt<G>(g, axes);
                     ASSERT_TRUE(SameCell(a.own, b.own) && SameCell(a.across, b.across) &&
-                                a.edgeDist == b.edgeDist && a.distCol == b.distCol && a.distRow == b.distRow &&
-                                a.stepCol == b.stepCol && a.stepRow == b.stepRow)
+                                a.edgeDist == b.edgeDist && a.distCol == b.distCol &&
+                                a.distRow == b.distRow && a.stepCol == b.stepCol && a.stepRow == b.stepRow)
                         << G << ": " << x << "," << y;
                 }
             }
@@ -122,7 +122,8 @@ TEST(LatticeFacts, OwnersComeInRunsAlongAPixelRow) {
     int claimed = 0;
     for (const double degrees : {0.0, 29.0, -140.0}) {
         for (const GridInfo& g : GridsAt(degrees, 31)) {
-            const bool holds = WithGeometry(g.geometry, [&](auto tag) { return OwnerRunsHold<decltype(tag)::value>(g); });
+            const bool holds =
+                WithGeometry(g.geometry, [&](auto tag) { return OwnerRunsHold<decltype(tag)::value>(g); });
             if (!holds) {
                 continue;
             }
