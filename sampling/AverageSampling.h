@@ -195,15 +195,37 @@ ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, in
     }
 }
 
-// One band's Average sampling: its rows, a sum for each of its entries, and what its way of
-// walking a pixel row keeps from row to row.
+// Where the cells of a band have their sums: one for each entry of the band's rows, in the
+// table's order. A walk takes a copy of it, which no sum it adds to can change.
+struct BandSums {
+    MosaicSum* first;      // the sum of the band's first entry
+    int64_t firstRow;      // the lattice row of the band's first table row
+    int64_t rows;          // table rows in the band
+    int64_t firstColumn;   // the table's first lattice column
+    int64_t columns;       // lattice columns in the table
+    int64_t stride;        // entries per table row
+    int64_t cellsPerSite;  // entries per site
+};
+
+// The sum of a cell, or null when the cell is not one of the band's.
+inline MosaicSum* SumOf(const BandSums& sums, const CellAddress& cell) {
+    const int64_t r = static_cast<int64_t>(cell.row) - sums.firstRow;
+    const int64_t c = static_cast<int64_t>(cell.column) - sums.firstColumn;
+    if (r < 0 || r >= sums.rows || c < 0 || c >= sums.columns) {
+        return nullptr;
+    }
+    return sums.first + (r * sums.stride + c * sums.cellsPerSite + cell.sub);
+}
+
+// One band's Average sampling: its lattice rows, its sums, and what its way of walking a pixel
+// row keeps from row to row.
 struct AverageBand {
     const MosaicJob& job;
     const GridInfo& info;
-    BandRows rows;
     int64_t low;  // the band's lattice rows [low, high)
     int64_t high;
-    std::vector<MosaicSum> sums;
+    std::vector<MosaicSum> storage;  // the sums, all zero at the start
+    BandSums sums;
     std::vector<ColumnRun> columnRuns;  // WalkColumnRuns: the columns of every pixel row
     // WalkOwnerRuns: runs along a pixel row take turns between two lengths at most (the halves
     // of Triangle's sites), so each run's end is looked for first at the length of the run
@@ -211,16 +233,6 @@ struct AverageBand {
     int64_t lastRun = 1;
     int64_t guess = 1;
 };
-
-// The sum of a cell, or null when the cell is not one of the band's.
-inline MosaicSum* SumOf(AverageBand& band, const CellAddress& cell) {
-    const int64_t r = static_cast<int64_t>(cell.row) - band.info.latMinV - band.rows.start;
-    const int64_t c = static_cast<int64_t>(cell.column) - band.info.latMinU;
-    if (r < 0 || r >= band.rows.end - band.rows.start || c < 0 || c >= band.info.latCols) {
-        return nullptr;
-    }
-    return &band.sums[static_cast<size_t>(r * band.rows.stride + c * band.info.cellsPerSite + cell.sub)];
-}
 
 // The ways of walking the pixels [span.start, span.end) of the pixel row y, never empty: each
 // adds every pixel's sample to the sum of the cell that owns it, in the order of x, and they
@@ -232,8 +244,9 @@ using RowWalk = void (*)(AverageBand& band, int32_t y, PixelSpan span, SourceRow
 // Every pixel addressed on its own: the way round every shortcut.
 template <class Pixel, int32_t Geometry>
 void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const BandSums sums = band.sums;
     for (int32_t x = span.start; x < span.end; ++x) {
-        if (MosaicSum* sum = SumOf(band, OwningCellIn<Geometry>(band.info, x, y))) {
+        if (MosaicSum* sum = SumOf(sums, OwningCellIn<Geometry>(band.info, x, y))) {
             AddSample(*sum, ReadRow(source, x));
         }
     }
@@ -244,6 +257,7 @@ void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixe
 template <class Pixel, int32_t Geometry>
 void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const LatticeAxes& axes = *band.job.axes;
+    const BandSums sums = band.sums;
     const double v = RowV(axes, y);
     MosaicSum* sum = nullptr;
     CellAddress current{};
@@ -251,7 +265,7 @@ void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixe
         const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(ColumnU(axes, x), v));
         if (x == span.start || !SameCell(cell, current)) {
             current = cell;
-            sum = SumOf(band, cell);
+            sum = SumOf(sums, cell);
         }
         if (sum != nullptr) {
             AddSample(*sum, ReadRow(source, x));
@@ -262,12 +276,13 @@ void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixe
 // Where owners come in runs: each run addressed once, its end found by RunEnd.
 template <class Pixel, int32_t Geometry>
 void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const BandSums sums = band.sums;
     for (int64_t x = span.start; x < span.end;) {
         const CellAddress cell = OwningCellIn<Geometry>(band.info, static_cast<int32_t>(x), y);
         const int64_t runEnd = RunEnd<Geometry>(band.info, y, x, span.end, cell, band.guess);
         band.guess = band.lastRun;
         band.lastRun = runEnd - x;
-        if (MosaicSum* sum = SumOf(band, cell)) {
+        if (MosaicSum* sum = SumOf(sums, cell)) {
             for (; x < runEnd; ++x) {
                 AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
             }
@@ -281,22 +296,21 @@ void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel
 // the source read without a test each.
 template <class Pixel, int32_t Geometry>
 void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
-    const GridInfo& info = band.info;
-    const int64_t r =
-        static_cast<int64_t>(LatticeAtIn<Geometry>(info, span.start, y).j) - info.latMinV - band.rows.start;
-    if (r < 0 || r >= band.rows.end - band.rows.start) {
+    const BandSums& sums = band.sums;
+    const int64_t r = static_cast<int64_t>(LatticeAtIn<Geometry>(band.info, span.start, y).j) - sums.firstRow;
+    if (r < 0 || r >= sums.rows) {
         return;
     }
-    MosaicSum* const rowSums = band.sums.data() + r * band.rows.stride;
-    const int64_t latMinU = info.latMinU;
-    const int64_t latCols = info.latCols;
-    const int64_t cellsPerSite = info.cellsPerSite;
+    MosaicSum* const rowSums = sums.first + r * sums.stride;
+    const int64_t firstColumn = sums.firstColumn;
+    const int64_t columns = sums.columns;
+    const int64_t cellsPerSite = sums.cellsPerSite;
     auto k = std::upper_bound(band.columnRuns.begin(), band.columnRuns.end(), int64_t{span.start},
                               [](int64_t x, const ColumnRun& run) { return x < run.end; });
     for (int64_t x = span.start; x < span.end; ++k) {
         const int64_t runEnd = std::min<int64_t>(k->end, span.end);
-        const int64_t c = k->column - latMinU;
-        if (c >= 0 && c < latCols) {
+        const int64_t c = k->column - firstColumn;
+        if (c >= 0 && c < columns) {
             AddSpan(rowSums[c * cellsPerSite], source, x, runEnd);
         }
         x = runEnd;
@@ -355,12 +369,14 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
     AverageBand band{job,
                      info,
-                     rows,
                      static_cast<int64_t>(rows.start) + info.latMinV,
                      static_cast<int64_t>(rows.end) + info.latMinV,
                      std::vector<MosaicSum>(static_cast<size_t>(rows.end - rows.start) * rows.stride,
                                             MosaicSum{0.0, 0.0, 0.0, 0.0, 0}),
+                     {},
                      {}};
+    band.sums = BandSums{band.storage.data(), band.low,    rows.end - rows.start, info.latMinU,
+                         info.latCols,        rows.stride, info.cellsPerSite};
     const RowWalk<Pixel> walk = ChooseRowWalk<Pixel, Geometry>(band);
     const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
     const double rowLo = static_cast<double>(band.low) - 1.0;
@@ -378,8 +394,8 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     }
 
     MosaicColor* run = job.cells + static_cast<ptrdiff_t>(rows.start) * rows.stride;
-    for (size_t k = 0; k < band.sums.size(); ++k) {
-        const MosaicSum& sum = band.sums[k];
+    for (size_t k = 0; k < band.storage.size(); ++k) {
+        const MosaicSum& sum = band.storage[k];
         if (sum.count != 0) {
             const double f = 1.0 / sum.count;
             run[k] = MosaicColor{static_cast<float>(sum.sumRed * f), static_cast<float>(sum.sumGreen * f),
