@@ -179,7 +179,7 @@ constexpr bool TAKES_FINISHED = std::is_same_v<Pixel, Out>;
 // axes separate the frame's u per column and v per row give the pixel's lattice point.
 template <class Pixel, int32_t Geometry, class Out>
 ZM_ALWAYS_INLINE void TileAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
-    const GridInfo& grid = *pass.grid;
+    const GridInfo& grid = pass.grid;
     CellHit hit{};
     if (Geometry == GEOMETRY_SQUARE && SquareTablesHold(pass, x, y)) {
         SetSquareHit(pass.squareColumns[x], pass.squareRows[y], hit);
@@ -202,7 +202,7 @@ ZM_ALWAYS_INLINE void TileAt(const PixelPass& pass, int32_t x, int32_t y, Out& o
 // Every pixel's path but the Square shortcut, out of line so that the shortcut stays short.
 template <class Pixel, class Out>
 ZM_NOINLINE ZM_FLATTEN void PixelAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
-    const GridInfo& grid = *pass.grid;
+    const GridInfo& grid = pass.grid;
     if (grid.cells == nullptr) {
         Deliver(PassThrough<Pixel>(grid, x, y), out);
         return;
@@ -233,6 +233,6 @@ ZM_ALWAYS_INLINE void MosaicAt(const PixelPass& pass, int32_t x, int32_t y, Out&
 template <class Pixel>
 PixelResult MosaicAt(const GridInfo& grid, int32_t x, int32_t y) {
     PixelResult r;
-    MosaicAt<Pixel>(PixelPass{&grid}, x, y, r);
+    MosaicAt<Pixel>(PixelPass{grid}, x, y, r);
     return r;
 }

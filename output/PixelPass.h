@@ -1,5 +1,6 @@
 // What the per-pixel functions read for one frame: the grid, and beside it the pixel pass's
-// arrays where the frame has them, as flat pointers so that a pixel reaches each in one load.
+// arrays where the frame has them. The grid is copied in once the table is complete, so that a
+// pixel reads it and the arrays off the one record the host hands every call.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include "output/PixelTables.h"
 
 struct PixelPass {
-    const GridInfo* grid;
+    GridInfo grid;
     // Each table entry's finished output pixel at the output's depth; null when the frame has
     // none at that depth.
     const PF_Pixel* finished8 = nullptr;
@@ -36,7 +37,7 @@ struct PixelPass {
 // The pass over the grid with the tables' arrays; a frame without a tile colour table takes
 // none of them, whatever the tables still hold.
 inline PixelPass PixelPassOf(const GridInfo& grid, const PixelTables& tables) {
-    PixelPass pass{&grid};
+    PixelPass pass{grid};
     if (grid.cells == nullptr) {
         return pass;
     }
