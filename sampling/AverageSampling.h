@@ -243,7 +243,7 @@ using RowWalk = void (*)(AverageBand& band, int32_t y, PixelSpan span, SourceRow
 
 // Every pixel addressed on its own: the way round every shortcut.
 template <class Pixel, int32_t Geometry>
-void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+ZM_ALWAYS_INLINE void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const BandSums sums = band.sums;
     for (int32_t x = span.start; x < span.end; ++x) {
         if (MosaicSum* sum = SumOf(sums, OwningCellIn<Geometry>(band.info, x, y))) {
@@ -255,27 +255,36 @@ void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixe
 // Where the axes separate: each pixel's owner from its column's u and its row's v in the
 // frame's axes, the sum looked up again only where the owner changes.
 template <class Pixel, int32_t Geometry>
-void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+ZM_ALWAYS_INLINE void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const LatticeAxes& axes = *band.job.axes;
     const BandSums sums = band.sums;
     const double v = RowV(axes, y);
-    MosaicSum* sum = nullptr;
-    CellAddress current{};
-    for (int32_t x = span.start; x < span.end; ++x) {
-        const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(ColumnU(axes, x), v));
-        if (x == span.start || !SameCell(cell, current)) {
-            current = cell;
-            sum = SumOf(sums, cell);
-        }
+    // The row's columns, found once for it.
+    const double* const u = &axes.u[static_cast<size_t>(static_cast<int64_t>(span.start) - axes.left)];
+    auto owner = [&](int32_t x) ZM_INLINE_LAMBDA {
+        return OwningCellAt<Geometry>(LatticePointOf<Geometry>(u[x - span.start], v));
+    };
+    int32_t x = span.start;
+    CellAddress current = owner(x);
+    MosaicSum* sum = SumOf(sums, current);
+    for (;;) {
         if (sum != nullptr) {
             AddSample(*sum, ReadRow(source, x));
+        }
+        if (++x >= span.end) {
+            break;
+        }
+        const CellAddress cell = owner(x);
+        if (!SameCell(cell, current)) {
+            current = cell;
+            sum = SumOf(sums, cell);
         }
     }
 }
 
 // Where owners come in runs: each run addressed once, its end found by RunEnd.
 template <class Pixel, int32_t Geometry>
-void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+ZM_ALWAYS_INLINE void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const BandSums sums = band.sums;
     for (int64_t x = span.start; x < span.end;) {
         const CellAddress cell = OwningCellIn<Geometry>(band.info, static_cast<int32_t>(x), y);
@@ -295,7 +304,7 @@ void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel
 // row's one lattice row, whose sums are found once for the pixel row; the pixels of a run inside
 // the source read without a test each.
 template <class Pixel, int32_t Geometry>
-void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const BandSums& sums = band.sums;
     const int64_t r = static_cast<int64_t>(LatticeAtIn<Geometry>(band.info, span.start, y).j) - sums.firstRow;
     if (r < 0 || r >= sums.rows) {
@@ -322,7 +331,7 @@ void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixe
 // is just below the band, low - 1, or the band's top row, high - 1), walked by runs (one site
 // row owns it) or pixel by pixel from the axes.
 template <class Pixel, int32_t Geometry>
-void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+ZM_ALWAYS_INLINE void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const LatticePoint first = LatticeAtIn<Geometry>(band.info, span.start, y);
     const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(band.info, span.end - 1, y));
     if ((first.j == band.low - 1 && !owners.upper) || (first.j == band.high - 1 && !owners.lower)) {
@@ -335,35 +344,62 @@ void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> s
     }
 }
 
+// Every pixel row of the visit rectangle cut to the pixels that can belong to the band,
+// narrowed further where the row index is monotone along it, and walked by Walk.
+template <class Pixel, int32_t Geometry, RowWalk<Pixel> Walk>
+void WalkRows(AverageBand& band) {
+    const MosaicJob& job = band.job;
+    const GridInfo& info = band.info;
+    const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
+    const double rowLo = static_cast<double>(band.low) - 1.0;
+    const double rowHi = static_cast<double>(band.high) + 1.0;
+    const double pixelsPerRow = 1.0 / job.rowStepX;
+    for (int32_t y = job.top; y < job.bottom; ++y) {
+        const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
+        PixelSpan span = BandSpan(job, base, rowLo, rowHi);
+        if (narrow) {
+            span = NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow);
+        }
+        if (span.start < span.end) {
+            Walk(band, y, span, SourceRowAt<Pixel>(info, y));
+        }
+    }
+}
+
+template <class Pixel>
+using BandWalk = void (*)(AverageBand& band);
+
 // The band's way of walking its pixel rows, chosen once for the band from the facts that hold
 // for its grid, with what it needs set up. Diamond's runs are so short that finding where each
 // ends costs more than taking its pixels one by one from the axes; Triangle's, as long as the
 // cells, cost less than either.
 template <class Pixel, int32_t Geometry>
-RowWalk<Pixel> ChooseRowWalk(AverageBand& band) {
+BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
     const MosaicJob& job = band.job;
     if (job.shortcuts == Shortcuts::Off) {
-        return WalkEveryPixel<Pixel, Geometry>;
+        return WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     }
     if constexpr (Geometry == GEOMETRY_SQUARE) {
         if (LatticeAxesHold(band.info)) {
             band.columnRuns = ColumnRunsOf<Geometry>(job);
-            return WalkColumnRuns<Pixel, Geometry>;
+            return WalkRows<Pixel, Geometry, WalkColumnRuns<Pixel, Geometry>>;
         }
-        return WalkOwnerRuns<Pixel, Geometry>;
+        return WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>;
     } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        return job.axes != nullptr ? WalkAxesPixels<Pixel, Geometry> : WalkEveryPixel<Pixel, Geometry>;
+        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkAxesPixels<Pixel, Geometry>>
+                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else if constexpr (Geometry == GEOMETRY_TRIANGLE) {
-        return OwnerRunsHold<Geometry>(band.info) ? WalkOwnerRuns<Pixel, Geometry>
-                                                  : WalkEveryPixel<Pixel, Geometry>;
+        return OwnerRunsHold<Geometry>(band.info)
+                   ? WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>
+                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else {
-        return job.axes != nullptr ? WalkHexRow<Pixel, Geometry> : WalkEveryPixel<Pixel, Geometry>;
+        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry>>
+                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     }
 }
 
-// For one geometry, fixed when compiled. Each pixel row of the visit rectangle is cut to the
-// pixels that can belong to the band, narrowed further where the row index is monotone along
-// it, and walked the band's way; then every entry with samples gets its mean.
+// For one geometry, fixed when compiled: the band's pixel rows walked its way, then every entry
+// with samples gets its mean.
 template <class Pixel, int32_t Geometry>
 void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
     const GridInfo& info = *job.info;
@@ -377,21 +413,7 @@ void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
                      {}};
     band.sums = BandSums{band.storage.data(), band.low,    rows.end - rows.start, info.latMinU,
                          info.latCols,        rows.stride, info.cellsPerSite};
-    const RowWalk<Pixel> walk = ChooseRowWalk<Pixel, Geometry>(band);
-    const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
-    const double rowLo = static_cast<double>(band.low) - 1.0;
-    const double rowHi = static_cast<double>(band.high) + 1.0;
-    const double pixelsPerRow = 1.0 / job.rowStepX;
-    for (int32_t y = job.top; y < job.bottom; ++y) {
-        const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
-        PixelSpan span = BandSpan(job, base, rowLo, rowHi);
-        if (narrow) {
-            span = NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow);
-        }
-        if (span.start < span.end) {
-            walk(band, y, span, SourceRowAt<Pixel>(info, y));
-        }
-    }
+    ChooseRowWalk<Pixel, Geometry>(band)(band);
 
     MosaicColor* run = job.cells + static_cast<ptrdiff_t>(rows.start) * rows.stride;
     for (size_t k = 0; k < band.storage.size(); ++k) {
