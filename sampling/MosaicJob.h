@@ -1,7 +1,7 @@
 // The records of one frame's sampling: what every band reads (the grid, the table being
 // filled, the pixels Average sampling looks at, the row coordinate along the output buffer,
-// and the frame's axes where it has them), which table rows a band holds, and the running sum of an entry
-// while a band averages its tiles.
+// and the frame's axes where it has them), which table rows a band holds, and the running sum
+// of an entry while a band averages its tiles.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ struct MosaicJob {
     double rowStepX;    // change of the row coordinate one pixel to the right
     double rowStepY;    // change of the row coordinate one pixel down
     Shortcuts shortcuts = Shortcuts::On;
-    const LatticeAxes* axes = nullptr;  // the frame's, over the visit rectangle and the output; null for none
+    const LatticeAxes* axes = nullptr;  // over the visit rectangle and the output; null for none
     BandFollowUp followUp;              // the layer above's share of every band
 };
 
