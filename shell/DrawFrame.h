@@ -16,7 +16,7 @@ struct FramePlacement {
     int64_t layerWidth;   // the whole layer
     int64_t layerHeight;
     PF_EffectWorld* input;  // the world sampled; null: nothing is read
-    PF_LRect inputArea;     // the layer pixels it holds from its pixel (0, 0) on, as far as its size
+    PF_LRect inputArea;     // the layer pixels it holds from its pixel (0, 0), up to its size
 };
 
 // Places the frame on grid, built by BuildGridInfo for the frame, then fills the tile colour
