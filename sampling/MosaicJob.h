@@ -42,7 +42,10 @@ inline BandRows BandRowsOf(const MosaicJob& job, int32_t band) {
                     info.latCols * info.cellsPerSite};
 }
 
-struct MosaicSum {
+// Aligned to 16 bytes, so that no pair of its doubles the compiler adds together lies across
+// two cache lines: a pixel adds to the sums its last pixel stored, and the store is forwarded to
+// the load only when neither crosses a line.
+struct alignas(16) MosaicSum {
     double sumRed;    // red x alpha over the samples
     double sumGreen;  // green x alpha
     double sumBlue;   // blue x alpha
