@@ -78,9 +78,10 @@ void BM_Sampling(benchmark::State& state, zm::bench::Case c) {
     zm::CommandScope command(frame.host);
     for (auto _ : state) {
         std::vector<MosaicColor> table;
+        LatticeAxes axes;
         PixelTables pixelTables;
         frame.info.cells = nullptr;
-        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, Shortcuts::On,
+        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, axes, Shortcuts::On,
                       PixelTablesFollowUp(pixelTables));
         benchmark::DoNotOptimize(table.data());
     }
@@ -92,13 +93,14 @@ void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
     Frame frame(c);
     zm::CommandScope command(frame.host);
     std::vector<MosaicColor> table;
+    LatticeAxes axes;
     PixelTables pixelTables;
-    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, Shortcuts::On,
+    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, axes, Shortcuts::On,
                   PixelTablesFollowUp(pixelTables));
     if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
     for (auto _ : state) {
         const PF_Err err =
-            IteratePixels(command.in_data(), frame.info, frame.output.def(), frame.output.def());
+            IteratePixels(command.in_data(), frame.info, pixelTables, frame.output.def(), frame.output.def());
         if (err != PF_Err_NONE) {
             state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
             break;

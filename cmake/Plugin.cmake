@@ -90,8 +90,13 @@ foreach(layer IN ITEMS params host grid sampling output shell)
     "-DROOTS_${layer}=$<JOIN:$<TARGET_PROPERTY:zm_${layer},${property}>,|>")
 endforeach()
 add_test(NAME PluginLayers.EachIncludesOnlyTheLayersBelow
-  COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${CMAKE_SOURCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -DCHECK=includes -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${CMAKE_SOURCE_DIR}
           -DWORK=${CMAKE_BINARY_DIR}/layer_check ${ZM_LAYER_CHECK_ARGS}
+          -P ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cmake)
+# And the records that pass between the stages: each is written only by the layer that holds
+# it (the grid record also by the table layout and the render driver); the rest take it const.
+add_test(NAME PluginLayers.EachWritesOnlyItsOwnRecords
+  COMMAND ${CMAKE_COMMAND} -DCHECK=writes -DSOURCE=${CMAKE_SOURCE_DIR}
           -P ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cmake)
 
 add_library(ZirvaMosaic MODULE ${ZM_PLUGIN_OBJECTS})

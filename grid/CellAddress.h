@@ -12,6 +12,7 @@
 #include "grid/Inlining.h"
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
+#include "grid/SquareAxis.h"
 
 // One tile: a lattice site and, for Triangle, which half of the site's rhombus.
 struct CellAddress {
@@ -200,39 +201,6 @@ ZM_ALWAYS_INLINE CellHit LocateCellAt(const GridInfo& grid, const LatticePoint& 
 template <int32_t Geometry>
 CellHit LocateCellIn(const GridInfo& grid, int32_t x, int32_t y) {
     return LocateCellAt<Geometry>(grid, LatticeAtIn<Geometry>(grid, x, y));
-}
-
-// The frame's per-column and per-row Square tables at a pixel, null where it has none.
-struct SquareAxes {
-    const SquareAxis* column;
-    const SquareAxis* row;
-};
-
-// squareWidth and squareHeight are 0 while the tables are null, and a negative position is a
-// large unsigned one: one unsigned comparison per axis tells whether the tables hold it.
-inline bool SquareTablesHold(const GridInfo& grid, int32_t x, int32_t y) {
-    return static_cast<uint32_t>(x) < static_cast<uint32_t>(grid.squareWidth) &&
-           static_cast<uint32_t>(y) < static_cast<uint32_t>(grid.squareHeight);
-}
-
-inline SquareAxes SquareAxesAt(const GridInfo& grid, int32_t x, int32_t y) {
-    if (!SquareTablesHold(grid, x, y)) {
-        return SquareAxes{nullptr, nullptr};
-    }
-    return SquareAxes{grid.squareColumns + x, grid.squareRows + y};
-}
-
-// Whether the frame's per-column u and per-row v cover a pixel. The tables' sizes are never
-// negative, so one unsigned comparison per axis tests both ends.
-inline bool LatticeAxesCover(const GridInfo& grid, int32_t x, int32_t y) {
-    return grid.latticeU != nullptr && static_cast<uint32_t>(x) < static_cast<uint32_t>(grid.latticeWidth) &&
-           static_cast<uint32_t>(y) < static_cast<uint32_t>(grid.latticeHeight);
-}
-
-// A pixel's lattice point from the frame's per-column u and per-row v, for a pixel they cover.
-template <int32_t Geometry>
-ZM_ALWAYS_INLINE LatticePoint LatticeFromAxes(const GridInfo& grid, int32_t x, int32_t y) {
-    return LatticePointOf<Geometry>(grid.latticeU[x], grid.latticeV[y]);
 }
 
 inline CellHit LocateCell(const GridInfo& grid, int32_t x, int32_t y) {

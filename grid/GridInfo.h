@@ -1,12 +1,13 @@
 // The grid record shared by every render stage of one frame: the tile grid in the render's
-// reference frame, the layer's pixels, where the output buffer lies in it, the tile colour table that belongs
-// to the grid, and where the source pixels lie.
+// reference frame, where the output buffer and the layer lie in it, the tile colour table that
+// belongs to the grid, and where the source pixels lie. BuildGridInfo fills the grid, the table
+// layout the table's fields and the render driver the frame's; every later stage only reads it.
+// What a stage works out beside it to go faster lives in a record of that stage's own.
 #pragma once
 
 #include <cstdint>
 
 #include "AE_Effect.h"
-#include "grid/SquareAxis.h"
 
 // An entry of the tile colour table, which the sampling fills; the grid only points at it.
 struct MosaicColor;
@@ -44,41 +45,4 @@ struct GridInfo {
     int32_t sourceOffsetY;
     int32_t sourceWidth;  // the readable part of source from its pixel (0, 0)
     int32_t sourceHeight;
-
-    // Each table entry's finished output pixel at the output's depth, for the pixels whose own
-    // tile's colour reaches them unchanged: those with edgeDist at least deepEdge. Null when
-    // the frame has none at that depth.
-    const PF_Pixel* finished8 = nullptr;
-    const PF_Pixel16* finished16 = nullptr;
-    const PF_PixelFloat* finished32 = nullptr;
-    double deepEdge = 0.0;
-    // Square without rotation: the column of every output-buffer column and the row of every
-    // output-buffer row, as many as the sizes say; null with sizes 0 when the frame has none.
-    const SquareAxis* squareColumns = nullptr;
-    const SquareAxis* squareRows = nullptr;
-    int32_t squareWidth = 0;
-    int32_t squareHeight = 0;
-    // Diamond, Triangle and Hex without rotation: u of every output-buffer column and v of
-    // every output-buffer row; null when the frame has none.
-    const double* latticeU = nullptr;
-    const double* latticeV = nullptr;
-    int32_t latticeWidth = 0;
-    int32_t latticeHeight = 0;
 };
-
-// Forgets an earlier frame's tile colour table and the arrays beside it, so that a frame whose
-// table is refused passes the layer through whatever the record held.
-inline void ForgetTable(GridInfo& info) {
-    info.cells = nullptr;
-    info.finished8 = nullptr;
-    info.finished16 = nullptr;
-    info.finished32 = nullptr;
-    info.squareColumns = nullptr;
-    info.squareRows = nullptr;
-    info.squareWidth = 0;
-    info.squareHeight = 0;
-    info.latticeU = nullptr;
-    info.latticeV = nullptr;
-    info.latticeWidth = 0;
-    info.latticeHeight = 0;
-}

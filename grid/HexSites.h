@@ -78,26 +78,6 @@ inline HexCandidates NearestHexSite(const LatticePoint& p) {
     return p.fa + p.fb >= 1.0 ? HexCornersOf<true>(p) : HexCornersOf<false>(p);
 }
 
-// Which site rows can own the points of the lattice row j (between the site rows j and j + 1)
-// at the fraction fb of it: row j (lower) and row j + 1 (upper). With t the distance along u
-// to the nearest site of row j, the nearest of row j + 1 lies 0.5 - t away, so row j + 1 is
-// nearer by t - 1 + 1.5 fb in squared lattice units: never while fb <= 1/3 (t <= 0.5), and row
-// j never while fb >= 2/3, by at least 1.5 times the fraction's distance from those bounds.
-// The lattice triangle of a point holds the nearest site of each row that can win, so the
-// owner's comparisons see that gap. Held for points whose u and v are below 2^24 in size: then
-// fb, the centres and the squared distances are each within 1e-8 of their true values, and
-// margins of 1e-6 on fb leave the gap far wider than the rounding.
-struct HexOwnerRows {
-    bool lower;
-    bool upper;
-};
-
-constexpr double HEX_OWNER_ROWS_LIMIT = 16777216.0;
-
-inline HexOwnerRows HexOwnerRowsAt(double fb) {
-    return HexOwnerRows{!(fb >= 2.0 / 3.0 + 1e-6), !(fb <= 1.0 / 3.0 - 1e-6)};
-}
-
 // Pixels from the point to the perpendicular bisector of the centres of the own site and a
 // neighbouring site, the edge their hexagons share. The offset between neighbours has unit
 // length in (u, v); edgeNorm turns a distance along it into pixels for its edge family.

@@ -109,16 +109,6 @@ ZM_ALWAYS_INLINE LatticePoint LatticeAtIn(const GridInfo& grid, int32_t x, int32
     return LatticePointOf<Geometry>(u, v);
 }
 
-// Whether u depends on a pixel's x alone and v on its y alone, so that a table of u per column
-// and of v per row gives every pixel's (u, v). It holds when sinRot is exactly 0 and the origin
-// is finite: then every dx and dy is finite, dy * sinRot and dx * sinRot are zeros, and
-// rx = dx * cosRot and ry = dy * cosRot up to the sign of a zero, which no floor, fraction,
-// comparison or distance downstream tells (each zero is only added, multiplied, compared or
-// taken absolute).
-inline bool LatticeAxesHold(const GridInfo& grid) {
-    return grid.sinRot == 0.0 && std::isfinite(grid.originX) && std::isfinite(grid.originY);
-}
-
 // u of the output-buffer column x and v of the row y, by the same code as every pixel of them.
 inline double LatticeUOfColumn(const GridInfo& grid, int32_t x) {
     double u;

@@ -4,6 +4,7 @@
 #include "host/AEGP_SuiteHandler.h"
 #include "host/WorldFormat.h"
 #include "output/MosaicFunc.h"
+#include "output/PixelPass.h"
 
 namespace {
 
@@ -25,10 +26,12 @@ constexpr auto FuncFor(PixelTag<PF_PixelFloat>) { return MosaicFunc32; }
 
 // The output's depth picks the iteration suite and the per-pixel function. The handler
 // releases the suite on every way out, a missing suite's 516 included.
-PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PF_LayerDef* src, PF_LayerDef* dst) {
+PF_Err IteratePixels(PF_InData* in_data, const GridInfo& info, const PixelTables& tables, PF_LayerDef* src,
+                     PF_LayerDef* dst) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, dst);
-    void* refcon = &info;
+    PixelPass pass = PixelPassOf(info, tables);
+    void* refcon = &pass;
     return WithPixelType(format, [&](auto pixel) {
         return SuiteFor(suites, pixel)
             ->iterate(in_data, 0, dst->height, src, nullptr, refcon, FuncFor(pixel), dst);

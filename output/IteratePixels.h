@@ -3,8 +3,10 @@
 
 #include "AE_Effect.h"
 #include "grid/GridInfo.h"
+#include "output/PixelTables.h"
 
 // Returns what the host's iterate returned. Colours never come from src: the per-pixel
-// functions read the tile colour table and the source named in info, and the arrays the band
-// pass filled for the frame (PixelTablesFollowUp), when it did.
-PF_Err IteratePixels(PF_InData* in_data, GridInfo& info, PF_LayerDef* src, PF_LayerDef* dst);
+// functions read the tile colour table and the source named in info, and beside it the arrays
+// the band pass filled into tables for the frame (PixelTablesFollowUp), when it did.
+PF_Err IteratePixels(PF_InData* in_data, const GridInfo& info, const PixelTables& tables, PF_LayerDef* src,
+                     PF_LayerDef* dst);

@@ -12,6 +12,7 @@
 #include "grid/GridInfo.h"
 #include "grid/Inlining.h"
 #include "grid/PopupValues.h"
+#include "output/PixelPass.h"
 #include "output/PixelResult.h"
 #include "output/PixelTables.h"
 #include "output/StorePixel.h"
@@ -174,24 +175,23 @@ template <class Pixel, class Out>
 constexpr bool TAKES_FINISHED = std::is_same_v<Pixel, Out>;
 
 // A pixel whose edgeDist reaches deepEdge has nothing blended in and no gap faded over it, so
-// its output is its own entry's finished pixel, when the frame has them at this depth.
+// its output is its own entry's finished pixel, when the frame has them at this depth. Where the
+// axes separate the frame's u per column and v per row give the pixel's lattice point.
 template <class Pixel, int32_t Geometry, class Out>
-ZM_ALWAYS_INLINE void TileAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
+ZM_ALWAYS_INLINE void TileAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
+    const GridInfo& grid = pass.grid;
     CellHit hit{};
-    const SquareAxes axes = Geometry == GEOMETRY_SQUARE ? SquareAxesAt(grid, x, y) : SquareAxes{};
-    if (axes.column != nullptr) {
-        SetSquareHit(*axes.column, *axes.row, hit);
-    } else if (Geometry != GEOMETRY_SQUARE && LatticeAxesCover(grid, x, y)) {
-        // Without rotation the column's u and the row's v give the same lattice point as the
-        // pixel's own lattice code, and so the same hit.
-        hit = LocateCellAt<Geometry>(grid, LatticeFromAxes<Geometry>(grid, x, y));
+    if (Geometry == GEOMETRY_SQUARE && SquareTablesHold(pass, x, y)) {
+        SetSquareHit(pass.squareColumns[x], pass.squareRows[y], hit);
+    } else if (Geometry != GEOMETRY_SQUARE && LatticeAxesCover(pass, x, y)) {
+        hit = LocateCellAt<Geometry>(grid, LatticeFromAxes<Geometry>(pass, x, y));
     } else {
         hit = LocateCellIn<Geometry>(grid, x, y);
     }
     const MosaicColor* own = FindCell(grid, hit.own);
     if constexpr (TAKES_FINISHED<Pixel, Out>) {
-        const Pixel* finished = FinishedPixels<Pixel>(grid);
-        if (finished != nullptr && own != nullptr && hit.edgeDist >= grid.deepEdge) {
+        const Pixel* finished = FinishedPixels<Pixel>(pass);
+        if (finished != nullptr && own != nullptr && hit.edgeDist >= pass.deepEdge) {
             out = finished[own - grid.cells];
             return;
         }
@@ -201,37 +201,38 @@ ZM_ALWAYS_INLINE void TileAt(const GridInfo& grid, int32_t x, int32_t y, Out& ou
 
 // Every pixel's path but the Square shortcut, out of line so that the shortcut stays short.
 template <class Pixel, class Out>
-ZM_NOINLINE ZM_FLATTEN void PixelAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
+ZM_NOINLINE ZM_FLATTEN void PixelAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
+    const GridInfo& grid = pass.grid;
     if (grid.cells == nullptr) {
         Deliver(PassThrough<Pixel>(grid, x, y), out);
         return;
     }
-    WithGeometry(grid.geometry, [&](auto g) { TileAt<Pixel, decltype(g)::value>(grid, x, y, out); });
+    WithGeometry(grid.geometry, [&](auto g) { TileAt<Pixel, decltype(g)::value>(pass, x, y, out); });
 }
 
 // The colour of the output pixel (x, y) into out, an output pixel or a PixelResult. The pixel
 // type says how a layer pixel is read and which finished pixels the frame may have.
-// Square without rotation, where the frame has the axis tables: a pixel whose column and row
-// both have a deep offset has edgeDist, the smaller of the two distances, at least deepEdge, and
-// its own cell in the table, whose index the two offsets add up to.
+// Square where the frame has the axis tables: a pixel whose column and row are both deep takes
+// its own entry's finished pixel, at the index the two offsets add up to.
 template <class Pixel, class Out>
-ZM_ALWAYS_INLINE void MosaicAt(const GridInfo& grid, int32_t x, int32_t y, Out& out) {
+ZM_ALWAYS_INLINE void MosaicAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
     if constexpr (TAKES_FINISHED<Pixel, Out>) {
-        if (SquareTablesHold(grid, x, y)) {
-            const int64_t column = grid.squareColumns[x].deepOffset;
-            const int64_t row = grid.squareRows[y].deepOffset;
+        if (SquareTablesHold(pass, x, y)) {
+            const int64_t column = pass.squareColumns[x].deepOffset;
+            const int64_t row = pass.squareRows[y].deepOffset;
             if ((column | row) >= 0) {
-                out = FinishedPixels<Pixel>(grid)[column + row];
+                out = FinishedPixels<Pixel>(pass)[column + row];
                 return;
             }
         }
     }
-    PixelAt<Pixel>(grid, x, y, out);
+    PixelAt<Pixel>(pass, x, y, out);
 }
 
+// The colour of the output pixel (x, y) of a grid alone, without the pixel pass's arrays.
 template <class Pixel>
 PixelResult MosaicAt(const GridInfo& grid, int32_t x, int32_t y) {
     PixelResult r;
-    MosaicAt<Pixel>(grid, x, y, r);
+    MosaicAt<Pixel>(PixelPass{grid}, x, y, r);
     return r;
 }

@@ -1,15 +1,15 @@
 #include "output/MosaicFunc.h"
 
-#include "grid/GridInfo.h"
 #include "grid/Inlining.h"
 #include "output/MosaicAt.h"
+#include "output/PixelPass.h"
 
 namespace {
 
 template <class Pixel>
 ZM_ALWAYS_INLINE PF_Err MosaicPixel(void* refcon, A_long x, A_long y, Pixel* out) {
     if (refcon != nullptr) {
-        MosaicAt<Pixel>(*static_cast<const GridInfo*>(refcon), x, y, *out);
+        MosaicAt<Pixel>(*static_cast<const PixelPass*>(refcon), x, y, *out);
     }
     return PF_Err_NONE;
 }

@@ -1,5 +1,5 @@
 // The per-pixel functions the host's iteration suites call for every output pixel, one per
-// depth. refcon is the frame's GridInfo; in is never read; only *out is written, and not at
+// depth. refcon is the frame's PixelPass; in is never read; only *out is written, and not at
 // all when refcon is null. Each returns 0.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "host/WorldFormat.h"
 #include "output/MosaicAt.h"
 #include "output/StorePixel.h"
+#include "sampling/LatticeAxes.h"
 #include "sampling/MosaicJob.h"
 
 namespace {
@@ -42,22 +43,18 @@ void Finish(const MosaicColor* cells, size_t first, size_t last, Pixel* finished
     }
 }
 
-// Without rotation sinRot is exactly 0, so dy * sinRot and dx * sinRot are zeros and u, and
-// with it a pixel's column and distCol, depend on its x alone, v and its row on y alone (a
-// zero's sign can differ, which no floor, fraction or distance tells). Each column and row is
-// worked out by the same lattice code as any pixel of it. An axis is deep where the frame has
-// finished pixels, its cell lies in the table along it and its distance reaches deepEdge: the
-// same test as edgeDist >= deepEdge for a pixel whose column and row are both deep, since
-// edgeDist is the smaller of the two distances.
-SquareAxis Deep(const GridInfo& grid, bool finished, SquareAxis axis) {
-    if (finished && axis.offset >= 0 && axis.side.dist >= grid.deepEdge) {
+// An axis is deep where the frame has finished pixels, its cell lies in the table along it and
+// its distance reaches deepEdge: the same test as edgeDist >= deepEdge for a pixel whose column
+// and row are both deep, since edgeDist is the smaller of the two distances.
+SquareAxis Deep(const PixelTables& tables, bool finished, SquareAxis axis) {
+    if (finished && axis.offset >= 0 && axis.side.dist >= tables.deepEdge) {
         axis.deepOffset = axis.offset;
     }
     return axis;
 }
 
-bool HasFinished(const GridInfo& grid) {
-    return grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
+bool HasFinished(const PixelTables& tables) {
+    return !tables.finished8.empty() || !tables.finished16.empty() || !tables.finished32.empty();
 }
 
 // The share [count * band / bands, count * (band + 1) / bands) of count items.
@@ -70,44 +67,37 @@ Share ShareOf(int64_t count, int32_t band, int32_t bands) {
     return Share{count * band / bands, count * (band + 1) / bands};
 }
 
-// One array of the tables sized, for the grid to borrow.
-template <class T>
-const T* SizedArray(std::vector<T>& array, int32_t count) {
-    array.resize(static_cast<size_t>(count));
-    return array.data();
-}
-
-void Sized(void* context, GridInfo& grid, PF_PixelFormat format, int32_t width, int32_t height) {
+void Sized(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t width, int32_t height) {
     PixelTables& tables = *static_cast<PixelTables*>(context);
+    const GridInfo& grid = *job.info;
+    tables = PixelTables{};
     tables.format = format;
     if (width <= 0 || height <= 0) {
         return;
     }
-    grid.deepEdge = DeepEdge(grid);
+    tables.deepEdge = DeepEdge(grid);
     // Finishing costs once per entry: it pays while the entries are few beside the pixels
     // that take them.
     const size_t count = static_cast<size_t>(grid.latCols) * static_cast<size_t>(grid.latRows) *
                          static_cast<size_t>(grid.cellsPerSite);
     if (static_cast<double>(count) * 16.0 <= static_cast<double>(width) * height) {
         WithPixelType(format, [&](auto pixel) {
-            using Pixel = typename decltype(pixel)::type;
-            auto& finished = FinishedPixels<Pixel>(tables);
-            finished.resize(count);
-            FinishedPixels<Pixel>(grid) = finished.data();
+            FinishedPixels<typename decltype(pixel)::type>(tables).resize(count);
         });
     }
-    if (grid.geometry == GEOMETRY_SQUARE && grid.sinRot == 0.0) {
-        grid.squareColumns = SizedArray(tables.squareColumns, width);
-        grid.squareRows = SizedArray(tables.squareRows, height);
-        grid.squareWidth = width;
-        grid.squareHeight = height;
-    } else if ((grid.geometry == GEOMETRY_DIAMOND || grid.geometry == GEOMETRY_TRIANGLE ||
-                grid.geometry == GEOMETRY_HEX) &&
-               LatticeAxesHold(grid)) {
-        grid.latticeU = SizedArray(tables.latticeU, width);
-        grid.latticeV = SizedArray(tables.latticeV, height);
-        grid.latticeWidth = width;
-        grid.latticeHeight = height;
+    if (job.axes == nullptr) {
+        return;
+    }
+    if (grid.geometry == GEOMETRY_SQUARE) {
+        tables.squareColumns.resize(static_cast<size_t>(width));
+        tables.squareRows.resize(static_cast<size_t>(height));
+    } else if (grid.geometry == GEOMETRY_DIAMOND || grid.geometry == GEOMETRY_TRIANGLE ||
+               grid.geometry == GEOMETRY_HEX) {
+        // The frame's axes hold the output's columns and rows, from its pixel (0, 0) on.
+        tables.latticeU = job.axes->u.data() + (0 - static_cast<int64_t>(job.axes->left));
+        tables.latticeV = job.axes->v.data() + (0 - static_cast<int64_t>(job.axes->top));
+        tables.latticeWidth = width;
+        tables.latticeHeight = height;
     }
 }
 
@@ -115,7 +105,8 @@ void Band(void* context, const MosaicJob& job, int32_t band) {
     PixelTables& tables = *static_cast<PixelTables*>(context);
     const GridInfo& grid = *job.info;
     const BandRows rows = BandRowsOf(job, band);
-    if (HasFinished(grid) && rows.end > rows.start) {
+    const bool finished = HasFinished(tables);
+    if (finished && rows.end > rows.start) {
         const size_t first = static_cast<size_t>(rows.start) * static_cast<size_t>(rows.stride);
         const size_t last = static_cast<size_t>(rows.end) * static_cast<size_t>(rows.stride);
         WithPixelType(tables.format, [&](auto pixel) {
@@ -123,33 +114,22 @@ void Band(void* context, const MosaicJob& job, int32_t band) {
             Finish(job.cells, first, last, FinishedPixels<Pixel>(tables).data());
         });
     }
-    if (grid.latticeU != nullptr) {
-        // Diamond, Triangle and Hex, whose lattice pair mixes u and v: u per column and v per
-        // row, each by the code of every pixel of it.
-        const Share columns = ShareOf(grid.latticeWidth, band, job.bandCount);
-        for (int64_t x = columns.first; x < columns.last; ++x) {
-            tables.latticeU[static_cast<size_t>(x)] = LatticeUOfColumn(grid, static_cast<int32_t>(x));
-        }
-        const Share rowShare = ShareOf(grid.latticeHeight, band, job.bandCount);
-        for (int64_t y = rowShare.first; y < rowShare.last; ++y) {
-            tables.latticeV[static_cast<size_t>(y)] = LatticeVOfRow(grid, static_cast<int32_t>(y));
-        }
-    }
-    if (grid.squareColumns == nullptr) {
+    if (tables.squareColumns.empty()) {
         return;
     }
-    const bool finished = HasFinished(grid);
-    const Share columns = ShareOf(grid.squareWidth, band, job.bandCount);
+    // Each column and row from the frame's axes, as every pixel of it takes its lattice point.
+    const LatticeAxes& axes = *job.axes;
+    const Share columns = ShareOf(static_cast<int64_t>(tables.squareColumns.size()), band, job.bandCount);
     for (int64_t x = columns.first; x < columns.last; ++x) {
+        const double u = ColumnU(axes, static_cast<int32_t>(x));
         tables.squareColumns[static_cast<size_t>(x)] =
-            Deep(grid, finished,
-                 SquareColumnOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, static_cast<int32_t>(x), 0)));
+            Deep(tables, finished, SquareColumnOf(grid, LatticePointOf<GEOMETRY_SQUARE>(u, 0.0)));
     }
-    const Share rowShare = ShareOf(grid.squareHeight, band, job.bandCount);
+    const Share rowShare = ShareOf(static_cast<int64_t>(tables.squareRows.size()), band, job.bandCount);
     for (int64_t y = rowShare.first; y < rowShare.last; ++y) {
+        const double v = RowV(axes, static_cast<int32_t>(y));
         tables.squareRows[static_cast<size_t>(y)] =
-            Deep(grid, finished,
-                 SquareRowOf(grid, LatticeAtIn<GEOMETRY_SQUARE>(grid, 0, static_cast<int32_t>(y))));
+            Deep(tables, finished, SquareRowOf(grid, LatticePointOf<GEOMETRY_SQUARE>(0.0, v)));
     }
 }
 

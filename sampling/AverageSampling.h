@@ -11,7 +11,9 @@
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
 #include "grid/Lattice.h"
+#include "grid/LatticeFacts.h"
 #include "grid/PopupValues.h"
+#include "sampling/LatticeAxes.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/SourceSample.h"
 
@@ -82,26 +84,12 @@ int64_t FirstWhereNear(int64_t low, int64_t high, double guess, Pred pred) {
     return FirstWhere(low, high, pred);
 }
 
-// Whether the row index j of the pixel centres along a pixel row is monotone in x. It is for
-// Square, Triangle and Hex, whose row coordinate b is v times a positive constant, and v is
-// (dy cosRot - dx sinRot) / cellH with dx the only part that changes: every step of it is a
-// rounded operation, monotone in its operand. For Diamond b = v - u, with v moving against
-// sinRot and u with cosRot, so b is monotone when the two have the same sign (or one is 0).
-template <int32_t Geometry>
-bool RowIndexMonotone(const GridInfo& info) {
-    if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        return (info.sinRot >= 0.0 && info.cosRot >= 0.0) || (info.sinRot <= 0.0 && info.cosRot <= 0.0);
-    } else {
-        return true;
-    }
-}
-
 // The part of a pixel row's span that can hold pixels of the band's lattice rows [low, high),
-// when the row index j is monotone along it: the owner's row is j, or j or j + 1 for Hex (the
-// corners of its lattice triangle), so the pixels it keeps are the only ones the skip test
-// could pass. Evaluated with the owner's own lattice code, at the span's ends and by bisection,
-// first near where the row coordinate, moving by one row every pixelsPerRow pixels (the
-// reciprocal of rowStepX), reaches each bound.
+// when the row index j is monotone along it (RowIndexMonotone): the owner's row is j, or j or
+// j + 1 for Hex (the corners of its lattice triangle), so the pixels it keeps are the only ones
+// the skip test could pass. Evaluated with the owner's own lattice code, at the span's ends and
+// by bisection, first near where the row coordinate, moving by one row every pixelsPerRow
+// pixels (the reciprocal of rowStepX), reaches each bound.
 template <int32_t Geometry>
 PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t low, int64_t high,
                        double pixelsPerRow) {
@@ -129,24 +117,8 @@ PixelSpan NarrowToBand(const GridInfo& info, int32_t y, PixelSpan span, int64_t 
     return PixelSpan{static_cast<int32_t>(start), static_cast<int32_t>(end)};
 }
 
-// Whether the owner of the pixel centres along a pixel row, once it is the same at two pixels,
-// is the same at every pixel between them. For Square the column floor(u) and the row floor(v)
-// are each monotone in x. Without rotation (sinRot exactly 0, so v is the same along the row)
-// Diamond's a = v + u and b = v - u are too, and so are Triangle's column and row, and within
-// one site its fractions' sum, which picks the half.
-template <int32_t Geometry>
-bool OwnerRunsHold(const GridInfo& info) {
-    if constexpr (Geometry == GEOMETRY_SQUARE) {
-        return true;
-    } else if constexpr (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_TRIANGLE) {
-        return info.sinRot == 0.0;
-    } else {
-        return false;
-    }
-}
-
 // One past the last pixel of [x, end) whose owner is cell, the owner of x, when owners come in
-// runs: tried first at x + guess, then by doubling and bisection.
+// runs (OwnerRunsHold, HexRowHasRuns): tried first at x + guess, then by doubling and bisection.
 template <int32_t Geometry>
 int64_t RunEnd(const GridInfo& info, int32_t y, int64_t x, int64_t end, const CellAddress& cell,
                int64_t guess) {
@@ -181,15 +153,13 @@ struct ColumnRun {
     int32_t column;
 };
 
-// Square without rotation: sinRot is exactly 0, so dy * sinRot and dx * sinRot are zeros and a
-// pixel's column depends on its x alone, its row on its y alone (a zero's sign can differ, which
-// no floor tells). The column runs of the visit rectangle's first pixel row are then those of
-// every pixel row, found once for the band rather than once per pixel row.
+// Square where the axes separate (LatticeAxesHold): a pixel's column depends on its x alone, so
+// the column runs of the visit rectangle's first pixel row are those of every pixel row.
 template <int32_t Geometry>
 std::vector<ColumnRun> ColumnRunsOf(const MosaicJob& job) {
     const GridInfo& info = *job.info;
     std::vector<ColumnRun> columnRuns;
-    if (Geometry != GEOMETRY_SQUARE || !(info.sinRot == 0.0) || job.bottom <= job.top) {
+    if (job.bottom <= job.top) {
         return columnRuns;
     }
     int64_t guess = 1;
@@ -225,141 +195,229 @@ ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, in
     }
 }
 
-// For one geometry, fixed when compiled. With the shortcuts, each pixel row is first narrowed to
-// the pixels that can belong to the band, and where owners come in runs each run is addressed
-// once; either way the same pixels are added to the same sums in the same order.
-// Hex without rotation: v, and with it the lattice row j and its fraction fb, is the same all
-// along a pixel row, so the site rows that can own its pixels are known for the whole pixel
-// row; both when u at either end of the span (u is monotone along it) or v is beyond the size
-// for which that holds.
-inline HexOwnerRows HexRowOwners(const LatticePoint& first, const LatticePoint& last) {
-    if (!(std::fabs(first.v) < HEX_OWNER_ROWS_LIMIT && std::fabs(first.u) < HEX_OWNER_ROWS_LIMIT &&
-          std::fabs(last.u) < HEX_OWNER_ROWS_LIMIT)) {
-        return HexOwnerRows{true, true};
+// Where the cells of a band have their sums: one for each entry of the band's rows, in the
+// table's order. A walk takes a copy of it, which no sum it adds to can change.
+struct BandSums {
+    MosaicSum* first;      // the sum of the band's first entry
+    int64_t firstRow;      // the lattice row of the band's first table row
+    int64_t rows;          // table rows in the band
+    int64_t firstColumn;   // the table's first lattice column
+    int64_t columns;       // lattice columns in the table
+    int64_t stride;        // entries per table row
+    int64_t cellsPerSite;  // entries per site
+};
+
+// The sum of a cell, or null when the cell is not one of the band's.
+inline MosaicSum* SumOf(const BandSums& sums, const CellAddress& cell) {
+    const int64_t r = static_cast<int64_t>(cell.row) - sums.firstRow;
+    const int64_t c = static_cast<int64_t>(cell.column) - sums.firstColumn;
+    if (r < 0 || r >= sums.rows || c < 0 || c >= sums.columns) {
+        return nullptr;
     }
-    return HexOwnerRowsAt(first.fb);
+    return sums.first + (r * sums.stride + c * sums.cellsPerSite + cell.sub);
 }
 
-// When one site row alone owns a Hex pixel row, the owners come in runs: every comparison that
-// picks among the lattice triangle's corners of that row is between two sites of one row, one
-// unit apart in u, with the same (v - Y)^2, so it turns once along the row (each (u - X)^2 is
-// monotone on its side of the midpoint, and so is adding the same term); the owner's column
-// thus only moves one way, from triangle to triangle as within one.
-template <class Pixel, int32_t Geometry>
-void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
-    const GridInfo& info = *job.info;
-    const int64_t rowCount = rows.end - rows.start;
-    std::vector<MosaicSum> sums(static_cast<size_t>(rowCount * rows.stride),
-                                MosaicSum{0.0, 0.0, 0.0, 0.0, 0});
-    // The accumulator of a cell, or null when the cell is not one of the band's.
-    auto sumOf = [&](const CellAddress& cell) -> MosaicSum* {
-        const int64_t r = static_cast<int64_t>(cell.row) - info.latMinV - rows.start;
-        const int64_t c = static_cast<int64_t>(cell.column) - info.latMinU;
-        if (r < 0 || r >= rowCount || c < 0 || c >= info.latCols) {
-            return nullptr;
-        }
-        return &sums[static_cast<size_t>(r * rows.stride + c * info.cellsPerSite + cell.sub)];
-    };
-
-    const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
-    const bool runs = job.shortcuts == Shortcuts::On && OwnerRunsHold<Geometry>(info);
-    const bool hexRows = Geometry == GEOMETRY_HEX && job.shortcuts == Shortcuts::On && LatticeAxesHold(info);
-    const int64_t bandLow = static_cast<int64_t>(rows.start) + info.latMinV;
-    const int64_t bandHigh = static_cast<int64_t>(rows.end) + info.latMinV;
-    const double rowLo = static_cast<double>(rows.start) + info.latMinV - 1.0;
-    const double rowHi = static_cast<double>(rows.end) + info.latMinV + 1.0;
-    const std::vector<ColumnRun> columnRuns = runs ? ColumnRunsOf<Geometry>(job) : std::vector<ColumnRun>{};
-    // Runs along a pixel row take turns between two lengths at most (the halves of Triangle's
-    // sites), so each run's end is looked for first at the length of the run before the last.
+// One band's Average sampling: its lattice rows, its sums, and what its way of walking a pixel
+// row keeps from row to row.
+struct AverageBand {
+    const MosaicJob& job;
+    const GridInfo& info;
+    int64_t low;  // the band's lattice rows [low, high)
+    int64_t high;
+    std::vector<MosaicSum> storage;  // the sums, all zero at the start
+    BandSums sums;
+    std::vector<ColumnRun> columnRuns;  // WalkColumnRuns: the columns of every pixel row
+    // WalkOwnerRuns: runs along a pixel row take turns between two lengths at most (the halves
+    // of Triangle's sites), so each run's end is looked for first at the length of the run
+    // before the last.
     int64_t lastRun = 1;
     int64_t guess = 1;
-    const double pixelsPerRow = 1.0 / job.rowStepX;
-    // Diamond and Hex without rotation: u of every column of the visit rectangle and v of each
-    // pixel row, each by the code of every pixel of it, so that a pixel's owner takes only its
-    // lattice pair from them. Hex pixel rows without runs are then taken pixel by pixel from
-    // them, and so are all of Diamond's, whose runs are so short that finding where each ends
-    // costs more. (Triangle's runs, as long as the cells, cost less than either.)
-    const bool columnAxes = (Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_HEX) &&
-                            job.shortcuts == Shortcuts::On && LatticeAxesHold(info);
-    std::vector<double> columnU(columnAxes && job.right > job.left ? static_cast<size_t>(job.right - job.left)
-                                                                   : 0);
-    for (size_t k = 0; k < columnU.size(); ++k) {
-        columnU[k] = LatticeUOfColumn(info, job.left + static_cast<int32_t>(k));
+};
+
+// The ways of walking the pixels [span.start, span.end) of the pixel row y, never empty: each
+// adds every pixel's sample to the sum of the cell that owns it, in the order of x, and they
+// differ only in how they find the owners. source is the row's pixels; a pixel outside it is a
+// transparent sample.
+template <class Pixel>
+using RowWalk = void (*)(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source);
+
+// Every pixel addressed on its own: the way round every shortcut.
+template <class Pixel, int32_t Geometry>
+ZM_ALWAYS_INLINE void WalkEveryPixel(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const BandSums sums = band.sums;
+    for (int32_t x = span.start; x < span.end; ++x) {
+        if (MosaicSum* sum = SumOf(sums, OwningCellIn<Geometry>(band.info, x, y))) {
+            AddSample(*sum, ReadRow(source, x));
+        }
     }
+}
+
+// Where the axes separate: each pixel's owner from its column's u and its row's v in the
+// frame's axes, the sum looked up again only where the owner changes.
+template <class Pixel, int32_t Geometry>
+ZM_ALWAYS_INLINE void WalkAxesPixels(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const LatticeAxes& axes = *band.job.axes;
+    const BandSums sums = band.sums;
+    const double v = RowV(axes, y);
+    // The row's columns, found once for it.
+    const double* const u = &axes.u[static_cast<size_t>(static_cast<int64_t>(span.start) - axes.left)];
+    auto owner = [&](int32_t x) ZM_INLINE_LAMBDA {
+        return OwningCellAt<Geometry>(LatticePointOf<Geometry>(u[x - span.start], v));
+    };
+    int32_t x = span.start;
+    CellAddress current = owner(x);
+    MosaicSum* sum = SumOf(sums, current);
+    for (;;) {
+        if (sum != nullptr) {
+            AddSample(*sum, ReadRow(source, x));
+        }
+        if (++x >= span.end) {
+            break;
+        }
+        const CellAddress cell = owner(x);
+        if (!SameCell(cell, current)) {
+            current = cell;
+            sum = SumOf(sums, cell);
+        }
+    }
+}
+
+// Where owners come in runs: each run addressed once, its end found by RunEnd.
+template <class Pixel, int32_t Geometry>
+ZM_ALWAYS_INLINE void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const BandSums sums = band.sums;
+    for (int64_t x = span.start; x < span.end;) {
+        const CellAddress cell = OwningCellIn<Geometry>(band.info, static_cast<int32_t>(x), y);
+        const int64_t runEnd = RunEnd<Geometry>(band.info, y, x, span.end, cell, band.guess);
+        band.guess = band.lastRun;
+        band.lastRun = runEnd - x;
+        if (MosaicSum* sum = SumOf(sums, cell)) {
+            for (; x < runEnd; ++x) {
+                AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
+            }
+        }
+        x = runEnd;
+    }
+}
+
+// Square where the axes separate: the band's column runs, the same on every pixel row, with the
+// row's one lattice row, whose sums are found once for the pixel row; the pixels of a run inside
+// the source read without a test each.
+template <class Pixel, int32_t Geometry>
+ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const BandSums& sums = band.sums;
+    const int64_t r = static_cast<int64_t>(LatticeAtIn<Geometry>(band.info, span.start, y).j) - sums.firstRow;
+    if (r < 0 || r >= sums.rows) {
+        return;
+    }
+    MosaicSum* const rowSums = sums.first + r * sums.stride;
+    const int64_t firstColumn = sums.firstColumn;
+    const int64_t columns = sums.columns;
+    const int64_t cellsPerSite = sums.cellsPerSite;
+    auto k = std::upper_bound(band.columnRuns.begin(), band.columnRuns.end(), int64_t{span.start},
+                              [](int64_t x, const ColumnRun& run) { return x < run.end; });
+    for (int64_t x = span.start; x < span.end; ++k) {
+        const int64_t runEnd = std::min<int64_t>(k->end, span.end);
+        const int64_t c = k->column - firstColumn;
+        if (c >= 0 && c < columns) {
+            AddSpan(rowSums[c * cellsPerSite], source, x, runEnd);
+        }
+        x = runEnd;
+    }
+}
+
+// Hex where the axes separate: the site rows that can own the pixel row tell, once for it,
+// whether it is skipped whole (only the site row outside the band can own it: its lattice row j
+// is just below the band, low - 1, or the band's top row, high - 1), walked by runs (one site
+// row owns it) or pixel by pixel from the axes.
+template <class Pixel, int32_t Geometry>
+ZM_ALWAYS_INLINE void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const LatticePoint first = LatticeAtIn<Geometry>(band.info, span.start, y);
+    const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(band.info, span.end - 1, y));
+    if ((first.j == band.low - 1 && !owners.upper) || (first.j == band.high - 1 && !owners.lower)) {
+        return;
+    }
+    if (HexRowHasRuns(owners)) {
+        WalkOwnerRuns<Pixel, Geometry>(band, y, span, source);
+    } else {
+        WalkAxesPixels<Pixel, Geometry>(band, y, span, source);
+    }
+}
+
+// Every pixel row of the visit rectangle cut to the pixels that can belong to the band,
+// narrowed further where the row index is monotone along it, and walked by Walk.
+template <class Pixel, int32_t Geometry, RowWalk<Pixel> Walk>
+void WalkRows(AverageBand& band) {
+    const MosaicJob& job = band.job;
+    const GridInfo& info = band.info;
+    const bool narrow = job.shortcuts == Shortcuts::On && RowIndexMonotone<Geometry>(info);
+    const double rowLo = static_cast<double>(band.low) - 1.0;
+    const double rowHi = static_cast<double>(band.high) + 1.0;
+    const double pixelsPerRow = 1.0 / job.rowStepX;
     for (int32_t y = job.top; y < job.bottom; ++y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
         PixelSpan span = BandSpan(job, base, rowLo, rowHi);
         if (narrow) {
-            span = NarrowToBand<Geometry>(info, y, span, bandLow, bandHigh, pixelsPerRow);
+            span = NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow);
         }
-        bool rowRuns = runs && !columnAxes;
-        if (hexRows && span.start < span.end) {
-            // A pixel row whose lattice row j is just below the band (low - 1) or its top row
-            // (high - 1) is skipped whole when only the site row outside the band can own it.
-            const LatticePoint first = LatticeAtIn<Geometry>(info, span.start, y);
-            const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(info, span.end - 1, y));
-            if ((first.j == bandLow - 1 && !owners.upper) || (first.j == bandHigh - 1 && !owners.lower)) {
-                continue;
-            }
-            rowRuns = !(owners.lower && owners.upper);
-        }
-        // Pixels outside the source count as transparent samples.
-        const SourceRow<Pixel> source = SourceRowAt<Pixel>(info, y);
-        if (!columnRuns.empty() && span.start < span.end) {
-            const int32_t row = LatticeAtIn<Geometry>(info, span.start, y).j;
-            auto k = std::upper_bound(columnRuns.begin(), columnRuns.end(), int64_t{span.start},
-                                      [](int64_t x, const ColumnRun& r) { return x < r.end; });
-            for (int64_t x = span.start; x < span.end; ++k) {
-                const int64_t runEnd = std::min<int64_t>(k->end, span.end);
-                if (MosaicSum* sum = sumOf(CellAddress{k->column, row, 0})) {
-                    AddSpan(*sum, source, x, runEnd);
-                }
-                x = runEnd;
-            }
-            continue;
-        }
-        if (rowRuns) {
-            for (int64_t x = span.start; x < span.end;) {
-                const CellAddress cell = OwningCellIn<Geometry>(info, static_cast<int32_t>(x), y);
-                const int64_t runEnd = RunEnd<Geometry>(info, y, x, span.end, cell, guess);
-                guess = lastRun;
-                lastRun = runEnd - x;
-                if (MosaicSum* sum = sumOf(cell)) {
-                    for (; x < runEnd; ++x) {
-                        AddSample(*sum, ReadRow(source, static_cast<int32_t>(x)));
-                    }
-                }
-                x = runEnd;
-            }
-            continue;
-        }
-        if (columnAxes) {
-            const double v = LatticeVOfRow(info, y);
-            MosaicSum* sum = nullptr;
-            CellAddress current{};
-            for (int32_t x = span.start; x < span.end; ++x) {
-                const double u = columnU[static_cast<size_t>(x - job.left)];
-                const CellAddress cell = OwningCellAt<Geometry>(LatticePointOf<Geometry>(u, v));
-                if (x == span.start || !SameCell(cell, current)) {
-                    current = cell;
-                    sum = sumOf(cell);
-                }
-                if (sum != nullptr) {
-                    AddSample(*sum, ReadRow(source, x));
-                }
-            }
-            continue;
-        }
-        for (int32_t x = span.start; x < span.end; ++x) {
-            if (MosaicSum* sum = sumOf(OwningCellIn<Geometry>(info, x, y))) {
-                AddSample(*sum, ReadRow(source, x));
-            }
+        if (span.start < span.end) {
+            Walk(band, y, span, SourceRowAt<Pixel>(info, y));
         }
     }
+}
+
+template <class Pixel>
+using BandWalk = void (*)(AverageBand& band);
+
+// The band's way of walking its pixel rows, chosen once for the band from the facts that hold
+// for its grid, with what it needs set up. Diamond's runs are so short that finding where each
+// ends costs more than taking its pixels one by one from the axes; Triangle's, as long as the
+// cells, cost less than either.
+template <class Pixel, int32_t Geometry>
+BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
+    const MosaicJob& job = band.job;
+    if (job.shortcuts == Shortcuts::Off) {
+        return WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+    }
+    if constexpr (Geometry == GEOMETRY_SQUARE) {
+        if (LatticeAxesHold(band.info)) {
+            band.columnRuns = ColumnRunsOf<Geometry>(job);
+            return WalkRows<Pixel, Geometry, WalkColumnRuns<Pixel, Geometry>>;
+        }
+        return WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>;
+    } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkAxesPixels<Pixel, Geometry>>
+                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+    } else if constexpr (Geometry == GEOMETRY_TRIANGLE) {
+        return OwnerRunsHold<Geometry>(band.info)
+                   ? WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>
+                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+    } else {
+        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry>>
+                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+    }
+}
+
+// For one geometry, fixed when compiled: the band's pixel rows walked its way, then every entry
+// with samples gets its mean.
+template <class Pixel, int32_t Geometry>
+void AverageSamplingIn(const MosaicJob& job, const BandRows& rows) {
+    const GridInfo& info = *job.info;
+    AverageBand band{job,
+                     info,
+                     static_cast<int64_t>(rows.start) + info.latMinV,
+                     static_cast<int64_t>(rows.end) + info.latMinV,
+                     std::vector<MosaicSum>(static_cast<size_t>(rows.end - rows.start) * rows.stride,
+                                            MosaicSum{0.0, 0.0, 0.0, 0.0, 0}),
+                     {},
+                     {}};
+    band.sums = BandSums{band.storage.data(), band.low,    rows.end - rows.start, info.latMinU,
+                         info.latCols,        rows.stride, info.cellsPerSite};
+    ChooseRowWalk<Pixel, Geometry>(band)(band);
 
     MosaicColor* run = job.cells + static_cast<ptrdiff_t>(rows.start) * rows.stride;
-    for (size_t k = 0; k < sums.size(); ++k) {
-        const MosaicSum& sum = sums[k];
+    for (size_t k = 0; k < band.storage.size(); ++k) {
+        const MosaicSum& sum = band.storage[k];
         if (sum.count != 0) {
             const double f = 1.0 / sum.count;
             run[k] = MosaicColor{static_cast<float>(sum.sumRed * f), static_cast<float>(sum.sumGreen * f),

@@ -5,18 +5,17 @@
 #include <cstdint>
 
 #include "AE_EffectSuites.h"
-#include "grid/GridInfo.h"
 
 struct MosaicJob;
 
 // sized runs on the command's thread once the table is sized and the job complete, before any
 // band, with the output's format and size; band runs after band n's entries are final, on the
-// thread that ran the band. band reads only the band's own entries and writes only the band's
-// share of arrays the render driver owns beside the table, so it needs no lock. Both null for
-// no follow-up.
+// thread that ran the band. Both only read the job and the grid and write only the context, a
+// record of the layer above: band only its share of it, from the band's own entries, so it
+// needs no lock. Both null for no follow-up.
 struct BandFollowUp {
     void* context = nullptr;
-    void (*sized)(void* context, GridInfo& info, PF_PixelFormat format, int32_t width,
+    void (*sized)(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t width,
                   int32_t height) = nullptr;
     void (*band)(void* context, const MosaicJob& job, int32_t band) = nullptr;
 };

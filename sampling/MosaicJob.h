@@ -1,13 +1,14 @@
 // The records of one frame's sampling: what every band reads (the grid, the table being
-// filled, the pixels Average sampling looks at, and the row coordinate along the output
-// buffer), which table rows a band holds, and the running sum of an entry while a band
-// averages its tiles.
+// filled, the pixels Average sampling looks at, the row coordinate along the output buffer,
+// and the frame's axes where it has them), which table rows a band holds, and the running sum
+// of an entry while a band averages its tiles.
 #pragma once
 
 #include <cstdint>
 
 #include "grid/GridInfo.h"
 #include "sampling/BandFollowUp.h"
+#include "sampling/LatticeAxes.h"
 #include "sampling/MosaicColor.h"
 #include "sampling/Shortcuts.h"
 
@@ -23,7 +24,8 @@ struct MosaicJob {
     double rowStepX;    // change of the row coordinate one pixel to the right
     double rowStepY;    // change of the row coordinate one pixel down
     Shortcuts shortcuts = Shortcuts::On;
-    BandFollowUp followUp;  // the layer above's share of every band
+    const LatticeAxes* axes = nullptr;  // over the visit rectangle and the output; null for none
+    BandFollowUp followUp;              // the layer above's share of every band
 };
 
 // The bands split the rows as evenly as 32-bit integer division allows, in order, each at least
@@ -40,7 +42,10 @@ inline BandRows BandRowsOf(const MosaicJob& job, int32_t band) {
                     info.latCols * info.cellsPerSite};
 }
 
-struct MosaicSum {
+// Aligned to 16 bytes, so that no pair of its doubles the compiler adds together lies across
+// two cache lines: a pixel adds to the sums its last pixel stored, and the store is forwarded to
+// the load only when neither crosses a line.
+struct alignas(16) MosaicSum {
     double sumRed;    // red x alpha over the samples
     double sumGreen;  // green x alpha
     double sumBlue;   // blue x alpha

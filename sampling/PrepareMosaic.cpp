@@ -1,5 +1,7 @@
 #include "sampling/PrepareMosaic.h"
 
+#include <algorithm>
+
 #include "AE_EffectSuites.h"
 #include "host/AEGP_SuiteHandler.h"
 #include "host/WorldFormat.h"
@@ -23,17 +25,22 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
 }  // namespace
 
 void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table,
-                   Shortcuts shortcuts, BandFollowUp followUp) {
+                   LatticeAxes& axes, Shortcuts shortcuts, BandFollowUp followUp) {
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
-    ForgetTable(info);
+    axes = LatticeAxes{};
     MosaicJob job{};
     if (!MosaicLayout(info, output->width, output->height, table, job)) {
         return;
     }
     job.shortcuts = shortcuts;
     job.followUp = followUp;
+    if (shortcuts == Shortcuts::On) {
+        axes = MeasureLatticeAxes(info, std::min(job.left, 0), std::min(job.top, 0),
+                                  std::max(job.right, output->width), std::max(job.bottom, output->height));
+        job.axes = HasAxes(axes) ? &axes : nullptr;
+    }
     if (followUp.sized != nullptr) {
-        followUp.sized(followUp.context, info, format, output->width, output->height);
+        followUp.sized(followUp.context, job, format, output->width, output->height);
     }
     // The 8-bit iteration suite serves every depth.
     AEGP_SuiteHandler suites(in_data->pica_basicP);

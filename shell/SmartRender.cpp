@@ -2,18 +2,13 @@
 // parameters, builds the grid in layer pixels and draws the mosaic. The parameters go back as
 // soon as the grid is built; the input when the pixels are drawn.
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "grid/BuildGridInfo.h"
-#include "output/IteratePixels.h"
-#include "output/PixelTables.h"
 #include "params/ParamIds.h"
-#include "sampling/PrepareMosaic.h"
-#include "shell/Clamp32.h"
 #include "shell/Commands.h"
+#include "shell/DrawFrame.h"
 #include "shell/LayerSize.h"
 
 namespace {
@@ -75,23 +70,11 @@ struct ParamCheckouts {
     }
 };
 
-// Where the input pixels lie: the rectangle the host granted, less the output's corner.
-void PlaceSource(GridInfo& grid, const PF_EffectWorld* input, const PF_LRect& granted, A_long L, A_long T) {
-    grid.sourceOffsetX = Clamp32(static_cast<int64_t>(granted.left) - L);
-    grid.sourceOffsetY = Clamp32(static_cast<int64_t>(granted.top) - T);
-    const int64_t w = std::min<int64_t>(input->width, static_cast<int64_t>(granted.right) - granted.left);
-    const int64_t h = std::min<int64_t>(input->height, static_cast<int64_t>(granted.bottom) - granted.top);
-    grid.sourceWidth = Clamp32(std::max<int64_t>(w, 0));
-    grid.sourceHeight = Clamp32(std::max<int64_t>(h, 0));
-}
-
 }  // namespace
 
 PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
     // Released after the input is checked in.
     std::unique_ptr<GridInfo> grid;
-    std::vector<MosaicColor> table;
-    PixelTables pixelTables;
 
     // Without the record of the input granted there is no telling where the input lies.
     const auto* granted = static_cast<const PF_LRect*>(extra->input->pre_render_data);
@@ -107,33 +90,17 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
     // The grid is never built from a missing definition: the checkout's error goes back.
     const PF_Err missing = checked.GridError();
     if (missing != PF_Err_NONE) return missing;
+    grid.reset(new (std::nothrow) GridInfo());
+    if (grid) BuildGridInfo(in_data, checked.params, *grid);
+    checked.CheckIn();
+    if (!grid) return PF_Err_INTERNAL_STRUCT_DAMAGED;
 
+    // The buffer holds the request from its corner, clipped to the layer; a checkout that yields
+    // no world is an empty layer, of which nothing is read.
     const PF_LRect& rect = extra->input->output_request.rect;
     const A_long L = std::max<A_long>(rect.left, 0);
     const A_long T = std::max<A_long>(rect.top, 0);
-    PF_Err result = PF_Err_INTERNAL_STRUCT_DAMAGED;
-    grid.reset(new (std::nothrow) GridInfo());
-    if (grid) {
-        BuildGridInfo(in_data, checked.params, *grid);
-        // The grid stays in layer pixels; the buffer's corner is where its pixel (0, 0) lies,
-        // past any output origin.
-        grid->bufferLeft = Clamp32(static_cast<int64_t>(grid->bufferLeft) + L);
-        grid->bufferTop = Clamp32(static_cast<int64_t>(grid->bufferTop) + T);
-        grid->source = input.world;
-        // A checkout that yields no world is an empty layer: nothing is read.
-        if (input.world != nullptr) PlaceSource(*grid, input.world, *granted, L, T);
-        result = PF_Err_NONE;
-    }
-    checked.CheckIn();
-
-    if (grid) {
-        const LayerSize layer = DownsampledLayerSize(in_data);
-        grid->layerLeft = -L;
-        grid->layerTop = -T;
-        grid->layerRight = Clamp32(static_cast<int64_t>(layer.width) - L);
-        grid->layerBottom = Clamp32(static_cast<int64_t>(layer.height) - T);
-        PrepareMosaic(in_data, *grid, output, table, Shortcuts::On, PixelTablesFollowUp(pixelTables));
-        result = IteratePixels(in_data, *grid, output, output);
-    }
-    return result;
+    const LayerSize layer = DownsampledLayerSize(in_data);
+    const FramePlacement place{L, T, L, T, layer.width, layer.height, input.world, *granted};
+    return DrawFrame(in_data, *grid, place, output, output);
 }

@@ -16,6 +16,7 @@
 #include "emulator/World.h"
 #include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
+#include "output/PixelPass.h"
 #include "output/PixelTables.h"
 #include "sampling/PrepareMosaic.h"
 #include "unit/grid_fixtures.h"
@@ -101,8 +102,9 @@ struct Rendered {
     std::unique_ptr<zm::World> output;
     bool finished = false;
     bool squareAxes = false;
-    bool deepAxes = false;  // some column and some row of the Square tables are deep
-    bool latticeAxes = false;
+    bool deepAxes = false;     // some column and some row of the Square tables are deep
+    bool latticeAxes = false;  // the frame has u per column and v per row
+    bool latticePass = false;  // and the pixel pass takes them
 };
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
@@ -118,20 +120,23 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
 
     Rendered r;
     r.output = std::make_unique<zm::World>(s.width, s.height, s.format);
+    LatticeAxes axes;
     PixelTables tables;
     zm::CommandScope command(host);
     // Without the shortcuts the band pass fills no arrays for the pixel pass either.
-    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, shortcuts,
+    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, axes, shortcuts,
                   shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables) : BandFollowUp{});
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, r.output->def(), r.output->def()), PF_Err_NONE);
-    r.finished = grid.finished8 != nullptr || grid.finished16 != nullptr || grid.finished32 != nullptr;
-    r.squareAxes = grid.squareColumns != nullptr;
+    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
+    const PixelPass pass = PixelPassOf(grid, tables);
+    r.finished = pass.finished8 != nullptr || pass.finished16 != nullptr || pass.finished32 != nullptr;
+    r.squareAxes = pass.squareColumns != nullptr;
     auto deep = [](const SquareAxis* axes, int32_t count) {
         return std::any_of(axes, axes + count, [](const SquareAxis& a) { return a.deepOffset >= 0; });
     };
-    r.deepAxes = r.squareAxes && deep(grid.squareColumns, grid.squareWidth) &&
-                 deep(grid.squareRows, grid.squareHeight);
-    r.latticeAxes = grid.latticeU != nullptr;
+    r.deepAxes = r.squareAxes && deep(pass.squareColumns, pass.squareWidth) &&
+                 deep(pass.squareRows, pass.squareHeight);
+    r.latticeAxes = HasAxes(axes);
+    r.latticePass = pass.latticeU != nullptr;
     return r;
 }
 
@@ -152,13 +157,21 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     int squareAxes = 0;
     int deepAxes = 0;
     int latticeAxes = 0;
+    int latticePass = 0;
     // The first 300 scenes of any geometry; then 100 of Square turned by 0 or 180 degrees, where
-    // the column and row tables and their deep offsets come in.
-    for (int n = 0; n < 400; ++n) {
+    // the column and row tables and their deep offsets come in; then 100 averaged without
+    // rotation, each geometry in turn, where every way of walking a band's rows is taken and
+    // the frame's axes reach beyond the output into the layer.
+    for (int n = 0; n < 500; ++n) {
         Scene s = RandomScene(rng);
-        if (n >= 300) {
+        if (n >= 300 && n < 400) {
             s.params.geometry = GEOMETRY_SQUARE;
             s.params.rotationDeg = n % 2 == 0 ? 0.0 : 180.0;
+        }
+        if (n >= 400) {
+            s.params.geometry = GEOMETRY_SQUARE + n % 4;
+            s.params.rotationDeg = 0.0;
+            s.params.sample = SAMPLE_AVERAGE;
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
@@ -174,17 +187,19 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
                                                       fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
-        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes);
+        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes || plain.latticePass);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
         deepAxes += fast.deepAxes ? 1 : 0;
         latticeAxes += fast.latticeAxes ? 1 : 0;
+        latticePass += fast.latticePass ? 1 : 0;
     }
     // The scenes reach the shortcuts often enough to have tried them.
     EXPECT_GT(finished, 30);
     EXPECT_GT(squareAxes, 40);
     EXPECT_GT(deepAxes, 20);
-    EXPECT_GT(latticeAxes, 15);
+    EXPECT_GT(latticeAxes, 150);
+    EXPECT_GT(latticePass, 80);
 }
 
 // A record that drew a frame with the arrays and then gets a frame whose table is refused (cells
@@ -204,8 +219,10 @@ TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
     };
     auto draw = [&](GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table, zm::World& out) {
         zm::CommandScope command(host);
-        PrepareMosaic(command.in_data(), grid, out.def(), table, Shortcuts::On, PixelTablesFollowUp(tables));
-        EXPECT_EQ(IteratePixels(command.in_data(), grid, out.def(), out.def()), PF_Err_NONE);
+        LatticeAxes axes;
+        PrepareMosaic(command.in_data(), grid, out.def(), table, axes, Shortcuts::On,
+                      PixelTablesFollowUp(tables));
+        EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out.def(), out.def()), PF_Err_NONE);
     };
 
     GridInfo reused = BuildGrid(params);
@@ -214,8 +231,8 @@ TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
     std::vector<MosaicColor> table;
     zm::World first(256, 192, PF_PixelFormat_ARGB32);
     draw(reused, tables, table, first);
-    ASSERT_NE(reused.squareColumns, nullptr);
-    ASSERT_NE(reused.finished8, nullptr);
+    ASSERT_FALSE(tables.squareColumns.empty());
+    ASSERT_FALSE(tables.finished8.empty());
     refuse(reused);
     zm::World again(256, 192, PF_PixelFormat_ARGB32);
     std::vector<MosaicColor> secondTable;

@@ -73,7 +73,8 @@ TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel) {
         SCOPED_TRACE(d.suite);
         Frame frame(d.format);
         zm::CommandScope command(host_);
-        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def()),
+        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),
+                                frame.output.def()),
                   PF_Err_NONE);
         EXPECT_EQ(frame.UntouchedPixels(), 0);
         EXPECT_TRUE(frame.output.PaddingIntact());
@@ -93,7 +94,8 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
         zm::CommandScope command(host_);
         PF_Err thrown = PF_Err_NONE;
         try {
-            IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def());
+            IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),
+                          frame.output.def());
         } catch (PF_Err err) {
             thrown = err;
         }
@@ -108,8 +110,9 @@ TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits) {
     host_.faults.missingSuites = {kPFWorldSuite};
     Frame frame(PF_PixelFormat_ARGB128);
     zm::CommandScope command(host_);
-    EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def()),
-              PF_Err_NONE);
+    EXPECT_EQ(
+        IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(), frame.output.def()),
+        PF_Err_NONE);
     EXPECT_EQ(command.context().suites.acquires(kPFIterate8Suite), 1);
     EXPECT_EQ(command.context().suites.acquires(kPFIterateFloatSuite), 0);
     EXPECT_TRUE(command.Leftovers().empty());
@@ -121,7 +124,8 @@ TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
         host_.faults.interruptAfterRows = 3;
         Frame frame(d.format);
         zm::CommandScope command(host_);
-        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, frame.source.def(), frame.output.def()),
+        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),
+                                frame.output.def()),
                   PF_Interrupt_CANCEL);
         EXPECT_GE(frame.UntouchedPixels(), W * (H - 3));
         EXPECT_TRUE(command.Leftovers().empty());

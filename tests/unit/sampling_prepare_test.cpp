@@ -44,12 +44,13 @@ protected:
     // PrepareMosaic run as one command; checks that it gave back every suite it took.
     void Prepare(GridInfo& grid, zm::World& output, std::vector<MosaicColor>& table) {
         zm::CommandScope command(host);
-        PrepareMosaic(command.in_data(), grid, output.def(), table);
+        PrepareMosaic(command.in_data(), grid, output.def(), table, axes);
         for (const std::string& line : command.Leftovers()) ADD_FAILURE() << "left over: " << line;
         iterateAcquires = command.context().suites.acquires(kPFIterate8Suite);
     }
 
     zm::Host host{zm::NoModule{}, 4};
+    LatticeAxes axes;
     int iterateAcquires = 0;
 };
 
@@ -109,7 +110,7 @@ TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing) {
     std::vector<MosaicColor> table;
     zm::CommandScope command(host);
     try {
-        PrepareMosaic(command.in_data(), grid, output.def(), table);
+        PrepareMosaic(command.in_data(), grid, output.def(), table, axes);
         ADD_FAILURE() << "no exception";
     } catch (PF_Err err) {
         EXPECT_EQ(err, PF_Err_BAD_CALLBACK_PARAM);
