@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -48,9 +49,12 @@ void Say(const char* text) {
     }
 }
 
+// It may interrupt any code between a call and its look at errno, which it leaves as it found it.
 extern "C" void NoteSignal(int signal) {
+    const int saved = errno;
     if (!caught) caught = signal;
     sem_post(&signalled);
+    errno = saved;
 }
 
 // Waits for a signal; a run that has not ended within the grace after it is ended here.

@@ -5,8 +5,8 @@
 //      forward pointers and checksums, so that changes reach past the checksums into the
 //      headers' fields: main, stream and syncpoint packets, packets of a kind the reader does
 //      not know, and bodies put in as they are, for frame headers and pixels;
-//   2: as frames (size, time base, times, pixels) that the writer writes and the reader must
-//      give back as they went in.
+//   2: as frames (size, time base, frame rate or none, times, pixels) that the writer writes
+//      and the reader must give back as they went in.
 // Whatever the bytes, the reader gives frames of exactly its stream's size, reads nothing past
 // what it was given and ends with the stream's end or a NutError: any other exception, a crash
 // or a broken promise aborts with its reason.
@@ -133,6 +133,11 @@ void RoundTrip(Input& in) {
     video.height = 1 + in.Byte() % 8;
     video.timeBase = {1 + static_cast<int64_t>(in.Number(4) % 0x7fffffff),
                       1 + static_cast<int64_t>(in.Number(4) % 0x7fffffff)};
+    // Half the streams carry their frame rate in an info packet, as zmosaic's to the encoder do.
+    if (in.Byte() % 2) {
+        video.rate = {1 + static_cast<int64_t>(in.Number(4) % 0x7fffffff),
+                      1 + static_cast<int64_t>(in.Number(4) % 0x7fffffff)};
+    }
     const size_t size =
         static_cast<size_t>(video.width * video.height * zm::cli::NutPixelBytes(video.fourcc));
     std::vector<uint8_t> stream = zm::cli::NutStart(video);

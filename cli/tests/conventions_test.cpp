@@ -239,15 +239,24 @@ TEST_P(SignalTest, EndsTheRenderWithinTheFrameAndLeavesNothing) {
     EXPECT_EQ(Files(), before);
 }
 
+// Milliseconds from a signal to the end of a run that does not end by itself: the grace, then
+// the cleaning up, which the sanitizers' builds make several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr long kSignalBound = 6000;
+#else
+constexpr long kSignalBound = 1500;
+#endif
+
 // A module that never returns from its render, heeding no abort, while the encoder waits for
 // frames: the run still ends within a second of the signal, its temporary file and encoder gone.
+
 TEST_P(SignalTest, EndsAHungModuleWithinASecond) {
     MakeClip("in.mp4", {"testsrc=size=64x48:rate=10", 5});
     const std::set<std::string> before = Files();
     const std::string module = std::string(ZM_STUB_DIR) + "/zm_stub_hangs_in_render.so";
     const RunResult run = RunAndSignal("--plugin " + Quote(module) + " render in.mp4 out.mp4");
     EXPECT_EQ(run.status, GetParam().status) << run.err;
-    EXPECT_LT(std::stol(run.out), 1500) << "milliseconds from the signal to the end: " << run.out;
+    EXPECT_LT(std::stol(run.out), kSignalBound) << "milliseconds from the signal to the end: " << run.out;
     EXPECT_EQ(run.out.find("child-left"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, std::string("zmosaic: ") + GetParam().word + "; nothing was written\n");
     EXPECT_EQ(Files(), before);
