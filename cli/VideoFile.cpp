@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/VideoCodecs.h"
+#include "emulator/PixelFormat.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {
@@ -368,11 +369,6 @@ Pixel* PixelsOf(const World& world, A_long y) {
     return reinterpret_cast<Pixel*>(world.Row(y));
 }
 
-// The host's 16-bit channels run 0..32768; ffmpeg's 0..65535. Both ways round to nearest.
-uint16_t HostFrom16(uint32_t v) { return static_cast<uint16_t>((v * 32768u + 32767u) / 65535u); }
-uint16_t HostTo16(uint32_t v) {
-    return static_cast<uint16_t>(std::min<uint32_t>(65535u, (v * 65535u + 16384u) / 32768u));
-}
 uint16_t FloatTo16(float v) {
     return static_cast<uint16_t>(std::lround(std::isnan(v) ? 0.0 : std::clamp(v, 0.0f, 1.0f) * 65535.0));
 }
@@ -497,7 +493,7 @@ bool VideoReader::NextFrame(World& world) {
                 const uint16_t* rgba = row + static_cast<size_t>(x) * 4;
                 if (world.format() == PF_PixelFormat_ARGB64) {
                     PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
-                    p = {HostFrom16(rgba[3]), HostFrom16(rgba[0]), HostFrom16(rgba[1]), HostFrom16(rgba[2])};
+                    p = {HostOf16(rgba[3]), HostOf16(rgba[0]), HostOf16(rgba[1]), HostOf16(rgba[2])};
                 } else {
                     PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
                     p = {rgba[3] / 65535.0f, rgba[0] / 65535.0f, rgba[1] / 65535.0f, rgba[2] / 65535.0f};
@@ -765,8 +761,8 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
                     uint16_t* rgba = row + static_cast<size_t>(x) * 4;
                     if (world.format() == PF_PixelFormat_ARGB64) {
                         const PF_Pixel16& p = PixelsOf<PF_Pixel16>(world, y)[x];
-                        rgba[0] = HostTo16(p.red), rgba[1] = HostTo16(p.green), rgba[2] = HostTo16(p.blue),
-                        rgba[3] = HostTo16(p.alpha);
+                        rgba[0] = SixteenOfHost(p.red), rgba[1] = SixteenOfHost(p.green),
+                        rgba[2] = SixteenOfHost(p.blue), rgba[3] = SixteenOfHost(p.alpha);
                     } else {
                         const PF_PixelFloat& p = PixelsOf<PF_PixelFloat>(world, y)[x];
                         rgba[0] = FloatTo16(p.red), rgba[1] = FloatTo16(p.green), rgba[2] = FloatTo16(p.blue),
