@@ -122,14 +122,14 @@ void CheckModuleInChild(const std::string& modulePath) {
 
 namespace {
 
-struct FlagName {
+struct NamedBit {
     A_long bit;
     const char* name;
 };
 
 // The names of the set bits that the table names, then the others in hex.
 template <size_t N>
-std::vector<std::string> FlagNames(A_long flags, const FlagName (&table)[N]) {
+std::vector<std::string> BitNames(A_long flags, const NamedBit (&table)[N]) {
     std::vector<std::string> names;
     for (const auto& [bit, name] : table) {
         if (flags & bit) {
@@ -147,18 +147,18 @@ std::vector<std::string> FlagNames(A_long flags, const FlagName (&table)[N]) {
 }  // namespace
 
 std::vector<std::string> OutFlagNames(PF_OutFlags flags) {
-    static constexpr FlagName kNames[] = {{PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"}};
-    return FlagNames(flags, kNames);
+    static constexpr NamedBit kNames[] = {{PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"}};
+    return BitNames(flags, kNames);
 }
 
 std::vector<std::string> OutFlag2Names(PF_OutFlags2 flags) {
-    static constexpr FlagName kNames[] = {
+    static constexpr NamedBit kNames[] = {
         {PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG, "PARAM_GROUP_START_COLLAPSED_FLAG"},
         {PF_OutFlag2_SUPPORTS_SMART_RENDER, "SUPPORTS_SMART_RENDER"},
         {PF_OutFlag2_FLOAT_COLOR_AWARE, "FLOAT_COLOR_AWARE"},
         {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "SUPPORTS_THREADED_RENDERING"},
     };
-    return FlagNames(flags, kNames);
+    return BitNames(flags, kNames);
 }
 
 std::string HexText(unsigned value) {

@@ -60,9 +60,9 @@ std::string ModulePath() {
     return zm::FileBeside(reinterpret_cast<const void*>(&ModulePath), ZM_MODULE_FILE_NAME);
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     if (id == 0 || id > TheCatalog->properties.size()) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     double& v = StateOf(object).values[id - 1];
@@ -75,9 +75,9 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     }
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     if (id == 0 || id > TheCatalog->properties.size()) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     const double v = StateOf(object).values[id - 1];
@@ -162,26 +162,26 @@ gboolean Process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output
 
 GParamSpec* SpecOf(const Property& p, GType enumType) {
     const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_CONSTRUCT | GEGL_PARAM_PAD_INPUT);
-    GParamSpec* spec = nullptr;
+    GParamSpec* pspec = nullptr;
     switch (p.kind) {
         case PropertyKind::Choice:
-            spec = gegl_param_spec_enum(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), enumType,
-                                        static_cast<gint>(p.dephault), flags);
+            pspec = gegl_param_spec_enum(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), enumType,
+                                         static_cast<gint>(p.dephault), flags);
             break;
         case PropertyKind::Boolean:
-            spec =
+            pspec =
                 g_param_spec_boolean(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.dephault != 0, flags);
             break;
         case PropertyKind::Number: {
-            spec = gegl_param_spec_double(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.min, p.max,
-                                          p.dephault, p.uiMin, p.uiMax, 1.0, flags);
-            if (p.digits >= 0) gegl_param_spec_double_set_digits(GEGL_PARAM_SPEC_DOUBLE(spec), p.digits);
-            if (!p.unit.empty()) gegl_param_spec_set_property_key(spec, "unit", p.unit.c_str());
-            if (p.axis >= 0) gegl_param_spec_set_property_key(spec, "axis", p.axis == 0 ? "x" : "y");
+            pspec = gegl_param_spec_double(p.name.c_str(), p.nick.c_str(), p.blurb.c_str(), p.min, p.max,
+                                           p.dephault, p.uiMin, p.uiMax, 1.0, flags);
+            if (p.digits >= 0) gegl_param_spec_double_set_digits(GEGL_PARAM_SPEC_DOUBLE(pspec), p.digits);
+            if (!p.unit.empty()) gegl_param_spec_set_property_key(pspec, "unit", p.unit.c_str());
+            if (p.axis >= 0) gegl_param_spec_set_property_key(pspec, "axis", p.axis == 0 ? "x" : "y");
             break;
         }
     }
-    return spec;
+    return pspec;
 }
 
 void ClassInit(gpointer klass, gpointer) {
