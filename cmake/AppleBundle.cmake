@@ -22,7 +22,7 @@ if(NOT ZM_CODESIGN)
 endif()
 
 set(ZM_BUNDLE_FILES ${CMAKE_BINARY_DIR}/bundle-files)
-configure_file(${CMAKE_SOURCE_DIR}/bundle/Info.plist.in ${ZM_BUNDLE_FILES}/Info.plist @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/plugin/bundle/Info.plist.in ${ZM_BUNDLE_FILES}/Info.plist @ONLY)
 file(CONFIGURE OUTPUT ${ZM_BUNDLE_FILES}/PkgInfo CONTENT "${ZM_BUNDLE_PACKAGE_TYPE}${ZM_BUNDLE_SIGNATURE}")
 
 set_target_properties(ZirvaMosaic PROPERTIES

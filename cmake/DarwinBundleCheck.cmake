@@ -113,7 +113,7 @@ lacks("${install}" "strip|install_name_tool|frei0r-1"
   "the install changes or misplaces the bundle")
 
 # The plug-in's flags: both slices, no contraction, x86-64-v2 for the Intel slice alone.
-rule_of("${ninja}" "CMakeFiles/zm_grid.dir/grid/BuildGridInfo.cpp.o:" grid)
+rule_of("${ninja}" "CMakeFiles/zm_grid.dir/plugin/grid/BuildGridInfo.cpp.o:" grid)
 string(REGEX MATCH "\n  FLAGS = [^\n]*" flags "${grid}")
 string(REPLACE "\n  FLAGS = " "" flags "${flags}")
 foreach(part IN ITEMS "-arch x86_64 -arch arm64" "-ffp-contract=off" "-Xarch_x86_64 -march=x86-64-v2")
@@ -161,7 +161,7 @@ foreach(target IN ITEMS zmosaic zirva_mosaic e2e_tests unit_tests bundle_tests)
   lacks("${alone}" "cmake_object_order_depends_target_${target}:"
     "the plug-in alone builds ${target}")
 endforeach()
-foreach(object IN ITEMS bundle/CMakeFiles/zm_pipl_resource.dir/pipl_resource.cpp.o emulator/CMakeFiles/zm_emulator.dir/Host.cpp.o)
+foreach(object IN ITEMS plugin/bundle/CMakeFiles/zm_pipl_resource.dir/pipl_resource.cpp.o hosts/emulator/CMakeFiles/zm_emulator.dir/Host.cpp.o)
   rule_of("${alone}" "${object}:" rule)
   if(NOT rule MATCHES "FLAGS = [^\n]*-arch x86_64 " OR rule MATCHES "-arch arm64")
     fail("${object} of the plug-in alone is not built for this machine alone: ${rule}")

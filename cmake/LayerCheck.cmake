@@ -12,12 +12,12 @@ cmake_minimum_required(VERSION 3.20)
 
 # The design's direction, written out here rather than read from the build.
 set(MAY_USE_params "")
-set(MAY_USE_host "")
+set(MAY_USE_suites "")
 set(MAY_USE_grid "params")
-set(MAY_USE_sampling "grid;host")
-set(MAY_USE_output "sampling;grid;host")
-set(MAY_USE_shell "output;sampling;grid;host;params")
-set(LAYERS params host grid sampling output shell)
+set(MAY_USE_sampling "grid;suites")
+set(MAY_USE_output "sampling;grid;suites")
+set(MAY_USE_shell "output;sampling;grid;suites;params")
+set(LAYERS params suites grid sampling output shell)
 
 # The records that pass between the stages, and the layers that may write each: the one that
 # holds it, and for the grid record also the table layout and the render driver, which fill the

@@ -1,17 +1,18 @@
 # The plug-in, C++17 and the standard library only, in layers that use only the layers below:
 #
-#   zm_shell     shell/      on all below
-#   zm_output    output/     on sampling, grid, host
-#   zm_sampling  sampling/   on grid, host
-#   zm_grid      grid/       on params
-#   zm_host      host/       at the bottom
-#   zm_params    params/     at the bottom: the parameter indices the shell and the grid share
+#   zm_shell     plugin/shell/      on all below
+#   zm_output    plugin/output/     on sampling, grid, suites
+#   zm_sampling  plugin/sampling/   on grid, suites
+#   zm_grid      plugin/grid/       on params
+#   zm_suites    plugin/suites/     at the bottom: the thin layer over the host's suites
+#   zm_params    plugin/params/     at the bottom: the parameter indices the shell and the grid share
 #
 # and sdk/ (our declarations of the host's types) beneath them all. Each folder is reached
 # through an include root of its own in the build tree that holds that folder alone, and a
 # layer's library carries only its own root and those of the layers it links: an include
 # against the direction names a file its compiler cannot find. The layers' objects are built
 # once, into the loadable module the host opens and into the static library the unit tests link.
+set(ZM_PLUGIN_SOURCE ${CMAKE_SOURCE_DIR}/plugin)
 set(ZM_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
 # zm_layer(NAME [PUBLIC layer...] [PRIVATE layer...]): the library of one folder, on the layers
@@ -34,8 +35,8 @@ function(zm_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PUBLIC;PRIVATE")
   set(root ${ZM_LAYER_ROOTS}/${name})
   file(MAKE_DIRECTORY ${root})
-  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${name} ${root}/${name} SYMBOLIC)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  file(CREATE_LINK ${ZM_PLUGIN_SOURCE}/${name} ${root}/${name} SYMBOLIC)
+  file(GLOB sources CONFIGURE_DEPENDS ${ZM_PLUGIN_SOURCE}/${name}/*.cpp)
   set(deps zm_sdk)
   foreach(below IN LISTS ARG_PUBLIC)
     list(APPEND deps zm_${below})
@@ -66,11 +67,11 @@ target_include_directories(zm_sdk INTERFACE ${CMAKE_SOURCE_DIR}/sdk)
 target_compile_features(zm_sdk INTERFACE cxx_std_17)
 
 zm_layer(params)
-zm_layer(host)
+zm_layer(suites)
 zm_layer(grid PRIVATE params)
-zm_layer(sampling PUBLIC grid host)
-zm_layer(output PUBLIC sampling grid host)
-zm_layer(shell PUBLIC output sampling grid host params)
+zm_layer(sampling PUBLIC grid suites)
+zm_layer(output PUBLIC sampling grid suites)
+zm_layer(shell PUBLIC output sampling grid suites params)
 
 add_library(zm_plugin STATIC ${ZM_PLUGIN_OBJECTS})
 target_include_directories(zm_plugin PUBLIC ${ZM_PLUGIN_ROOTS})
@@ -79,7 +80,7 @@ target_link_libraries(zm_plugin PUBLIC zm_sdk)
 # The direction shown: with the include path its library compiles with, each layer finds its own
 # headers and those below it, and no other layer's.
 set(ZM_LAYER_CHECK_ARGS "")
-foreach(layer IN ITEMS params host grid sampling output shell)
+foreach(layer IN ITEMS params suites grid sampling output shell)
   get_target_property(kind zm_${layer} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     set(property INTERFACE_INCLUDE_DIRECTORIES)
@@ -90,13 +91,13 @@ foreach(layer IN ITEMS params host grid sampling output shell)
     "-DROOTS_${layer}=$<JOIN:$<TARGET_PROPERTY:zm_${layer},${property}>,|>")
 endforeach()
 add_test(NAME PluginLayers.EachIncludesOnlyTheLayersBelow
-  COMMAND ${CMAKE_COMMAND} -DCHECK=includes -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${CMAKE_SOURCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -DCHECK=includes -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${ZM_PLUGIN_SOURCE}
           -DWORK=${CMAKE_BINARY_DIR}/layer_check ${ZM_LAYER_CHECK_ARGS}
           -P ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cmake)
 # And the records that pass between the stages: each is written only by the layer that holds
 # it (the grid record also by the table layout and the render driver); the rest take it const.
 add_test(NAME PluginLayers.EachWritesOnlyItsOwnRecords
-  COMMAND ${CMAKE_COMMAND} -DCHECK=writes -DSOURCE=${CMAKE_SOURCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -DCHECK=writes -DSOURCE=${ZM_PLUGIN_SOURCE}
           -P ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cmake)
 
 add_library(ZirvaMosaic MODULE ${ZM_PLUGIN_OBJECTS})
@@ -107,16 +108,16 @@ set_target_properties(ZirvaMosaic PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY 
 if(APPLE)
   set(ZM_MODULE_IN_DIR ZirvaMosaic.plugin/Contents/MacOS/ZirvaMosaic)
   target_link_options(ZirvaMosaic PRIVATE
-    -Wl,-exported_symbols_list,${CMAKE_SOURCE_DIR}/shell/exports.txt)
-  set_target_properties(ZirvaMosaic PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/exports.txt)
+    -Wl,-exported_symbols_list,${ZM_PLUGIN_SOURCE}/shell/exports.txt)
+  set_target_properties(ZirvaMosaic PROPERTIES LINK_DEPENDS ${ZM_PLUGIN_SOURCE}/shell/exports.txt)
 else()
   set(ZM_MODULE_IN_DIR ZirvaMosaic${CMAKE_SHARED_MODULE_SUFFIX})
   # Only the two entry points leave the module; everything else, the C++ runtime's inline
   # instantiations included, stays local.
-  target_link_options(ZirvaMosaic PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/shell/exports.map)
+  target_link_options(ZirvaMosaic PRIVATE -Wl,--version-script=${ZM_PLUGIN_SOURCE}/shell/exports.map)
   # clang leaves a module's sanitizer runtime to the program that loads it.
   if(NOT (ZM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(ZirvaMosaic PRIVATE -Wl,--no-undefined)
   endif()
-  set_target_properties(ZirvaMosaic PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/exports.map)
+  set_target_properties(ZirvaMosaic PROPERTIES LINK_DEPENDS ${ZM_PLUGIN_SOURCE}/shell/exports.map)
 endif()

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/NutStream.h"
+#include "cli/video/NutStream.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/FrameBounds.h"
+#include "cli/media/FrameBounds.h"
 #include "cli/pictures/PictureFile.h"
 
 namespace {

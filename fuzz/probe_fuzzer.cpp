@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/VideoFile.h"
+#include "cli/video/VideoFile.h"
 
 namespace {
 

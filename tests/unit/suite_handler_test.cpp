@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/AEGP_SuiteHandler.h"
+#include "suites/AEGP_SuiteHandler.h"
 
 namespace {
 
