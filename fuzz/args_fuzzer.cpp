@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/RenderCommand.h"
 #include "cli/effect/EffectInfo.h"
 #include "cli/effect/EffectOptions.h"
 #include "cli/media/FrameBounds.h"
 #include "cli/media/FramePattern.h"
 #include "cli/video/FrameRate.h"
-#include "cli/commands/RenderCommand.h"
 #include "emulator/Host.h"
 #include "emulator/Module.h"
 #include "emulator/ParamValues.h"

@@ -1,10 +1,10 @@
 #include "output/IteratePixels.h"
 
 #include "AE_EffectSuites.h"
-#include "suites/AEGP_SuiteHandler.h"
-#include "suites/WorldFormat.h"
 #include "output/MosaicFunc.h"
 #include "output/PixelPass.h"
+#include "suites/AEGP_SuiteHandler.h"
+#include "suites/WorldFormat.h"
 
 namespace {
 

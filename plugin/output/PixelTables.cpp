@@ -6,11 +6,11 @@
 #include "grid/CellAddress.h"
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
-#include "suites/WorldFormat.h"
 #include "output/MosaicAt.h"
 #include "output/StorePixel.h"
 #include "sampling/LatticeAxes.h"
 #include "sampling/MosaicJob.h"
+#include "suites/WorldFormat.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "AE_EffectSuites.h"
-#include "suites/AEGP_SuiteHandler.h"
-#include "suites/WorldFormat.h"
 #include "sampling/MosaicBand.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/MosaicLayout.h"
+#include "suites/AEGP_SuiteHandler.h"
+#include "suites/WorldFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "suites/AEGP_SuiteHandler.h"
 #include "shell/Commands.h"
 #include "shell/Identity.h"
+#include "suites/AEGP_SuiteHandler.h"
 
 PF_Err About(PF_InData* in_data, PF_OutData* out_data) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);

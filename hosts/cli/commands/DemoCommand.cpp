@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/media/AtomicOutput.h"
 #include "cli/commands/Interrupt.h"
-#include "cli/media/PictureLibrary.h"
 #include "cli/commands/RenderCommand.h"
+#include "cli/media/AtomicOutput.h"
+#include "cli/media/PictureLibrary.h"
 
 namespace zm::cli {
 

@@ -15,11 +15,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "cli/media/FrameBounds.h"
-#include "cli/video/FrameRate.h"
 #include "cli/commands/Interrupt.h"
-#include "cli/media/Media.h"
 #include "cli/commands/Progress.h"
+#include "cli/media/FrameBounds.h"
+#include "cli/media/Media.h"
+#include "cli/video/FrameRate.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {

@@ -10,11 +10,11 @@
 #include <optional>
 
 #include "cli/commands/DemoCommand.h"
-#include "cli/effect/EffectInfo.h"
 #include "cli/commands/InfoCommand.h"
 #include "cli/commands/Interrupt.h"
-#include "cli/effect/PluginPath.h"
 #include "cli/commands/RenderCommand.h"
+#include "cli/effect/EffectInfo.h"
+#include "cli/effect/PluginPath.h"
 
 namespace {
 

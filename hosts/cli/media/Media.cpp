@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "cli/media/FrameBounds.h"
 #include "cli/commands/Interrupt.h"
+#include "cli/media/FrameBounds.h"
 #include "cli/media/PictureLibrary.h"
 
 namespace zm::cli {
