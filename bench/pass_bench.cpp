@@ -25,7 +25,7 @@
 #include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
 #include "output/PixelTables.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 #include "sampling/PrepareMosaic.h"
 
 namespace {
@@ -81,8 +81,8 @@ void BM_Sampling(benchmark::State& state, zm::bench::Case c) {
         LatticeAxes axes;
         PixelTables pixelTables;
         frame.info.cells = nullptr;
-        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, axes, Shortcuts::On,
-                      PixelTablesFollowUp(pixelTables));
+        PrepareMosaic(command.in_data(), frame.info, frame.output.def(), frame.output.format(), table, axes,
+                      Shortcuts::On, PixelTablesFollowUp(pixelTables));
         benchmark::DoNotOptimize(table.data());
     }
     if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
@@ -95,12 +95,12 @@ void BM_Pixels(benchmark::State& state, zm::bench::Case c) {
     std::vector<MosaicColor> table;
     LatticeAxes axes;
     PixelTables pixelTables;
-    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), table, axes, Shortcuts::On,
-                  PixelTablesFollowUp(pixelTables));
+    PrepareMosaic(command.in_data(), frame.info, frame.output.def(), frame.output.format(), table, axes,
+                  Shortcuts::On, PixelTablesFollowUp(pixelTables));
     if (frame.info.cells == nullptr) state.SkipWithError("the table was refused");
     for (auto _ : state) {
-        const PF_Err err =
-            IteratePixels(command.in_data(), frame.info, pixelTables, frame.output.def(), frame.output.def());
+        const PF_Err err = IteratePixels(command.in_data(), frame.info, pixelTables, frame.output.format(),
+                                         frame.output.def(), frame.output.def());
         if (err != PF_Err_NONE) {
             state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
             break;

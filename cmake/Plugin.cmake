@@ -1,11 +1,11 @@
 # The plug-in, C++17 and the standard library only, in layers that use only the layers below:
 #
 #   zm_shell     plugin/shell/      on all below
-#   zm_output    plugin/output/     on sampling, grid, suites
-#   zm_sampling  plugin/sampling/   on grid, suites
+#   zm_output    plugin/output/     on sampling, grid, suites, params
+#   zm_sampling  plugin/sampling/   on grid, suites, params
 #   zm_grid      plugin/grid/       on params
 #   zm_suites    plugin/suites/     at the bottom: the thin layer over the host's suites
-#   zm_params    plugin/params/     at the bottom: the parameter indices the shell and the grid share
+#   zm_params    plugin/params/     at the bottom: the parameters, each declared once, and their choices
 #
 # and sdk/ (our declarations of the host's types) beneath them all. Each folder is reached
 # through an include root of its own in the build tree that holds that folder alone, and a
@@ -68,9 +68,9 @@ target_compile_features(zm_sdk INTERFACE cxx_std_17)
 
 zm_layer(params)
 zm_layer(suites)
-zm_layer(grid PRIVATE params)
-zm_layer(sampling PUBLIC grid suites)
-zm_layer(output PUBLIC sampling grid suites)
+zm_layer(grid PUBLIC params)
+zm_layer(sampling PUBLIC grid suites params)
+zm_layer(output PUBLIC sampling grid suites params)
 zm_layer(shell PUBLIC output sampling grid suites params)
 
 add_library(zm_plugin STATIC ${ZM_PLUGIN_OBJECTS})

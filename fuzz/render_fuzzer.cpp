@@ -22,7 +22,7 @@
 #include "AE_EffectSuites.h"
 #include "FuzzReader.h"
 #include "emulator/Render.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "grid/Lattice.h"
 #include "grid/PopupValues.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 
 namespace {
 
@@ -51,8 +51,10 @@ double SampleReach(double cellW, double cellH) {
     return TileMargin(cellW, cellH) + std::sqrt(cellW * cellW + cellH * cellH) * 1.2;
 }
 
-CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV) {
-    double s = cellSize * f;
+CellExtent CellExtentOf(double f, PF_ParamDef* const params[]) {
+    const double scaleU = params[PARAM_CELL_SCALE_U]->u.fs_d.value;
+    const double scaleV = params[PARAM_CELL_SCALE_V]->u.fs_d.value;
+    double s = params[PARAM_CELL_SIZE]->u.fs_d.value * f;
     if (s < MIN_CELL) {
         s = MIN_CELL;
     }
@@ -82,9 +84,7 @@ void BuildGridInfo(PF_InData* in_data, PF_ParamDef** params, GridInfo& info) {
     info.cosRot = std::cos(theta);
     info.sinRot = std::sin(theta);
 
-    const CellExtent cell =
-        CellExtentOf(f, params[PARAM_CELL_SIZE]->u.fs_d.value, params[PARAM_CELL_SCALE_U]->u.fs_d.value,
-                     params[PARAM_CELL_SCALE_V]->u.fs_d.value);
+    const CellExtent cell = CellExtentOf(f, params);
     info.cellW = cell.width;
     info.cellH = cell.height;
 

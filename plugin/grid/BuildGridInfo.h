@@ -8,12 +8,13 @@
 // A cell's width and height in pixels at the horizontal downsample factor f: the Cell Size
 // times f, raised to the smallest cell, times each Cell Scale in per cent, each again raised to
 // the smallest cell. Values that are not numbers stay so. Smart Pre-Render sizes its margin from
-// the same cell, so that every tile is granted the input its cells cover.
+// the same cell, so that every tile is granted the input its cells cover; of params it reads
+// only those the table marks as read by Smart Pre-Render.
 struct CellExtent {
     double width;
     double height;
 };
-CellExtent CellExtentOf(double f, double cellSize, double scaleU, double scaleV);
+CellExtent CellExtentOf(double f, PF_ParamDef* const params[]);
 
 // Reads the downsample factor and output origin from in_data and the grid, sample, gap and
 // antialiasing parameters from params; writes only the grid fields of info and the buffer's

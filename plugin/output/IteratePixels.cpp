@@ -24,12 +24,10 @@ constexpr auto FuncFor(PixelTag<PF_PixelFloat>) { return MosaicFunc32; }
 
 }  // namespace
 
-// The output's depth picks the iteration suite and the per-pixel function. The handler
-// releases the suite on every way out, a missing suite's 516 included.
-PF_Err IteratePixels(PF_InData* in_data, const GridInfo& info, const PixelTables& tables, PF_LayerDef* src,
-                     PF_LayerDef* dst) {
+// The handler releases the suite on every way out, a missing suite's 516 included.
+PF_Err IteratePixels(PF_InData* in_data, const GridInfo& info, const PixelTables& tables,
+                     PF_PixelFormat format, PF_LayerDef* src, PF_LayerDef* dst) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
-    const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, dst);
     PixelPass pass = PixelPassOf(info, tables);
     void* refcon = &pass;
     return WithPixelType(format, [&](auto pixel) {

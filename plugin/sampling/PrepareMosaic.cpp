@@ -24,9 +24,9 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
 
 }  // namespace
 
-void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table,
-                   LatticeAxes& axes, Shortcuts shortcuts, BandFollowUp followUp) {
-    const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
+void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, PF_PixelFormat format,
+                   std::vector<MosaicColor>& table, LatticeAxes& axes, Shortcuts shortcuts,
+                   BandFollowUp followUp) {
     axes = LatticeAxes{};
     MosaicJob job{};
     if (!MosaicLayout(info, output->width, output->height, table, job)) {

@@ -9,6 +9,7 @@
 #include "sampling/MosaicColor.h"
 #include "sampling/PrepareMosaic.h"
 #include "shell/Clamp32.h"
+#include "suites/WorldFormat.h"
 
 namespace {
 
@@ -40,9 +41,12 @@ void PlaceFrame(GridInfo& grid, const FramePlacement& place) {
 PF_Err DrawFrame(PF_InData* in_data, GridInfo& grid, const FramePlacement& place, PF_LayerDef* output,
                  PF_LayerDef* iterated) {
     PlaceFrame(grid, place);
+    // The output's depth, asked of the host once for both passes.
+    const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
     std::vector<MosaicColor> table;
     LatticeAxes axes;
     PixelTables pixelTables;
-    PrepareMosaic(in_data, grid, output, table, axes, Shortcuts::On, PixelTablesFollowUp(pixelTables));
-    return IteratePixels(in_data, grid, pixelTables, iterated, output);
+    PrepareMosaic(in_data, grid, output, format, table, axes, Shortcuts::On,
+                  PixelTablesFollowUp(pixelTables));
+    return IteratePixels(in_data, grid, pixelTables, format, iterated, output);
 }

@@ -20,7 +20,8 @@ struct FramePlacement {
 };
 
 // Places the frame on grid, built by BuildGridInfo for the frame, then fills the tile colour
-// table and shades every pixel of output, the host iterating over iterated. Returns the pixel
-// iteration's result; a failure below is thrown as the host's error.
+// table and shades every pixel of output, the host iterating over iterated; the output's depth
+// is asked of the host once, for both. Returns the pixel iteration's result; a failure below
+// is thrown as the host's error.
 PF_Err DrawFrame(PF_InData* in_data, GridInfo& grid, const FramePlacement& place, PF_LayerDef* output,
                  PF_LayerDef* iterated);

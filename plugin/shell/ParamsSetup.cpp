@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "params/ParamTable.h"
 #include "shell/Commands.h"
-#include "shell/ParamTable.h"
 
 namespace {
 

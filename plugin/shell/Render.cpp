@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "grid/BuildGridInfo.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 #include "shell/Commands.h"
 #include "shell/DrawFrame.h"
 

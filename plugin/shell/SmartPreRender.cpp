@@ -8,9 +8,10 @@
 #include <new>
 
 #include "grid/BuildGridInfo.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 #include "shell/Commands.h"
 #include "shell/LayerSize.h"
+#include "shell/ParamCheckouts.h"
 
 namespace {
 
@@ -48,26 +49,15 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     PF_RenderRequest request = asked;
     request.rect = out.result_rect;
 
-    const A_long step = CheckoutTimeStep(in_data);
-    const PF_ParamIndex sizes[3] = {PARAM_CELL_SIZE, PARAM_CELL_SCALE_U, PARAM_CELL_SCALE_V};
-    PF_ParamDef defs[3];
-    PF_Err errs[3];
-    for (int i = 0; i < 3; ++i) {
-        std::memset(&defs[i], 0, sizeof defs[i]);
-        errs[i] = in_data->inter.checkout_param(in_data->effect_ref, sizes[i], in_data->current_time, step,
-                                                in_data->time_scale, &defs[i]);
-    }
+    // The cell as the grid will have it, held to its least size, so that a tile is granted all
+    // the input its cells cover.
+    ParamCheckouts sizes(in_data, READ_BY_PRE_RENDER);
     double margin = 1e9;
-    if (errs[0] == PF_Err_NONE && errs[1] == PF_Err_NONE && errs[2] == PF_Err_NONE) {
-        // The cell as the grid will have it, held to its least size, so that a tile is granted
-        // all the input its cells cover.
-        const CellExtent cell = CellExtentOf(DownsampleFactor(in_data), defs[0].u.fs_d.value,
-                                             defs[1].u.fs_d.value, defs[2].u.fs_d.value);
+    if (sizes.FirstError(READ_BY_PRE_RENDER) == PF_Err_NONE) {
+        const CellExtent cell = CellExtentOf(DownsampleFactor(in_data), sizes.params);
         margin = SampleReach(cell.width, cell.height);
     }
-    for (int i = 0; i < 3; ++i) {
-        if (errs[i] == PF_Err_NONE) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);
-    }
+    sizes.CheckIn();
 
     const A_long grow = WholeMargin(margin);
     request.rect.left = Grow(request.rect.left, -grow, 0, INT32_MAX);
@@ -75,6 +65,7 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     request.rect.right = Grow(request.rect.right, grow, INT32_MIN, layer.width);
     request.rect.bottom = Grow(request.rect.bottom, grow, INT32_MIN, layer.height);
 
+    const A_long step = CheckoutTimeStep(in_data);
     PF_CheckoutResult result;
     std::memset(&result, 0, sizeof result);
     const PF_Err checkout =

@@ -6,10 +6,11 @@
 #include <new>
 
 #include "grid/BuildGridInfo.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 #include "shell/Commands.h"
 #include "shell/DrawFrame.h"
 #include "shell/LayerSize.h"
+#include "shell/ParamCheckouts.h"
 
 namespace {
 
@@ -30,46 +31,6 @@ struct InputCheckout {
     InputCheckout& operator=(const InputCheckout&) = delete;
 };
 
-// Parameters 1 to 16 at the frame's time; entry 0 stays null and so does every one whose
-// checkout failed.
-struct ParamCheckouts {
-    PF_InData* in_data;
-    PF_ParamDef defs[PARAM_COUNT] = {};
-    PF_ParamDef* params[PARAM_COUNT] = {};
-    PF_Err errors[PARAM_COUNT] = {};
-
-    explicit ParamCheckouts(PF_InData* in) : in_data(in) {
-        const A_long step = CheckoutTimeStep(in_data);
-        for (PF_ParamIndex i = 1; i < PARAM_COUNT; ++i) {
-            errors[i] = in_data->inter.checkout_param(in_data->effect_ref, i, in_data->current_time, step,
-                                                      in_data->time_scale, &defs[i]);
-            if (errors[i] == PF_Err_NONE) params[i] = &defs[i];
-        }
-    }
-    ~ParamCheckouts() { CheckIn(); }
-    ParamCheckouts(const ParamCheckouts&) = delete;
-    ParamCheckouts& operator=(const ParamCheckouts&) = delete;
-
-    void CheckIn() {
-        for (PF_ParamIndex i = 1; i < PARAM_COUNT; ++i) {
-            if (params[i] != nullptr) in_data->inter.checkin_param(in_data->effect_ref, params[i]);
-            params[i] = nullptr;
-        }
-    }
-
-    // The error of the first parameter the grid needs that could not be had, else 0.
-    PF_Err GridError() const {
-        const PF_ParamIndex needed[] = {PARAM_GRID_GEOMETRY, PARAM_GRID_CENTER, PARAM_GRID_ANCHOR,
-                                        PARAM_GRID_ROTATION, PARAM_CELL_SIZE,   PARAM_CELL_SCALE_U,
-                                        PARAM_CELL_SCALE_V,  PARAM_SAMPLE,      PARAM_GAP_WIDTH,
-                                        PARAM_ANTIALIASING};
-        for (PF_ParamIndex i : needed) {
-            if (errors[i] != PF_Err_NONE) return errors[i];
-        }
-        return PF_Err_NONE;
-    }
-};
-
 }  // namespace
 
 PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
@@ -88,7 +49,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
 
     ParamCheckouts checked(in_data);
     // The grid is never built from a missing definition: the checkout's error goes back.
-    const PF_Err missing = checked.GridError();
+    const PF_Err missing = checked.FirstError(READ_BY_GRID);
     if (missing != PF_Err_NONE) return missing;
     grid.reset(new (std::nothrow) GridInfo());
     if (grid) BuildGridInfo(in_data, checked.params, *grid);

@@ -2,7 +2,7 @@
 // tiles: each must give the whole-frame SmartFX picture.
 #include "render_fixture.h"
 
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 
 namespace {
 

@@ -124,9 +124,11 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     PixelTables tables;
     zm::CommandScope command(host);
     // Without the shortcuts the band pass fills no arrays for the pixel pass either.
-    PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, axes, shortcuts,
+    PrepareMosaic(command.in_data(), grid, r.output->def(), r.output->format(), r.table, axes, shortcuts,
                   shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables) : BandFollowUp{});
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
+    EXPECT_EQ(
+        IteratePixels(command.in_data(), grid, tables, r.output->format(), r.output->def(), r.output->def()),
+        PF_Err_NONE);
     const PixelPass pass = PixelPassOf(grid, tables);
     r.finished = pass.finished8 != nullptr || pass.finished16 != nullptr || pass.finished32 != nullptr;
     r.squareAxes = pass.squareColumns != nullptr;
@@ -220,9 +222,10 @@ TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
     auto draw = [&](GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table, zm::World& out) {
         zm::CommandScope command(host);
         LatticeAxes axes;
-        PrepareMosaic(command.in_data(), grid, out.def(), table, axes, Shortcuts::On,
+        PrepareMosaic(command.in_data(), grid, out.def(), out.format(), table, axes, Shortcuts::On,
                       PixelTablesFollowUp(tables));
-        EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out.def(), out.def()), PF_Err_NONE);
+        EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out.format(), out.def(), out.def()),
+                  PF_Err_NONE);
     };
 
     GridInfo reused = BuildGrid(params);

@@ -9,7 +9,7 @@
 #include "grid/BuildGridInfo.h"
 #include "grid/GridInfo.h"
 #include "grid/PopupValues.h"
-#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 
 // The parameter values and frame settings that BuildGridInfo reads, in plain units.
 struct GridParams {

@@ -81,7 +81,8 @@ std::unique_ptr<zm::World> RenderOutput(zm::Host& host, GridInfo& grid,
     auto out = std::make_unique<zm::World>(W, H, format);
     out->Fill(std::byte{0x7f});
     zm::CommandScope command(host);
-    EXPECT_EQ(IteratePixels(command.in_data(), grid, PixelTables{}, out->def(), out->def()), PF_Err_NONE);
+    EXPECT_EQ(IteratePixels(command.in_data(), grid, PixelTables{}, out->format(), out->def(), out->def()),
+              PF_Err_NONE);
     EXPECT_TRUE(command.Leftovers().empty());
     EXPECT_TRUE(out->PaddingIntact());
     return out;

@@ -12,6 +12,7 @@
 #include "emulator/World.h"
 #include "grid_fixtures.h"
 #include "output/IteratePixels.h"
+#include "shell/DrawFrame.h"
 
 namespace {
 
@@ -73,15 +74,15 @@ TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel) {
         SCOPED_TRACE(d.suite);
         Frame frame(d.format);
         zm::CommandScope command(host_);
-        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),
-                                frame.output.def()),
+        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.output.format(),
+                                frame.source.def(), frame.output.def()),
                   PF_Err_NONE);
         EXPECT_EQ(frame.UntouchedPixels(), 0);
         EXPECT_TRUE(frame.output.PaddingIntact());
         for (const char* suite : kIterateSuites) {
             EXPECT_EQ(command.context().suites.acquires(suite), suite == d.suite ? 1 : 0) << suite;
         }
-        EXPECT_EQ(command.context().suites.acquires(kPFWorldSuite), 1);
+        EXPECT_EQ(command.context().suites.acquires(kPFWorldSuite), 0) << "the depth is the caller's";
         EXPECT_TRUE(command.Leftovers().empty());
     }
 }
@@ -94,8 +95,8 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
         zm::CommandScope command(host_);
         PF_Err thrown = PF_Err_NONE;
         try {
-            IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),
-                          frame.output.def());
+            IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.output.format(),
+                          frame.source.def(), frame.output.def());
         } catch (PF_Err err) {
             thrown = err;
         }
@@ -105,17 +106,24 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
     }
 }
 
-// The world's depth cannot be asked, so the output is taken as 8 bits even though it is float.
-TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits) {
-    host_.faults.missingSuites = {kPFWorldSuite};
-    Frame frame(PF_PixelFormat_ARGB128);
-    zm::CommandScope command(host_);
-    EXPECT_EQ(
-        IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(), frame.output.def()),
-        PF_Err_NONE);
-    EXPECT_EQ(command.context().suites.acquires(kPFIterate8Suite), 1);
-    EXPECT_EQ(command.context().suites.acquires(kPFIterateFloatSuite), 0);
-    EXPECT_TRUE(command.Leftovers().empty());
+// A whole frame asks the host for the output's depth once, for both passes, and takes the
+// output as 8 bits, though it is float, where the world suite is missing.
+TEST_F(IteratePixelsHost, DrawFrameAsksTheDepthOnce) {
+    for (const bool worldSuite : {true, false}) {
+        SCOPED_TRACE(worldSuite ? "world suite" : "no world suite");
+        host_.faults.missingSuites.clear();
+        if (!worldSuite) host_.faults.missingSuites = {kPFWorldSuite};
+        Frame frame(PF_PixelFormat_ARGB128);
+        zm::CommandScope command(host_);
+        const FramePlacement place{0, 0, 0, 0, W, H, frame.source.def(), PF_LRect{0, 0, W, H}};
+        EXPECT_EQ(DrawFrame(command.in_data(), frame.grid, place, frame.output.def(), frame.output.def()),
+                  PF_Err_NONE);
+        EXPECT_EQ(command.context().suites.acquires(kPFWorldSuite), worldSuite ? 1 : 0);
+        EXPECT_EQ(command.context().suites.acquires(kPFIterateFloatSuite), worldSuite ? 1 : 0);
+        EXPECT_EQ(command.context().suites.acquires(kPFIterate8Suite), worldSuite ? 1 : 2)
+            << "the bands always, the pixels where the depth is taken as 8 bits";
+        EXPECT_TRUE(command.Leftovers().empty());
+    }
 }
 
 TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
@@ -124,8 +132,8 @@ TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
         host_.faults.interruptAfterRows = 3;
         Frame frame(d.format);
         zm::CommandScope command(host_);
-        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),
-                                frame.output.def()),
+        EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.output.format(),
+                                frame.source.def(), frame.output.def()),
                   PF_Interrupt_CANCEL);
         EXPECT_GE(frame.UntouchedPixels(), W * (H - 3));
         EXPECT_TRUE(command.Leftovers().empty());

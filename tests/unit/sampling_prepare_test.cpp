@@ -44,7 +44,7 @@ protected:
     // PrepareMosaic run as one command; checks that it gave back every suite it took.
     void Prepare(GridInfo& grid, zm::World& output, std::vector<MosaicColor>& table) {
         zm::CommandScope command(host);
-        PrepareMosaic(command.in_data(), grid, output.def(), table, axes);
+        PrepareMosaic(command.in_data(), grid, output.def(), output.format(), table, axes);
         for (const std::string& line : command.Leftovers()) ADD_FAILURE() << "left over: " << line;
         iterateAcquires = command.context().suites.acquires(kPFIterate8Suite);
     }
@@ -110,26 +110,14 @@ TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing) {
     std::vector<MosaicColor> table;
     zm::CommandScope command(host);
     try {
-        PrepareMosaic(command.in_data(), grid, output.def(), table, axes);
+        PrepareMosaic(command.in_data(), grid, output.def(), output.format(), table, axes);
         ADD_FAILURE() << "no exception";
     } catch (PF_Err err) {
         EXPECT_EQ(err, PF_Err_BAD_CALLBACK_PARAM);
     }
     EXPECT_EQ(grid.cells, nullptr);
-    EXPECT_EQ(command.context().suites.acquires(kPFWorldSuite), 1);
+    EXPECT_EQ(command.context().suites.acquires(kPFWorldSuite), 0) << "the depth is the caller's";
     EXPECT_TRUE(command.Leftovers().empty());
-}
-
-// Without the world suite the format cannot be asked: a float output is sampled as 8-bit.
-TEST_F(PrepareMosaicTest, MissingWorldSuiteSamplesAsEightBit) {
-    host.faults.missingSuites.insert(kPFWorldSuite);
-    zm::World source(80, 75, PF_PixelFormat_ARGB32);
-    zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB128);
-    GridInfo grid = Frame(source, SAMPLE_AVERAGE);
-    std::vector<MosaicColor> table;
-    Prepare(grid, output, table);
-    EXPECT_EQ(grid.cells, table.data());
-    ExpectSameAsSerial<PF_Pixel>(grid, table);
 }
 
 TEST_F(PrepareMosaicTest, RefusedFramePassesThroughWithoutIterating) {
