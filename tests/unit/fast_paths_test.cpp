@@ -13,6 +13,7 @@
 
 #include "emulator/CommandScope.h"
 #include "emulator/Host.h"
+#include "emulator/PixelFormat.h"
 #include "emulator/World.h"
 #include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
@@ -177,11 +178,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
-        switch (s.format) {
-            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
-            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
-            default: FillRandom<PF_Pixel>(layer, rng); break;
-        }
+        zm::WithPixel(s.format, [&]<class Pixel>(Pixel) { FillRandom<Pixel>(layer, rng); });
         const Rendered fast = Render(host, s, layer, Shortcuts::On);
         const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         ASSERT_EQ(fast.table.size(), plain.table.size());

@@ -26,7 +26,7 @@ struct Frame {
 // count), runs the bands in reverse and compares with the brute force.
 template <class Pixel>
 void ExpectBruteForce(GridInfo grid, const Frame& f, int32_t bandCount, std::mt19937& rng) {
-    zm::World source(f.sourceW, f.sourceH, FormatOf<Pixel>());
+    zm::World source(f.sourceW, f.sourceH, zm::PixelTraits<Pixel>::format);
     FillRandom<Pixel>(source, rng);
     AttachSource(grid, source, f.sourceX, f.sourceY);
     std::vector<MosaicColor> table;

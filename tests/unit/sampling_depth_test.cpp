@@ -15,7 +15,7 @@ namespace {
 // A 10 x 10 tile wholly inside a uniform source, at every depth and by both samplings.
 template <class Pixel>
 MosaicColor InnerTile(const Pixel& fill, int32_t sampleMode) {
-    zm::World source(100, 50, FormatOf<Pixel>());
+    zm::World source(100, 50, zm::PixelTraits<Pixel>::format);
     for (A_long y = 0; y < 50; ++y) {
         for (A_long x = 0; x < 100; ++x) source.At<Pixel>(x, y) = fill;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "emulator/PixelFormat.h"
 #include "emulator/World.h"
 #include "grid/CellAddress.h"
 #include "grid/GridInfo.h"
@@ -16,21 +17,6 @@
 #include "sampling/MosaicColor.h"
 #include "sampling/MosaicJob.h"
 #include "sampling/MosaicLayout.h"
-
-template <class Pixel>
-constexpr PF_PixelFormat FormatOf();
-template <>
-constexpr PF_PixelFormat FormatOf<PF_Pixel>() {
-    return PF_PixelFormat_ARGB32;
-}
-template <>
-constexpr PF_PixelFormat FormatOf<PF_Pixel16>() {
-    return PF_PixelFormat_ARGB64;
-}
-template <>
-constexpr PF_PixelFormat FormatOf<PF_PixelFloat>() {
-    return PF_PixelFormat_ARGB128;
-}
 
 // Places world as the source with its pixel (0, 0) at (x, y) of the output buffer; the layer
 // covers the whole world unless changed afterwards.

@@ -12,11 +12,13 @@
 #include "AE_EffectSuites.h"
 #include "emulator/CommandScope.h"
 #include "emulator/Host.h"
+#include "emulator/PixelFormat.h"
 #include "emulator/Suites.h"
 #include "emulator/World.h"
 #include "grid/PopupValues.h"
 #include "sampling/MosaicBand.h"
 #include "sampling/PrepareMosaic.h"
+#include "suites/WorldFormat.h"
 #include "unit/grid_fixtures.h"
 #include "unit/sampling_fixtures.h"
 
@@ -30,11 +32,7 @@ protected:
     // A rotated Hex grid over a random source of the given format, offset from the output.
     GridInfo Frame(zm::World& source, int32_t sampleMode) {
         std::mt19937 rng(99);
-        switch (source.format()) {
-            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(source, rng); break;
-            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(source, rng); break;
-            default: FillRandom<PF_Pixel>(source, rng); break;
-        }
+        zm::WithPixel(source.format(), [&]<class Pixel>(Pixel) { FillRandom<Pixel>(source, rng); });
         GridInfo grid = MakeGrid(GEOMETRY_HEX, 33.0, 5.0, 6.5, 11.0, -4.0);
         grid.sampleMode = sampleMode;
         AttachSource(grid, source, -6, 3);
@@ -72,11 +70,8 @@ TEST_F(PrepareMosaicTest, SamplesAtTheOutputsDepthOnTheHostsThreads) {
             ASSERT_FALSE(table.empty());
             EXPECT_EQ(grid.cells, table.data());
             EXPECT_EQ(iterateAcquires, 1);
-            switch (format) {
-                case PF_PixelFormat_ARGB64: ExpectSameAsSerial<PF_Pixel16>(grid, table); break;
-                case PF_PixelFormat_ARGB128: ExpectSameAsSerial<PF_PixelFloat>(grid, table); break;
-                default: ExpectSameAsSerial<PF_Pixel>(grid, table); break;
-            }
+            WithPixelType(
+                format, [&](auto pixel) { ExpectSameAsSerial<typename decltype(pixel)::type>(grid, table); });
         }
     }
 }
