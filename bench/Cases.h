@@ -7,19 +7,27 @@
 
 #include "AE_EffectSuites.h"
 #include "emulator/PixelFormat.h"
+#include "params/ParamChoices.h"
+#include "tests/e2e/render_look.h"
 
 namespace zm::bench {
 
+#define ZM_BENCH_CHOICE_NAME(id, value, name) name,
+inline const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_BENCH_CHOICE_NAME)};
+#undef ZM_BENCH_CHOICE_NAME
+
+// The look of the base case: tiles of 16 pixels, the rest at the look's defaults.
+inline rt::Look BaseLook() {
+    rt::Look look;
+    look.cellSize = 16;
+    return look;
+}
+
 struct Case {
-    int geometry = 1;  // 1 Square, 2 Diamond, 3 Triangle, 4 Hex
+    rt::Look look = BaseLook();  // every parameter but Grid Center, which CaseLook places
     int width = 1920;
     int height = 1080;
-    int bits = 8;    // 8, 16 or 32 (float)
-    int sample = 1;  // 1 Average, 2 Center
-    bool antialias = true;
-    double gap = 0;       // Gap Width in pixels
-    double cell = 16;     // Cell Size in pixels
-    double rotation = 0;  // degrees
+    int bits = 8;  // 8, 16 or 32 (float)
     // The grid centred half a pixel right of and below the layer's centre, so that the grid's
     // vertex lies on a pixel's centre rather than between pixels: with it every geometry has
     // pixels on its tiles' edges, as a grid placed anywhere does; without it Square has none.
@@ -27,13 +35,12 @@ struct Case {
     int threads = 0;  // the host's threads; 0 is one per core
 };
 
-// Grid Center of a case, in layer pixels.
-inline double CenterX(const Case& c) { return c.width / 2.0 + (c.halfPixel ? 0.5 : 0.0); }
-inline double CenterY(const Case& c) { return c.height / 2.0 + (c.halfPixel ? 0.5 : 0.0); }
-
-inline const char* GeometryName(int geometry) {
-    static const char* const kNames[] = {"Square", "Diamond", "Triangle", "Hex"};
-    return kNames[geometry - 1];
+// The look a case renders with: Grid Center at the layer's centre, or half a pixel past it.
+inline rt::Look CaseLook(const Case& c) {
+    rt::Look look = c.look;
+    look.centerX = c.width / 2.0 + (c.halfPixel ? 0.5 : 0.0);
+    look.centerY = c.height / 2.0 + (c.halfPixel ? 0.5 : 0.0);
+    return look;
 }
 
 inline PF_PixelFormat FormatOf(const Case& c) { return FormatOfBits(c.bits); }
@@ -54,10 +61,9 @@ inline std::string Number(double value) {
 // For instance Hex/1080p/8bit/Average/aa1/gap1/cell40/rot0/threads:all, and with the centre
 // on a half pixel Hex/1080p/8bit/Average/aa1/gap0/cell16/rot30/half/threads:all.
 inline std::string CaseName(const Case& c) {
-    return std::string(GeometryName(c.geometry)) + "/" + SizeName(c) + "/" + std::to_string(c.bits) + "bit/" +
-           (c.sample == 2 ? "Center" : "Average") + "/aa" + (c.antialias ? "1" : "0") + "/gap" +
-           Number(c.gap) + "/cell" + Number(c.cell) + "/rot" + Number(c.rotation) +
-           (c.halfPixel ? "/half" : "") +
+    return std::string(c.look.geometry) + "/" + SizeName(c) + "/" + std::to_string(c.bits) + "bit/" +
+           c.look.sample + "/aa" + (c.look.antialias ? "1" : "0") + "/gap" + Number(c.look.gap) + "/cell" +
+           Number(c.look.cellSize) + "/rot" + Number(c.look.rotation) + (c.halfPixel ? "/half" : "") +
            "/threads:" + (c.threads == 0 ? std::string("all") : std::to_string(c.threads));
 }
 
@@ -67,9 +73,9 @@ inline std::string CaseName(const Case& c) {
 // against the peers.
 inline std::vector<Case> DefaultCases() {
     std::vector<Case> cases;
-    for (int geometry = 1; geometry <= 4; ++geometry) {
+    for (const char* geometry : kGeometries) {
         Case base;
-        base.geometry = geometry;
+        base.look.geometry = geometry;
         cases.push_back(base);
         auto vary = [&](auto change) {
             Case c = base;
@@ -79,22 +85,22 @@ inline std::vector<Case> DefaultCases() {
         vary([](Case& c) { c.width = 3840, c.height = 2160; });
         vary([](Case& c) { c.bits = 16; });
         vary([](Case& c) { c.bits = 32; });
-        vary([](Case& c) { c.sample = 2; });
-        vary([](Case& c) { c.antialias = false; });
-        vary([](Case& c) { c.gap = 1; });
-        vary([](Case& c) { c.cell = 40; });
-        vary([](Case& c) { c.cell = 100; });
-        vary([](Case& c) { c.rotation = 30; });
+        vary([](Case& c) { c.look.sample = "Center"; });
+        vary([](Case& c) { c.look.antialias = false; });
+        vary([](Case& c) { c.look.gap = 1; });
+        vary([](Case& c) { c.look.cellSize = 40; });
+        vary([](Case& c) { c.look.cellSize = 100; });
+        vary([](Case& c) { c.look.rotation = 30; });
         vary([](Case& c) { c.threads = 1; });
         vary([](Case& c) { c.threads = 8; });
         vary([](Case& c) { c.halfPixel = true; });
-        vary([](Case& c) { c.halfPixel = true, c.rotation = 30; });
+        vary([](Case& c) { c.halfPixel = true, c.look.rotation = 30; });
         vary([](Case& c) { c.halfPixel = true, c.threads = 1; });
     }
     Case hex40;
-    hex40.geometry = 4;
-    hex40.cell = 40;
-    hex40.gap = 1;
+    hex40.look.geometry = "Hex";
+    hex40.look.cellSize = 40;
+    hex40.look.gap = 1;
     cases.push_back(hex40);
     return cases;
 }
@@ -102,10 +108,10 @@ inline std::vector<Case> DefaultCases() {
 // Every combination of the settings the matrix varies: hours of running.
 inline std::vector<Case> FullMatrix() {
     std::vector<Case> cases;
-    for (int geometry = 1; geometry <= 4; ++geometry)
+    for (const char* geometry : kGeometries)
         for (int size = 0; size < 2; ++size)
             for (int bits : {8, 16, 32})
-                for (int sample : {1, 2})
+                for (const char* sample : {"Average", "Center"})
                     for (bool antialias : {true, false})
                         for (double gap : {0.0, 1.0})
                             for (double cell : {16.0, 40.0, 100.0})
@@ -113,15 +119,15 @@ inline std::vector<Case> FullMatrix() {
                                     for (bool half : {false, true})
                                         for (int threads : {0, 1}) {
                                             Case c;
-                                            c.geometry = geometry;
+                                            c.look.geometry = geometry;
                                             c.width = size == 0 ? 1920 : 3840;
                                             c.height = size == 0 ? 1080 : 2160;
                                             c.bits = bits;
-                                            c.sample = sample;
-                                            c.antialias = antialias;
-                                            c.gap = gap;
-                                            c.cell = cell;
-                                            c.rotation = rotation;
+                                            c.look.sample = sample;
+                                            c.look.antialias = antialias;
+                                            c.look.gap = gap;
+                                            c.look.cellSize = cell;
+                                            c.look.rotation = rotation;
                                             c.halfPixel = half;
                                             c.threads = threads;
                                             cases.push_back(c);

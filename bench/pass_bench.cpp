@@ -10,7 +10,7 @@
 //   pass_bench --full_matrix                       every combination (hours)
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,17 +20,16 @@
 #include "bench/RunCases.h"
 #include "emulator/CommandScope.h"
 #include "emulator/Host.h"
+#include "emulator/ParamValues.h"
 #include "emulator/Suites.h"
 #include "grid/BuildGridInfo.h"
-#include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
 #include "output/PixelTables.h"
 #include "params/ParamTable.h"
 #include "sampling/PrepareMosaic.h"
+#include "shell/Commands.h"
 
 namespace {
-
-PF_Fixed Fixed(double value) { return static_cast<PF_Fixed>(std::lround(value * 65536.0)); }
 
 // One frame of a case, set up as Render sets it up before its two passes.
 struct Frame {
@@ -48,21 +47,23 @@ struct Frame {
         info.sourceHeight = info.layerBottom = c.height;
     }
 
+    // The parameters as the host hands them to Render: added by Params Setup, set to the
+    // case's look.
     void BuildGrid(const zm::bench::Case& c) {
+        PF_OutData out{};
+        {
+            zm::CommandScope command(host);
+            if (ParamsSetup(command.in_data(), &out) != PF_Err_NONE)
+                throw std::runtime_error("Params Setup failed");
+        }
+        zm::ParamValues values(host.params().Snapshot(), c.width, c.height);
+        rt::SetLook(values, zm::bench::CaseLook(c));
         PF_ParamDef defs[PARAM_COUNT] = {};
-        defs[PARAM_GRID_GEOMETRY].u.pd.value = c.geometry;
-        defs[PARAM_GRID_CENTER].u.td.x_value = Fixed(zm::bench::CenterX(c));
-        defs[PARAM_GRID_CENTER].u.td.y_value = Fixed(zm::bench::CenterY(c));
-        defs[PARAM_GRID_ANCHOR].u.pd.value = ANCHOR_VERTEX;
-        defs[PARAM_GRID_ROTATION].u.ad.value = Fixed(c.rotation);
-        defs[PARAM_CELL_SIZE].u.fs_d.value = c.cell;
-        defs[PARAM_CELL_SCALE_U].u.fs_d.value = 100.0;
-        defs[PARAM_CELL_SCALE_V].u.fs_d.value = 100.0;
-        defs[PARAM_SAMPLE].u.pd.value = c.sample;
-        defs[PARAM_GAP_WIDTH].u.fs_d.value = c.gap;
-        defs[PARAM_ANTIALIASING].u.bd.value = c.antialias ? 1 : 0;
-        PF_ParamDef* params[PARAM_COUNT];
-        for (int k = 0; k < PARAM_COUNT; ++k) params[k] = &defs[k];
+        PF_ParamDef* params[PARAM_COUNT] = {&defs[0]};
+        for (PF_ParamIndex k = 1; k < PARAM_COUNT; ++k) {
+            defs[k] = values.DefinitionAt(k, 0);
+            params[k] = &defs[k];
+        }
         zm::CommandScope command(host);
         BuildGridInfo(command.in_data(), params, info);
     }
@@ -116,16 +117,16 @@ PF_Err StoreConstant(void*, A_long, A_long, Pixel*, Pixel* out) {
     return PF_Err_NONE;
 }
 
-PF_Err IterateConstant(const zm::bench::Case& c, PF_InData* in_data, PF_LayerDef* world) {
-    const A_long rows = world->height;
-    if (c.bits == 16)
-        return zm::Iterate16Suite()->iterate(in_data, 0, rows, world, nullptr, nullptr,
-                                             StoreConstant<PF_Pixel16>, world);
-    if (c.bits == 32)
-        return zm::IterateFloatSuite()->iterate(in_data, 0, rows, world, nullptr, nullptr,
-                                                StoreConstant<PF_PixelFloat>, world);
-    return zm::Iterate8Suite()->iterate(in_data, 0, rows, world, nullptr, nullptr, StoreConstant<PF_Pixel>,
-                                        world);
+// The emulator's iteration suite of each depth.
+const PF_Iterate8Suite2* IterateSuite(PF_Pixel) { return zm::Iterate8Suite(); }
+const PF_iterate16Suite2* IterateSuite(PF_Pixel16) { return zm::Iterate16Suite(); }
+const PF_iterateFloatSuite1* IterateSuite(PF_PixelFloat) { return zm::IterateFloatSuite(); }
+
+PF_Err IterateConstant(PF_InData* in_data, PF_LayerDef* world, PF_PixelFormat format) {
+    return zm::WithPixel(format, [&]<class Pixel>(Pixel pixel) {
+        return IterateSuite(pixel)->iterate(in_data, 0, world->height, world, nullptr, nullptr,
+                                            StoreConstant<Pixel>, world);
+    });
 }
 
 void BM_Host(benchmark::State& state, zm::bench::Case c) {
@@ -133,7 +134,7 @@ void BM_Host(benchmark::State& state, zm::bench::Case c) {
     zm::World output(c.width, c.height, zm::bench::FormatOf(c));
     zm::CommandScope command(host);
     for (auto _ : state) {
-        const PF_Err err = IterateConstant(c, command.in_data(), output.def());
+        const PF_Err err = IterateConstant(command.in_data(), output.def(), output.format());
         if (err != PF_Err_NONE) {
             state.SkipWithError(("iteration failed with error " + std::to_string(err)).c_str());
             break;

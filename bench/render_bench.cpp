@@ -24,16 +24,6 @@
 
 namespace {
 
-void SetValues(zm::ParamValues& values, const zm::bench::Case& c) {
-    values.Set("Grid Geometry", zm::ParamValue{static_cast<double>(c.geometry)});
-    values.Set("Grid Center", zm::ParamValue{zm::bench::CenterX(c), zm::bench::CenterY(c)});
-    values.Set("Grid Rotation", zm::ParamValue{c.rotation});
-    values.Set("Cell Size", zm::ParamValue{c.cell});
-    values.Set("Sample", zm::ParamValue{static_cast<double>(c.sample)});
-    values.Set("Gap Width", zm::ParamValue{c.gap});
-    values.Set("Antialiasing", zm::ParamValue{c.antialias ? 1.0 : 0.0});
-}
-
 // A host that sends the classic Render for frame 0 of the layer into the same output world
 // every time.
 class RenderCommand {
@@ -70,7 +60,7 @@ private:
 void BM_Render(benchmark::State& state, zm::bench::Case c) {
     auto layer = zm::bench::MakeLayer(c.width, c.height, zm::bench::FormatOf(c));
     zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, c.threads);
-    SetValues(effect.values(), c);
+    rt::SetLook(effect.values(), zm::bench::CaseLook(c));
     RenderCommand command(effect, *layer);
     for (auto _ : state) {
         const zm::CommandOutcome outcome = command.Send();
@@ -86,7 +76,7 @@ void BM_Render(benchmark::State& state, zm::bench::Case c) {
 void BM_Frame(benchmark::State& state, zm::bench::Case c) {
     auto layer = zm::bench::MakeLayer(c.width, c.height, zm::bench::FormatOf(c));
     zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, c.threads);
-    SetValues(effect.values(), c);
+    rt::SetLook(effect.values(), zm::bench::CaseLook(c));
     const zm::RenderOptions options;
     for (auto _ : state) {
         zm::FrameRender render = effect.RenderFrame(*layer, options);

@@ -21,8 +21,10 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "FuzzReader.h"
+#include "emulator/PixelFormat.h"
 #include "emulator/Render.h"
 #include "params/ParamTable.h"
+#include "tests/e2e/render_look.h"
 
 namespace {
 
@@ -78,18 +80,17 @@ struct RawValue {
 
 std::optional<RawValue> ReadRaw(Reader& in, PF_ParamIndex index) {
     RawValue raw;
-    switch (index) {
-        case PARAM_GRID_GEOMETRY:
-        case PARAM_GRID_ANCHOR:
-        case PARAM_SAMPLE:
-        case PARAM_ANTIALIASING:
-        case PARAM_GRID_ROTATION: {
+    const PF_ParamType type = ParamRowOf(index).type;
+    switch (type) {
+        case PF_Param_POPUP:
+        case PF_Param_CHECKBOX:
+        case PF_Param_ANGLE: {
             const uint8_t how = in.U8();
             raw.i = how < 0xC0 ? static_cast<int8_t>(how) : in.S32();
-            if (index == PARAM_GRID_ROTATION && how < 0xC0) raw.i *= 0x2D0000;  // steps of 45 degrees
+            if (type == PF_Param_ANGLE && how < 0xC0) raw.i *= 0x2D0000;  // steps of 45 degrees
             return raw;
         }
-        case PARAM_GRID_CENTER: {
+        case PF_Param_POINT: {
             const uint8_t how = in.U8();
             if (how < 0x80) {
                 raw.i = in.S8() * 0x10000 + in.U8() * 0x100;
@@ -100,10 +101,7 @@ std::optional<RawValue> ReadRaw(Reader& in, PF_ParamIndex index) {
             }
             return raw;
         }
-        case PARAM_CELL_SIZE:
-        case PARAM_CELL_SCALE_U:
-        case PARAM_CELL_SCALE_V:
-        case PARAM_GAP_WIDTH: {
+        case PF_Param_FLOAT_SLIDER: {
             const uint8_t how = in.U8();
             if (how < 0x60) {
                 raw.d = kSpecial[how % std::size(kSpecial)];
@@ -252,9 +250,7 @@ Scene ReadScene(Reader& in) {
                   "%s %dx%d depth %d layout %d%s at %s request %d,%d,%d,%d tiles %dx%d "
                   "buffer %d,%d,%d,%d frame %d raw %04x",
                   s.options.path == zm::RenderPath::Smart ? "smart" : "classic", s.width, s.height,
-                  s.format == PF_PixelFormat_ARGB64    ? 16
-                  : s.format == PF_PixelFormat_ARGB128 ? 32
-                                                       : 8,
+                  zm::WithPixel(s.format, []<class Pixel>(Pixel) { return zm::PixelTraits<Pixel>::bits; }),
                   s.options.layout.extraRowBytes, s.options.layout.bottomUp ? " bottom up" : "",
                   zm::FactorsText(s.options.downsample).c_str(), s.options.request.left,
                   s.options.request.top, s.options.request.right, s.options.request.bottom,
@@ -264,19 +260,29 @@ Scene ReadScene(Reader& in) {
     return s;
 }
 
+#define ZM_FUZZ_CHOICE_NAME(id, value, name) name,
+const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_FUZZ_CHOICE_NAME)};
+const char* const kAnchors[] = {ZM_ANCHOR_CHOICES(ZM_FUZZ_CHOICE_NAME)};
+const char* const kSamples[] = {ZM_SAMPLE_CHOICES(ZM_FUZZ_CHOICE_NAME)};
+#undef ZM_FUZZ_CHOICE_NAME
+
 // The values a user could give, from one byte each: realistic scenes before the raw ones.
-void SetLook(Reader& in, zm::ParamValues& v, A_long width, A_long height) {
-    const uint8_t look = in.U8();
-    v.Set("Grid Geometry", zm::ParamValue{1.0 + (look & 3), 0});
-    v.Set("Grid Anchor", zm::ParamValue{1.0 + (look >> 2 & 1), 0});
-    v.Set("Sample", zm::ParamValue{1.0 + (look >> 3 & 1), 0});
-    v.Set("Antialiasing", zm::ParamValue{static_cast<double>(look >> 4 & 1), 0});
-    v.Set("Cell Size", zm::ParamValue{2.0 + in.U8() % 40 + in.U8() / 256.0, 0});
-    v.Set("Cell Scale U", zm::ParamValue{10.0 + in.U8() * 2, 0});
-    v.Set("Cell Scale V", zm::ParamValue{10.0 + in.U8() * 2, 0});
-    v.Set("Grid Rotation", zm::ParamValue{in.S8() * 1.5, 0});
-    v.Set("Gap Width", zm::ParamValue{(look >> 5) * 0.75, 0});
-    v.Set("Grid Center", zm::ParamValue{in.U8() % (width + 1) + 0.25, in.U8() % (height + 1) + 0.5});
+rt::Look ReadLook(Reader& in, A_long width, A_long height) {
+    rt::Look look;
+    const uint8_t bits = in.U8();
+    look.geometry = kGeometries[bits & 3];
+    look.anchor = kAnchors[bits >> 2 & 1];
+    look.sample = kSamples[bits >> 3 & 1];
+    look.antialias = (bits >> 4 & 1) != 0;
+    const uint8_t cell = in.U8();
+    look.cellSize = 2.0 + cell % 40 + in.U8() / 256.0;
+    look.scaleU = 10.0 + in.U8() * 2;
+    look.scaleV = 10.0 + in.U8() * 2;
+    look.rotation = in.S8() * 1.5;
+    look.gap = (bits >> 5) * 0.75;
+    look.centerX = in.U8() % (width + 1) + 0.25;
+    look.centerY = in.U8() % (height + 1) + 0.5;
+    return look;
 }
 
 template <class Pixel>
@@ -304,28 +310,13 @@ void FillLayer(zm::World& layer, uint8_t seed) {
 
 std::unique_ptr<zm::World> Layer(const Scene& s, uint8_t seed) {
     auto layer = std::make_unique<zm::World>(s.width, s.height, s.format);
-    switch (s.format) {
-        case PF_PixelFormat_ARGB64: FillLayer<PF_Pixel16>(*layer, seed); break;
-        case PF_PixelFormat_ARGB128: FillLayer<PF_PixelFloat>(*layer, seed); break;
-        default: FillLayer<PF_Pixel>(*layer, seed);
-    }
+    zm::WithPixel(s.format, [&]<class Pixel>(Pixel) { FillLayer<Pixel>(*layer, seed); });
     return layer;
 }
 
+// A parameter without which Smart Render must not build the grid.
 bool Needed(PF_ParamIndex index) {
-    switch (index) {
-        case PARAM_GRID_GEOMETRY:
-        case PARAM_GRID_CENTER:
-        case PARAM_GRID_ANCHOR:
-        case PARAM_GRID_ROTATION:
-        case PARAM_CELL_SIZE:
-        case PARAM_CELL_SCALE_U:
-        case PARAM_CELL_SCALE_V:
-        case PARAM_SAMPLE:
-        case PARAM_GAP_WIDTH:
-        case PARAM_ANTIALIASING: return true;
-        default: return false;
-    }
+    return index >= 1 && index < PARAM_COUNT && (ParamRowOf(index).readers & READ_BY_GRID) != 0;
 }
 
 // The codes a command may return for the faults that took effect in it; an empty list means
@@ -403,7 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The last byte chooses the host's threads, so that the fields before it keep their places.
     const int threads = size > 0 ? 1 + data[size - 1] % 4 : 1;
     zm::Effect effect(ModulePath(), s.width, s.height, threads);
-    SetLook(in, effect.values(), s.width, s.height);
+    rt::SetLook(effect.values(), ReadLook(in, s.width, s.height));
     const auto layer = Layer(s, in.U8());
     zm::Host& host = effect.host();
     host.faults = s.faults;

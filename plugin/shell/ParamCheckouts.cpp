@@ -13,8 +13,9 @@ ParamCheckouts::ParamCheckouts(PF_InData* in, unsigned readers) : in_data(in) {
 }
 
 void ParamCheckouts::CheckOut(PF_ParamIndex index) {
-    errors[index] = in_data->inter.checkout_param(in_data->effect_ref, index, in_data->current_time,
-                                                  CheckoutTimeStep(in_data), in_data->time_scale, &defs[index]);
+    errors[index] =
+        in_data->inter.checkout_param(in_data->effect_ref, index, in_data->current_time,
+                                      CheckoutTimeStep(in_data), in_data->time_scale, &defs[index]);
     if (errors[index] == PF_Err_NONE) params[index] = &defs[index];
 }
 

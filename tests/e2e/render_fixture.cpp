@@ -117,19 +117,6 @@ bool AllZero(const zm::World& world) {
     return true;
 }
 
-void SetLook(zm::ParamValues& values, const Look& look) {
-    values.Set("Grid Geometry", look.geometry);
-    values.Set("Grid Rotation", zm::ParamValue{look.rotation});
-    values.Set("Cell Size", zm::ParamValue{look.cellSize});
-    values.Set("Cell Scale U", zm::ParamValue{look.scaleU});
-    values.Set("Cell Scale V", zm::ParamValue{look.scaleV});
-    values.Set("Gap Width", zm::ParamValue{look.gap});
-    values.Set("Sample", look.sample);
-    values.Set("Antialiasing", zm::ParamValue{look.antialias ? 1.0 : 0.0});
-    values.Set("Grid Center", zm::ParamValue{look.centerX, look.centerY});
-    values.Set("Grid Anchor", look.anchor);
-}
-
 std::vector<Look> Looks() {
     std::vector<Look> looks;
     for (const char* geometry : {"Square", "Diamond", "Triangle", "Hex"}) {
@@ -146,12 +133,6 @@ std::vector<Look> Looks() {
         }
     }
     return looks;
-}
-
-std::string Describe(const Look& look) {
-    return std::string(look.geometry) + " " + look.sample + " rotation " + std::to_string(look.rotation) +
-           " cell " + std::to_string(look.cellSize) + " gap " + std::to_string(look.gap) +
-           (look.antialias ? " antialiased" : "");
 }
 
 }  // namespace rt

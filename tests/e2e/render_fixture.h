@@ -9,6 +9,7 @@
 #include <string>
 
 #include "emulator/Render.h"
+#include "render_look.h"
 
 namespace rt {
 
@@ -35,26 +36,7 @@ bool SamePixel(const zm::World& a, A_long ax, A_long ay, const zm::World& b, A_l
 
 bool AllZero(const zm::World& world);
 
-// The parameter values a look sets; the rest keep their defaults.
-struct Look {
-    const char* geometry = "Square";
-    double rotation = 0;
-    double cellSize = 12;
-    double scaleU = 100;
-    double scaleV = 100;
-    double gap = 0;
-    const char* sample = "Average";
-    bool antialias = true;
-    double centerX = 40.3;
-    double centerY = 27.7;
-    const char* anchor = "Vertex";
-};
-
-void SetLook(zm::ParamValues& values, const Look& look);
-
 // Rotation, stretch, gap and an off-pixel centre, for each geometry and sampling mode.
 std::vector<Look> Looks();
-
-std::string Describe(const Look& look);
 
 }  // namespace rt
