@@ -45,8 +45,8 @@ std::vector<uint8_t> Encode(const rt::Scene& scene, unsigned size, const unsigne
     const rt::Look look = rt::LookOf(scene);
     Bytes out;
     const bool classic = scene.path == rt::kClassic;
-    const unsigned depth = static_cast<unsigned>(std::find(std::begin(rt::kFormats), std::end(rt::kFormats), scene.format) -
-                                                 std::begin(rt::kFormats));
+    const unsigned depth = static_cast<unsigned>(
+        std::find(std::begin(rt::kFormats), std::end(rt::kFormats), scene.format) - std::begin(rt::kFormats));
     // The path and the depth, in the order of rt::kFormats; a layer of size x size; the factors; frame 0.
     out.U8((classic ? 1 : 0) | depth << 1);
     out.U8(0), out.U8(size), out.U8(size);
@@ -55,7 +55,7 @@ std::vector<uint8_t> Encode(const rt::Scene& scene, unsigned size, const unsigne
     if (classic) {
         out.U8(0);  // the buffer of the whole output
     } else {
-        out.U8(0);                                  // the whole request
+        out.U8(0);                                        // the whole request
         out.U8(scene.tile != 0 ? 0x80 | 1 << 2 | 1 : 0);  // 2 x 2 tiles
     }
     // Grid Rotation raw, for rotations that are not steps of 1.5 degrees.
@@ -70,7 +70,8 @@ std::vector<uint8_t> Encode(const rt::Scene& scene, unsigned size, const unsigne
     out.U8((static_cast<unsigned>(look.scaleU) - 10) / 2);
     out.U8(std::min(255u, (static_cast<unsigned>(look.scaleV) - 10) / 2));
     out.U8(0);  // the rotation, raw above
-    out.U8(static_cast<unsigned>(look.centerX) % (size + 1)), out.U8(static_cast<unsigned>(look.centerY) % (size + 1));
+    out.U8(static_cast<unsigned>(look.centerX) % (size + 1)),
+        out.U8(static_cast<unsigned>(look.centerY) % (size + 1));
     // The layer's pattern, and the last byte four host threads.
     out.U8(7);
     return out.data;
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "/scene-%02d-%d", i, j);
             const std::vector<uint8_t> bytes = Encode(scene, 32, factors[j]);
             std::ofstream file(argv[1] + std::string(name), std::ios::binary);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
             if (!file) {
                 std::fprintf(stderr, "zm_render_seeds: cannot write %s%s\n", argv[1], name);
                 return 1;

@@ -10,6 +10,7 @@
 #include "cli/commands/Interrupt.h"
 #include "cli/media/FrameBounds.h"
 #include "cli/media/PictureLibrary.h"
+#include "emulator/PixelFormat.h"
 
 namespace zm::cli {
 
@@ -135,9 +136,7 @@ InputMedia::Frame InputMedia::Read(size_t i, int depth) {
     }
     if (!reader_ || reader_->eightBit() != (depth == 8))
         reader_ = std::make_unique<VideoReader>(path_, depth == 8, video_->decoder);
-    const PF_PixelFormat format = depth == 8    ? PF_PixelFormat_ARGB32
-                                  : depth == 16 ? PF_PixelFormat_ARGB64
-                                                : PF_PixelFormat_ARGB128;
+    const PF_PixelFormat format = FormatOfBits(depth);
     Frame read;
     read.like.width = width_;
     read.like.height = height_;
