@@ -169,7 +169,7 @@ void ReadFault(Reader& in, Scene& s) {
         case 0: f.missingSuites.insert(kSuites[p % std::size(kSuites)]); break;
         case 1: f.genericFailAfter = p % 9; break;
         case 2: f.interruptAfterRows = p % 17; break;
-        case 3: f.refuseParamCheckout = p % 18; break;
+        case 3: f.refuseParamCheckout = p % (PARAM_COUNT + 1); break;  // the input and one past the last too
         case 4: f.refuseCheckoutLayer = true; break;
         case 5:
             f.grant = zm::Faults::Grant::Smaller;
@@ -183,7 +183,7 @@ void ReadFault(Reader& in, Scene& s) {
         case 7: f.grant = zm::Faults::Grant::Empty; break;
         case 8: f.layerPixels = p & 1 ? zm::Faults::Handout::Refused : zm::Faults::Handout::Missing; break;
         case 9: f.output = p & 1 ? zm::Faults::Handout::Refused : zm::Faults::Handout::Missing; break;
-        default: s.refuseAddParamAt = 1 + p % 16;
+        default: s.refuseAddParamAt = 1 + p % (PARAM_COUNT - 1);
     }
     s.faulty = true;
 }

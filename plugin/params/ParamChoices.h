@@ -13,9 +13,9 @@
 #define ZM_ANCHOR_CHOICES(X) X(ANCHOR_VERTEX, 1, "Vertex") X(ANCHOR_FACE, 2, "Face")
 #define ZM_SAMPLE_CHOICES(X) X(SAMPLE_AVERAGE, 1, "Average") X(SAMPLE_CENTER, 2, "Center")
 
-// A popup's list as the host takes it, "A|B|C".
+// A popup's list as the host takes it, "A|B|C": each name after a "|", from the first name on.
 #define ZM_CHOICE_TEXT(id, value, name) "|" name
-#define ZM_CHOICES_TEXT(CHOICES) (CHOICES(ZM_CHOICE_TEXT) + 1)
+#define ZM_CHOICES_TEXT(CHOICES) (&CHOICES(ZM_CHOICE_TEXT)[1])
 
 // Whether the values of a list run 1, 2, 3 ... in its order, as the host numbers a popup's choices.
 #define ZM_CHOICE_VALUE_ITEM(id, value, name) value,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "emulator/PixelFormat.h"
 #include "emulator/Render.h"
@@ -17,8 +18,11 @@ std::string Declaring(const std::string& variant) {
     return std::string(ZM_DECLARING_DIR) + "/zm_declaring_" + variant + ".so";
 }
 
+// The steps of a channel from 0 to full; float channels have none.
 double StepsOf(PF_PixelFormat format) {
-    return format == PF_PixelFormat_ARGB64 ? 32768.0 : format == PF_PixelFormat_ARGB128 ? 0.0 : 255.0;
+    return zm::WithPixel(format, []<class Pixel>(Pixel) {
+        return std::is_floating_point_v<decltype(Pixel::alpha)> ? 0.0 : zm::PixelTraits<Pixel>::maxChannel;
+    });
 }
 
 struct GateCase {
