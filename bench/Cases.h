@@ -12,9 +12,7 @@
 
 namespace zm::bench {
 
-#define ZM_BENCH_CHOICE_NAME(id, value, name) name,
-inline const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_BENCH_CHOICE_NAME)};
-#undef ZM_BENCH_CHOICE_NAME
+inline const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_CHOICE_NAME)};
 
 // The look of the base case: tiles of 16 pixels, the rest at the look's defaults.
 inline rt::Look BaseLook() {

@@ -260,11 +260,9 @@ Scene ReadScene(Reader& in) {
     return s;
 }
 
-#define ZM_FUZZ_CHOICE_NAME(id, value, name) name,
-const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_FUZZ_CHOICE_NAME)};
-const char* const kAnchors[] = {ZM_ANCHOR_CHOICES(ZM_FUZZ_CHOICE_NAME)};
-const char* const kSamples[] = {ZM_SAMPLE_CHOICES(ZM_FUZZ_CHOICE_NAME)};
-#undef ZM_FUZZ_CHOICE_NAME
+const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_CHOICE_NAME)};
+const char* const kAnchors[] = {ZM_ANCHOR_CHOICES(ZM_CHOICE_NAME)};
+const char* const kSamples[] = {ZM_SAMPLE_CHOICES(ZM_CHOICE_NAME)};
 
 // The values a user could give, from one byte each: realistic scenes before the raw ones.
 rt::Look ReadLook(Reader& in, A_long width, A_long height) {

@@ -20,9 +20,8 @@
 
 namespace {
 
-#define ZM_SEED_CHOICE_NAME(id, value, name) name,
-const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_SEED_CHOICE_NAME)};
-#undef ZM_SEED_CHOICE_NAME
+const char* const kGeometries[] = {ZM_GEOMETRY_CHOICES(ZM_CHOICE_NAME)};
+const char* const kSamples[] = {ZM_SAMPLE_CHOICES(ZM_CHOICE_NAME)};
 
 struct Bytes {
     std::vector<uint8_t> data;
@@ -34,8 +33,10 @@ struct Bytes {
 // A downsample factor num/den as ReadFactor reads it.
 unsigned Factor(unsigned num, unsigned den) { return (den - 1) | (num - 1) << 3; }
 
-unsigned Index(const char* name, const char* const* names, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) {
+// The place of a choice's name in its list.
+template <size_t N>
+unsigned Index(const char* name, const char* const (&names)[N]) {
+    for (unsigned i = 0; i < N; ++i) {
         if (std::strcmp(names[i], name) == 0) return i;
     }
     return 0;
@@ -63,9 +64,8 @@ std::vector<uint8_t> Encode(const rt::Scene& scene, unsigned size, const unsigne
     out.U8(0xC0), out.S32(static_cast<int32_t>(std::lround(look.rotation * 65536)));
     out.U8(0);  // no faults
     // The look.
-    out.U8(Index(look.geometry, kGeometries, std::size(kGeometries)) |
-           (std::strcmp(look.sample, "Center") == 0 ? 1 : 0) << 3 | (look.antialias ? 1 : 0) << 4 |
-           static_cast<unsigned>(std::lround(look.gap / 0.75)) << 5);
+    out.U8(Index(look.geometry, kGeometries) | Index(look.sample, kSamples) << 3 |
+           (look.antialias ? 1 : 0) << 4 | static_cast<unsigned>(std::lround(look.gap / 0.75)) << 5);
     out.U8(static_cast<unsigned>(look.cellSize) - 2), out.U8(0);
     out.U8((static_cast<unsigned>(look.scaleU) - 10) / 2);
     out.U8(std::min(255u, (static_cast<unsigned>(look.scaleV) - 10) / 2));

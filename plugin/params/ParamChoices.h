@@ -1,10 +1,10 @@
 // The choices of the effect's popups, each declared once, in the order the popup lists them:
 // the name the value is known by in the code, the value the host hands over for it (the
 // choice's place in the list, from 1) and the name the user sees. The parameter table makes
-// the popups' lists from them, the grid the values it compares with.
+// the popups' lists from them, the grid the values it compares with, and the tools their
+// names:
 //
-//   #define NAME(id, value, name) name,
-//   const char* const geometries[] = {ZM_GEOMETRY_CHOICES(NAME)};
+//   const char* const geometries[] = {ZM_GEOMETRY_CHOICES(ZM_CHOICE_NAME)};
 #pragma once
 
 #define ZM_GEOMETRY_CHOICES(X)      \
@@ -12,6 +12,8 @@
     X(GEOMETRY_DIAMOND, 2, "Diamond") X(GEOMETRY_TRIANGLE, 3, "Triangle") X(GEOMETRY_HEX, 4, "Hex")
 #define ZM_ANCHOR_CHOICES(X) X(ANCHOR_VERTEX, 1, "Vertex") X(ANCHOR_FACE, 2, "Face")
 #define ZM_SAMPLE_CHOICES(X) X(SAMPLE_AVERAGE, 1, "Average") X(SAMPLE_CENTER, 2, "Center")
+
+#define ZM_CHOICE_NAME(id, value, name) name,
 
 // A popup's list as the host takes it, "A|B|C": each name after a "|", from the first name on.
 #define ZM_CHOICE_TEXT(id, value, name) "|" name
