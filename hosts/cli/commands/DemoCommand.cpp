@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/commands/Interrupt.h"
 #include "cli/commands/RenderCommand.h"
-#include "cli/media/AtomicOutput.h"
 #include "cli/media/PictureLibrary.h"
+#include "cli/process/AtomicOutput.h"
+#include "cli/process/Interrupt.h"
 
 namespace zm::cli {
 

@@ -15,10 +15,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "cli/commands/Interrupt.h"
 #include "cli/commands/Progress.h"
 #include "cli/media/FrameBounds.h"
 #include "cli/media/Media.h"
+#include "cli/process/Interrupt.h"
 #include "cli/video/FrameRate.h"
 #include "emulator/ValueText.h"
 

@@ -11,10 +11,10 @@
 
 #include "cli/commands/DemoCommand.h"
 #include "cli/commands/InfoCommand.h"
-#include "cli/commands/Interrupt.h"
 #include "cli/commands/RenderCommand.h"
 #include "cli/effect/EffectInfo.h"
 #include "cli/effect/PluginPath.h"
+#include "cli/process/Interrupt.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "cli/commands/Interrupt.h"
 #include "cli/media/FrameBounds.h"
 #include "cli/media/PictureLibrary.h"
+#include "cli/process/Interrupt.h"
 #include "emulator/PixelFormat.h"
 
 namespace zm::cli {

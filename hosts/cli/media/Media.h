@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/media/AtomicOutput.h"
 #include "cli/media/FramePattern.h"
-#include "cli/media/Picture.h"
+#include "cli/pictures/Picture.h"
+#include "cli/process/AtomicOutput.h"
 #include "cli/video/VideoFile.h"
 #include "emulator/Downsample.h"
 #include "emulator/World.h"

@@ -21,9 +21,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "cli/media/CheckedFile.h"
 #include "cli/pictures/PictureWorld.h"
 #include "cli/pictures/WebpContainer.h"
+#include "cli/process/CheckedFile.h"
 #include "emulator/PixelFormat.h"
 
 namespace zm::cli {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/media/Picture.h"
+#include "cli/pictures/Picture.h"
 #include "emulator/World.h"
 
 namespace zm::cli {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/process/Subprocess.h"
 #include "cli/video/FrameRate.h"
 #include "cli/video/NutStream.h"
-#include "cli/video/Subprocess.h"
 #include "cli/video/VideoCodecs.h"
 #include "emulator/World.h"
 

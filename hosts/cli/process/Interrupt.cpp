@@ -1,4 +1,4 @@
-#include "cli/commands/Interrupt.h"
+#include "cli/process/Interrupt.h"
 
 #include <fcntl.h>
 #include <semaphore.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "cli/media/AtomicOutput.h"
-#include "cli/video/Subprocess.h"
+#include "cli/process/AtomicOutput.h"
+#include "cli/process/Subprocess.h"
 
 namespace zm::cli {
 

@@ -35,6 +35,10 @@ struct Picture {
 
 // The host depth (8, 16 or 32) that holds a file's channels without loss: 8-bit files at
 // 8, 16-bit at 16, anything else at 32.
-int NaturalDepth(SampleType sample);
+inline int NaturalDepth(SampleType sample) {
+    if (sample == SampleType::UInt8) return 8;
+    if (sample == SampleType::UInt16) return 16;
+    return 32;
+}
 
 }  // namespace zm::cli

@@ -1,4 +1,4 @@
-#include "cli/media/CheckedFile.h"
+#include "cli/process/CheckedFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

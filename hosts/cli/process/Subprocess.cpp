@@ -1,4 +1,4 @@
-#include "cli/video/Subprocess.h"
+#include "cli/process/Subprocess.h"
 
 #include <fcntl.h>
 #include <limits.h>

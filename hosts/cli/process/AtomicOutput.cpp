@@ -1,4 +1,4 @@
-#include "cli/media/AtomicOutput.h"
+#include "cli/process/AtomicOutput.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "cli/media/CheckedFile.h"
+#include "cli/process/CheckedFile.h"
 
 namespace zm::cli {
 
