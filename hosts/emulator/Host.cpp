@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "emulator/CallbackGuard.h"
 #include "emulator/Command.h"
@@ -57,8 +58,11 @@ PF_Err GetAudioData(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFi
 
 }  // namespace
 
-Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, threads) {
-    module_.emplace(modulePath);
+Host::Host(const std::string& modulePath, int threads)
+    : Host(std::make_shared<const Module>(modulePath), threads) {}
+
+Host::Host(std::shared_ptr<const Module> module, int threads) : Host(NoModule{}, threads) {
+    module_ = std::move(module);
 }
 
 Host::Host(NoModule, int threads) : threads_(threads) {
@@ -118,21 +122,6 @@ CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_
     outcome.leftovers = command.Leftovers();
     outcome.fired = command.FiredFaults();
     return outcome;
-}
-
-void Host::Apply() {
-    PF_OutData out{};
-    CommandOutcome global = Send(PF_Cmd_GLOBAL_SETUP, out);
-    if (global.err != PF_Err_NONE) {
-        throw std::runtime_error("Global Setup failed with error " + std::to_string(global.err));
-    }
-    declared_ = {out.out_flags, out.out_flags2};
-    CommandOutcome setup = Send(PF_Cmd_PARAMS_SETUP, out);
-    if (setup.err != PF_Err_NONE || !setup.leftovers.empty()) {
-        std::string why = "Params Setup failed with error " + std::to_string(setup.err);
-        for (const std::string& line : setup.leftovers) why += "; " + line;
-        throw std::runtime_error(why);
-    }
 }
 
 }  // namespace zm

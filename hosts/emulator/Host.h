@@ -4,13 +4,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AE_Effect.h"
-#include "emulator/Depth.h"
 #include "emulator/Faults.h"
 #include "emulator/HostThreads.h"
 #include "emulator/Module.h"
@@ -38,6 +36,8 @@ public:
     // threads counts the command's own thread; 0 means one per core. Every render of this host,
     // and every frame rendered at once, runs on these threads.
     explicit Host(const std::string& modulePath, int threads = 0);
+    // A host of a module loaded before, which other hosts may share.
+    explicit Host(std::shared_ptr<const Module> module, int threads = 0);
     explicit Host(NoModule, int threads = 0);
     ~Host();
 
@@ -61,13 +61,6 @@ public:
                         PF_LayerDef* output = nullptr, void* extra = nullptr,
                         const std::function<void(PF_InData&)>& adjust = {});
 
-    // Global Setup then Params Setup, as the host does when the effect is applied; throws
-    // std::runtime_error when either fails. The flags Global Setup declares are kept.
-    void Apply();
-    // What the effect declared in its last Global Setup through Apply: the host serves it
-    // SmartFX, 16-bit and float worlds and several frames at once only by these.
-    const DeclaredFlags& declared() const { return declared_; }
-
     // The in_data of a command: inData with the host's callbacks, the basic suite and the
     // command's handle filled in.
     PF_InData InDataFor(CommandContext& command) const;
@@ -80,11 +73,10 @@ public:
     PF_InData inData{};  // the fields every command sees: layer size, time, downsampling
 
 private:
-    std::optional<Module> module_;
+    std::shared_ptr<const Module> module_;
     HostThreads threads_;
     std::shared_ptr<WorldBuffers> worldBuffers_ = std::make_shared<WorldBuffers>();
     ParamList params_;
-    DeclaredFlags declared_;
 };
 
 }  // namespace zm
