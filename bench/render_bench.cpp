@@ -40,7 +40,7 @@ class RenderCommand {
 public:
     RenderCommand(zm::Effect& effect, const zm::World& layer)
         : job_{effect.host(), effect.values(), effect.time(), layer.width(), layer.height(), layer, options_},
-          checkouts_(effect.values(), effect.time(), layer, effect.host().faults),
+          checkouts_(effect.values(), effect.time(), layer, effect.host().injected()),
           output_(layer.width(), layer.height(), layer.format()),
           defs_(effect.values().size() + 1) {
         defs_[0].param_type = PF_Param_LAYER;

@@ -142,6 +142,8 @@ Description Describe(std::shared_ptr<const Module> module, const std::function<v
     return d;
 }
 
-Description Describe(const std::string& modulePath) { return Describe(std::make_shared<const Module>(modulePath)); }
+Description Describe(const std::string& modulePath) {
+    return Describe(std::make_shared<const Module>(modulePath));
+}
 
 }  // namespace zm

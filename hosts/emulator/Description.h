@@ -76,7 +76,8 @@ struct Description {
 // why a host refuses the module: a registration that is not exactly one call with names and
 // the effect kind, a command that fails (its name and host error code), a Params Setup that
 // leaves its list unfinished.
-Description Describe(std::shared_ptr<const Module> module, const std::function<void(const char*)>& onStep = {});
+Description Describe(std::shared_ptr<const Module> module,
+                     const std::function<void(const char*)>& onStep = {});
 // The same for the module at modulePath (or linked under that name); a module that cannot be
 // loaded throws as Module does.
 Description Describe(const std::string& modulePath);

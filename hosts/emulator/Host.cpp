@@ -1,5 +1,6 @@
 #include "emulator/Host.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -16,10 +17,10 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
     return GuardedCallback([&] {
         CommandContext& command = CommandContext::FromRef(effect_ref);
         const int call = ++command.addParamCalls;
-        const Faults& faults = command.host.faults;
-        if (faults.refuseAddParamAt == call) {
-            command.Fired({FiredFault::Kind::AddParam, faults.addParamError, call});
-            return faults.addParamError;
+        const Faults* faults = command.host.injected();
+        if (faults && faults->refuseAddParamAt == call) {
+            command.Fired({FiredFault::Kind::AddParam, faults->addParamError, call});
+            return faults->addParamError;
         }
         std::string defect;
         const PF_Err err = command.host.params().Add(index, def, defect);
@@ -58,14 +59,21 @@ PF_Err GetAudioData(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFi
 
 }  // namespace
 
-Host::Host(const std::string& modulePath, int threads)
-    : Host(std::make_shared<const Module>(modulePath), threads) {}
+HostPolicy PolicyFromEnvironment() {
+    const char* strict = std::getenv("ZIRVA_MOSAIC_STRICT_HOST");
+    return strict && std::string(strict) == "1" ? HostPolicy::Strict : HostPolicy::Production;
+}
 
-Host::Host(std::shared_ptr<const Module> module, int threads) : Host(NoModule{}, threads) {
+Host::Host(const std::string& modulePath, int threads, HostPolicy policy)
+    : Host(std::make_shared<const Module>(modulePath), threads, policy) {}
+
+Host::Host(std::shared_ptr<const Module> module, int threads, HostPolicy policy)
+    : Host(NoModule{}, threads, policy) {
     module_ = std::move(module);
 }
 
-Host::Host(NoModule, int threads) : threads_(threads) {
+Host::Host(NoModule, int threads, HostPolicy policy)
+    : faults_(policy == HostPolicy::Strict ? std::make_unique<Faults>() : nullptr), threads_(threads) {
     inData.version = {PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
     inData.downsample_x = {1, 1};
     inData.downsample_y = {1, 1};
@@ -77,6 +85,11 @@ Host::Host(NoModule, int threads) : threads_(threads) {
 }
 
 Host::~Host() = default;
+
+Faults& Host::faults() {
+    if (!faults_) throw std::logic_error("a production host injects no faults");
+    return *faults_;
+}
 
 const Module& Host::module() const {
     if (!module_) throw std::logic_error("this host has no module loaded");

@@ -58,8 +58,9 @@ void PrepareInData(const FrameJob& job, Checkouts& checkouts, PF_InData& in) {
     if (job.options.adjust) job.options.adjust(in);
 }
 
-Effect::Effect(const Description& description, A_long layerWidth, A_long layerHeight, int threads)
-    : host_(Checked(description, layerWidth, layerHeight).module, threads),
+Effect::Effect(const Description& description, A_long layerWidth, A_long layerHeight, int threads,
+               HostPolicy policy)
+    : host_(Checked(description, layerWidth, layerHeight).module, threads, policy),
       declared_(description.declared),
       values_(description.Definitions(), layerWidth, layerHeight),
       width_(layerWidth),
@@ -75,6 +76,9 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
                                     std::to_string(width_) + "x" + std::to_string(height_));
     }
     CheckFactors(options.downsample);
+    if (host_.policy() != HostPolicy::Strict && (options.adjust || options.adjustParam)) {
+        throw std::logic_error("a test's hooks on in_data and definitions need the strict host");
+    }
     const DeclaredFlags& declared = declared_;
     if (options.path == RenderPath::Smart && !declared.smartRender()) {
         throw std::invalid_argument("SmartFX asked of an effect that does not declare it in Global Setup");

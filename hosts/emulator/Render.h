@@ -63,10 +63,10 @@ struct RenderOptions {
     PF_LRect buffer{0, 0, 0, 0};
     // How the rows of every world the host hands over are laid out.
     WorldLayout layout;
-    // Tests: changes in_data of every command just before it is sent.
+    // Tests, on the strict host alone: changes in_data of every command just before it is sent.
     std::function<void(PF_InData&)> adjust;
-    // Tests: changes every parameter definition the host hands over, by index, as a host
-    // may hand over values outside the published ranges.
+    // Tests, on the strict host alone: changes every parameter definition the host hands over,
+    // by index, as a host may hand over values outside the published ranges.
     std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
 };
 
@@ -95,7 +95,8 @@ public:
     // of a module renders from its one description. threads counts the host's render
     // threads; 0 means one per core. Throws std::invalid_argument for a layer larger than
     // the host makes.
-    Effect(const Description& description, A_long layerWidth, A_long layerHeight, int threads = 0);
+    Effect(const Description& description, A_long layerWidth, A_long layerHeight, int threads = 0,
+           HostPolicy policy = HostPolicy::Strict);
     // Describes the module first; throws std::runtime_error when it is refused.
     Effect(const std::string& modulePath, A_long layerWidth, A_long layerHeight, int threads = 0);
 
@@ -108,7 +109,8 @@ public:
 
     // Renders one frame of layer, which must have the size the effect was applied to, at the
     // depth the effect declares (RenderFormat); the output has the layer's depth. Throws
-    // std::invalid_argument for SmartFX asked of an effect that does not declare it.
+    // std::invalid_argument for SmartFX asked of an effect that does not declare it, and
+    // std::logic_error for a test's hooks asked of a production host.
     FrameRender RenderFrame(const World& layer, const RenderOptions& options);
     // Renders several frames at once on the host's threads (one after the other for an effect
     // that does not declare threaded rendering); results in the order given. When frames

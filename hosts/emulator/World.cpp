@@ -64,7 +64,7 @@ World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout lay
 
 World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout,
              const WorldSource& source, const World* from, A_long left, A_long top)
-    : format_(format), buffers_(source.buffers) {
+    : format_(format), layout_(layout), buffers_(source.buffers) {
     if (width > kLargestWorldSide || height > kLargestWorldSide) {
         throw std::length_error("a world of " + std::to_string(width) + "x" + std::to_string(height) +
                                 " is larger than the host's largest, " + std::to_string(kLargestWorldSide) +

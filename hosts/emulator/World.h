@@ -26,6 +26,8 @@ size_t PixelSize(PF_PixelFormat format);
 struct WorldLayout {
     int extraRowBytes = 0;  // a multiple of 4, so that every depth's channels stay aligned
     bool bottomUp = false;
+
+    bool operator==(const WorldLayout&) const = default;
 };
 
 // The buffers of a host's worlds that have gone, kept for its next worlds of the same size: a
@@ -65,6 +67,7 @@ public:
     PF_EffectWorld* def() { return &world_; }
     const PF_EffectWorld* def() const { return &world_; }
     PF_PixelFormat format() const { return format_; }
+    const WorldLayout& layout() const { return layout_; }
     A_long width() const { return world_.width; }
     A_long height() const { return world_.height; }
 
@@ -99,6 +102,7 @@ private:
 
     PF_EffectWorld world_{};
     PF_PixelFormat format_;
+    WorldLayout layout_;
     std::shared_ptr<WorldBuffers> buffers_;
     std::unique_ptr<std::byte[]> buffer_;
     size_t bufferBytes_ = 0;

@@ -131,7 +131,8 @@ bool Render(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output) {
     const std::unique_ptr<zm::World> layer = zm::gegl::ReadLayer(input, box, state.format);
     if (!state.effect || state.effectWidth != box.width || state.effectHeight != box.height) {
         state.effect.reset();
-        state.effect = std::make_unique<zm::Effect>(TheCatalog->description, box.width, box.height);
+        state.effect = std::make_unique<zm::Effect>(TheCatalog->description, box.width, box.height, 0,
+                                                    zm::PolicyFromEnvironment());
         state.effectWidth = box.width;
         state.effectHeight = box.height;
     }

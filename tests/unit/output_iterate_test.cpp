@@ -89,7 +89,7 @@ TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel) {
 TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
-        host_.faults.missingSuites = {d.suite};
+        host_.faults().missingSuites = {d.suite};
         Frame frame(d.format);
         zm::CommandScope command(host_);
         PF_Err thrown = PF_Err_NONE;
@@ -107,7 +107,7 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
 
 // The world's depth cannot be asked, so the output is taken as 8 bits even though it is float.
 TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits) {
-    host_.faults.missingSuites = {kPFWorldSuite};
+    host_.faults().missingSuites = {kPFWorldSuite};
     Frame frame(PF_PixelFormat_ARGB128);
     zm::CommandScope command(host_);
     EXPECT_EQ(
@@ -121,7 +121,7 @@ TEST_F(IteratePixelsHost, WithoutWorldSuiteTheOutputIsTakenAsEightBits) {
 TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
-        host_.faults.interruptAfterRows = 3;
+        host_.faults().interruptAfterRows = 3;
         Frame frame(d.format);
         zm::CommandScope command(host_);
         EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.source.def(),

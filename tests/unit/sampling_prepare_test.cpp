@@ -92,7 +92,7 @@ TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable) {
     ASSERT_FALSE(expected.empty());
     for (const int ran : {0, 3, grid.latRows - 1}) {
         SCOPED_TRACE(ran);
-        host.faults.genericFailAfter = ran;
+        host.faults().genericFailAfter = ran;
         GridInfo again = Frame(source, SAMPLE_AVERAGE);
         std::vector<MosaicColor> table;
         Prepare(again, output, table);
@@ -102,7 +102,7 @@ TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable) {
 }
 
 TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing) {
-    host.faults.missingSuites.insert(kPFIterate8Suite);
+    host.faults().missingSuites.insert(kPFIterate8Suite);
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB32);
     GridInfo grid = Frame(source, SAMPLE_AVERAGE);
@@ -122,7 +122,7 @@ TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing) {
 
 // Without the world suite the format cannot be asked: a float output is sampled as 8-bit.
 TEST_F(PrepareMosaicTest, MissingWorldSuiteSamplesAsEightBit) {
-    host.faults.missingSuites.insert(kPFWorldSuite);
+    host.faults().missingSuites.insert(kPFWorldSuite);
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB128);
     GridInfo grid = Frame(source, SAMPLE_AVERAGE);

@@ -75,7 +75,7 @@ void MakeDemo(const std::filesystem::path& folder, const Description& descriptio
     for (size_t i = 0; i < DemoRenders().size(); ++i) {
         StopIfInterrupted();
         const DemoRender& demo = DemoRenders()[i];
-        Effect effect(description, kWidth, kHeight, threads);
+        Effect effect(description, kWidth, kHeight, threads, PolicyFromEnvironment());
         for (const auto& [name, value] : demo.values) effect.values().Set(name, value);
         RenderOptions options;
         options.downsample = demo.downsample;

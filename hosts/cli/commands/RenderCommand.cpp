@@ -318,7 +318,7 @@ void RunRender(const RenderSettings& s, const Description& description,
     const A_long outHeight = ReducedSize(input.height(), options.downsample.y);
     if (s.skipExisting) SkipExisting(input, output, outWidth, outHeight, s.quiet);
 
-    Effect effect(description, input.width(), input.height(), s.threads);
+    Effect effect(description, input.width(), input.height(), s.threads, PolicyFromEnvironment());
     effect.SetFrameRate(fps);
     effect.host().userCancelled = Interrupted;
     ApplyEffectOptions(s.effect, params, effect.values(), input.width(), input.height());
