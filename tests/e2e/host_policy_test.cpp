@@ -3,6 +3,9 @@
 // tools', renders the same pixels without them.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -19,7 +22,8 @@ std::unique_ptr<zm::World> Layer() {
     for (A_long y = 0; y < kHeight; ++y) {
         for (A_long x = 0; x < kWidth; ++x) {
             const auto v = static_cast<A_u_char>(x * 7 + y * 13);
-            layer->At<PF_Pixel>(x, y) = {255, v, static_cast<A_u_char>(255 - v), static_cast<A_u_char>(x * y)};
+            layer->At<PF_Pixel>(x, y) = {255, v, static_cast<A_u_char>(255 - v),
+                                         static_cast<A_u_char>(x * y)};
         }
     }
     return layer;
@@ -31,8 +35,30 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+const std::string kScribbling = std::string(ZM_DECLARING_DIR) + "/zm_declaring_scribbling.so";
+
+// A module described once is set up once: the effects made from its description, of any size
+// and on either host, render without Global Setup or Params Setup again.
+TEST(HostPolicyTest, EveryEffectOfOneDescriptionRendersWithoutSettingTheModuleUpAgain) {
+    const zm::Description scribbling = zm::Describe(kScribbling);
+    void* module = dlopen(kScribbling.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    const auto* sent = static_cast<const std::atomic<int>*>(dlsym(module, "zm_setups_sent"));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->load(), 2);  // Global Setup and Params Setup
+    for (const zm::HostPolicy policy : {zm::HostPolicy::Production, zm::HostPolicy::Strict}) {
+        for (const A_long side : {A_long{5}, kWidth}) {
+            zm::Effect effect(scribbling, side, side, 1, policy);
+            const zm::World layer(side, side, PF_PixelFormat_ARGB64);
+            EXPECT_EQ(effect.RenderFrame(layer, {}).err, PF_Err_NONE);
+        }
+    }
+    EXPECT_EQ(sent->load(), 2);
+    dlclose(module);
+}
+
 TEST(HostPolicyTest, OnlyTheStrictHostCatchesAnEffectWritingItsInput) {
-    const zm::Description scribbling = zm::Describe(std::string(ZM_DECLARING_DIR) + "/zm_declaring_scribbling.so");
+    const zm::Description scribbling = zm::Describe(kScribbling);
     struct Case {
         zm::HostPolicy policy;
         zm::RenderPath path;
@@ -105,12 +131,9 @@ TEST(HostPolicyTest, TheEnvironmentAsksForTheStrictHostByOne) {
         const char* value;  // null: unset
         zm::HostPolicy policy;
     };
-    const Case cases[] = {{nullptr, zm::HostPolicy::Production},
-                          {"1", zm::HostPolicy::Strict},
-                          {"0", zm::HostPolicy::Production},
-                          {"", zm::HostPolicy::Production},
-                          {"yes", zm::HostPolicy::Production},
-                          {"1 ", zm::HostPolicy::Production}};
+    const Case cases[] = {{nullptr, zm::HostPolicy::Production}, {"1", zm::HostPolicy::Strict},
+                          {"0", zm::HostPolicy::Production},     {"", zm::HostPolicy::Production},
+                          {"yes", zm::HostPolicy::Production},   {"1 ", zm::HostPolicy::Production}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value) {

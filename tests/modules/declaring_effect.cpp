@@ -3,7 +3,8 @@
 // SmartFX, copy the input to the output at whatever depth the host hands over. Unless it
 // declares threaded rendering, a render command that starts while another runs fails, as an
 // effect that keeps state between calls would. Built with ZM_WRITES_INPUT it then turns the
-// first pixel of the input it was handed white, as a faulty effect might.
+// first pixel of the input it was handed white, as a faulty effect might. It counts the Global
+// Setups and Params Setups it was sent in zm_setups_sent, which it exports.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -83,6 +84,8 @@ PF_Err Render(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*
 
 extern "C" {
 
+DllExport std::atomic<int> zm_setups_sent{0};
+
 DllExport PF_Err PluginDataEntryFunction2(PF_PluginDataPtr data, PF_PluginDataCB2 callback, SPBasicSuite*,
                                           const char*, const char*) {
     auto text = [](const char* s) { return reinterpret_cast<const A_u_char*>(s); };
@@ -94,10 +97,14 @@ DllExport PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_Param
                             PF_LayerDef* output, void* extra) {
     switch (cmd) {
         case PF_Cmd_GLOBAL_SETUP:
+            ++zm_setups_sent;
             out->out_flags = ZM_OUT_FLAGS;
             out->out_flags2 = ZM_OUT_FLAGS2;
             return PF_Err_NONE;
-        case PF_Cmd_PARAMS_SETUP: out->num_params = 1; return PF_Err_NONE;
+        case PF_Cmd_PARAMS_SETUP:
+            ++zm_setups_sent;
+            out->num_params = 1;
+            return PF_Err_NONE;
         case PF_Cmd_RENDER:
         case PF_Cmd_SMART_PRE_RENDER:
         case PF_Cmd_SMART_RENDER: {
