@@ -197,12 +197,12 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
         *pixels = nullptr;
         pixelsOut_[id] = {};  // checked out all the same
         Fire({FiredFault::Kind::LayerPixels});
-    } else if (const PF_LRect& rect = granted->second; !strict_ && HandsOverItself(rect)) {
-        // The production host's pixels are the layer's own, which the effect only reads.
-        *pixels = const_cast<PF_EffectWorld*>(layer_.def());
-        pixelsOut_[id] = {nullptr, rect};
     } else {
-        std::unique_ptr<World> world = layer_.Copy(rect, layout_, worlds_);
+        // The production host's pixels are the layer's own where they can be, which the effect
+        // only reads.
+        const PF_LRect& rect = granted->second;
+        std::unique_ptr<World> world =
+            !strict_ && HandsOverItself(rect) ? layer_.View() : layer_.Copy(rect, layout_, worlds_);
         *pixels = world->def();
         pixelsOut_[id] = {std::move(world), rect};
     }

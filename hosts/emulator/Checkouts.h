@@ -94,9 +94,10 @@ private:
     std::vector<std::pair<const PF_ParamDef*, PF_ParamIndex>> paramsOut_;  // not yet checked in
     std::vector<std::string> unmatched_;                                   // check-ins of nothing checked out
     std::map<A_long, PF_LRect> granted_;  // layer checkouts of pre-render, by id
-    // Layer pixels not yet checked in: the copy handed out, unless the layer itself or nothing
-    // was, and where it lies in the layer, which still holds the pixels as they were handed
-    // out and so tells the strict host whether they were written.
+    // Layer pixels not yet checked in: the world handed out, a copy or a view of the layer
+    // (none when nothing was), and where it lies in the layer, which still holds the pixels
+    // of a copy as they were handed out and so tells the strict host whether they were
+    // written.
     struct PixelsOut {
         std::unique_ptr<World> world;
         PF_LRect rect{0, 0, 0, 0};

@@ -93,12 +93,20 @@ public:
     // A world of the pixels of rect, which lies inside this world, in another layout.
     std::unique_ptr<World> Copy(const PF_LRect& rect, WorldLayout layout,
                                 const WorldSource& source = {}) const;
+    // A world whose pixels are this world's, while it lives, under a record of its own: what
+    // a host hands out to be read without a copy, so that what is done to the record leaves
+    // this world's alone. Its padding is this world's and is not looked at.
+    std::unique_ptr<World> View() const;
 
 private:
     // Lays out the buffer: each row's pixels copied from from at (left, top), or cleared
     // without from, and its padding and the guards patterned.
     World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout, const WorldSource& source,
           const World* from, A_long left, A_long top);
+    struct ViewOf {
+        const World& world;
+    };
+    explicit World(ViewOf of);
 
     PF_EffectWorld world_{};
     PF_PixelFormat format_;

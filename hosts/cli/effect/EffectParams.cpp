@@ -9,9 +9,7 @@ bool Settable(const EffectParam& param) { return param.kind != ParamKind::Other 
 std::vector<EffectParam> DescribeParams(const std::vector<PublishedParam>& published) {
     std::vector<EffectParam> params;
     for (const PublishedParam& p : published) {
-        EffectParam param{p};
-        param.flag = FlagName(p.name());
-        params.push_back(std::move(param));
+        params.push_back({p, FlagName(p.name())});
     }
     return params;
 }
