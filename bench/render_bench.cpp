@@ -1,11 +1,12 @@
 // Whole frames rendered through the built module by the host emulator, over the benchmark
-// matrix of bench/Cases.h, in two ways:
-//   Render/...  the classic Render command alone, with the layer and an output world that the
-//               host keeps from frame to frame: the effect's own cost;
-//   Frame/...   Effect::RenderFrame on the SmartFX path (Smart Pre-Render, Smart Render), with
-//               the emulator's own work for every frame (the output world laid out, the input
-//               copied out for checkout_layer_pixels and compared with the layer when it is
-//               checked in).
+// matrix of bench/Cases.h, in three ways:
+//   Render/...       the classic Render command alone, with the layer and an output world that
+//                    the host keeps from frame to frame: the effect's own cost;
+//   Frame/...        Effect::RenderFrame on the SmartFX path (Smart Pre-Render, Smart Render)
+//                    on the production host, as the tools render: with the emulator's own work
+//                    for every frame (the output world laid out, the layer handed over);
+//   StrictFrame/...  the same on the strict host, the tests', which also copies the input out
+//                    for checkout_layer_pixels and compares it with the layer at check-in.
 //
 //   render_bench                                   the default cases
 //   render_bench --full_matrix                     every combination (hours)
@@ -30,7 +31,7 @@ class RenderCommand {
 public:
     RenderCommand(zm::Effect& effect, const zm::World& layer)
         : job_{effect.host(), effect.values(), effect.time(), layer.width(), layer.height(), layer, options_},
-          checkouts_(effect.values(), effect.time(), layer, effect.host().faults),
+          checkouts_(effect.values(), effect.time(), layer, effect.host().injected()),
           output_(layer.width(), layer.height(), layer.format()),
           defs_(effect.values().size() + 1) {
         defs_[0].param_type = PF_Param_LAYER;
@@ -73,9 +74,9 @@ void BM_Render(benchmark::State& state, zm::bench::Case c) {
     zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
 }
 
-void BM_Frame(benchmark::State& state, zm::bench::Case c) {
+void FrameOn(benchmark::State& state, const zm::bench::Case& c, zm::HostPolicy policy) {
     auto layer = zm::bench::MakeLayer(c.width, c.height, zm::bench::FormatOf(c));
-    zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, c.threads);
+    zm::Effect effect(zm::Describe(ZM_MODULE_PATH), c.width, c.height, c.threads, policy);
     rt::SetLook(effect.values(), zm::bench::CaseLook(c));
     const zm::RenderOptions options;
     for (auto _ : state) {
@@ -89,8 +90,13 @@ void BM_Frame(benchmark::State& state, zm::bench::Case c) {
     zm::bench::SetFrameCounters(state, static_cast<double>(c.width) * c.height);
 }
 
+void BM_Frame(benchmark::State& state, zm::bench::Case c) { FrameOn(state, c, zm::HostPolicy::Production); }
+
+void BM_StrictFrame(benchmark::State& state, zm::bench::Case c) { FrameOn(state, c, zm::HostPolicy::Strict); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return zm::bench::RunCases(argc, argv, {{"Render", BM_Render}, {"Frame", BM_Frame}});
+    return zm::bench::RunCases(argc, argv,
+                               {{"Render", BM_Render}, {"Frame", BM_Frame}, {"StrictFrame", BM_StrictFrame}});
 }

@@ -20,7 +20,7 @@
 #include "cli/media/FrameBounds.h"
 #include "cli/media/FramePattern.h"
 #include "cli/video/FrameRate.h"
-#include "emulator/Host.h"
+#include "emulator/Description.h"
 #include "emulator/Module.h"
 #include "emulator/ParamValues.h"
 
@@ -33,11 +33,10 @@ struct Module {
 
 const Module& TheModule() {
     static const Module* module = [] {
-        zm::Host host(ZM_MODULE_PATH, 1);
-        host.Apply();
+        const zm::Description description = zm::Describe(ZM_MODULE_PATH);
         auto* made = new Module;
-        made->definitions = host.params().Snapshot();
-        made->params = zm::cli::DescribeParams(made->definitions);
+        made->definitions = description.Definitions();
+        made->params = zm::cli::DescribeParams(description.params);
         return made;
     }();
     return *module;

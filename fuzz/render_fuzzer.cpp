@@ -395,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rt::SetLook(effect.values(), ReadLook(in, s.width, s.height));
     const auto layer = Layer(s, in.U8());
     zm::Host& host = effect.host();
-    host.faults = s.faults;
+    host.faults() = s.faults;
 
     PF_OutData out{};
     const zm::CommandOutcome about = host.Send(PF_Cmd_ABOUT, out);
@@ -404,11 +404,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (about.err != aboutErr) Broken(s.text, "About returned " + std::to_string(about.err));
     for (const std::string& line : about.leftovers) Broken(s.text, "About: " + line);
     if (s.refuseAddParamAt != 0) {
-        host.faults.refuseAddParamAt = s.refuseAddParamAt;
+        host.faults().refuseAddParamAt = s.refuseAddParamAt;
         const zm::CommandOutcome setup = host.Send(PF_Cmd_PARAMS_SETUP, out);
         if (setup.err != kAddParamError) Broken(s.text, "Params Setup returned " + std::to_string(setup.err));
         for (const std::string& line : setup.leftovers) Broken(s.text, "Params Setup: " + line);
-        host.faults.refuseAddParamAt = 0;
+        host.faults().refuseAddParamAt = 0;
     }
 
     const std::vector<std::pair<PF_ParamIndex, RawValue>> raw = s.raw;

@@ -84,6 +84,9 @@ PF_LRect Granted(const Faults& faults, PF_LRect r, A_long w, A_long h) {
     return r;
 }
 
+// What the production host injects.
+const Faults kNoFaults;
+
 void Fire(FiredFault fault) {
     if (CommandContext* command = CommandContext::Current()) command->Fired(std::move(fault));
 }
@@ -91,14 +94,15 @@ void Fire(FiredFault fault) {
 }  // namespace
 
 Checkouts::Checkouts(const ParamValues& values, const TimeBase& time, const World& layer,
-                     const Faults& faults, DownsampleFactors factors, WorldLayout layout, WorldSource worlds)
+                     const Faults* strict, DownsampleFactors factors, WorldLayout layout, WorldSource worlds)
     : values_(values),
       time_(time),
       factors_(factors),
       layout_(layout),
       worlds_(std::move(worlds)),
       layer_(layer),
-      faults_(faults) {
+      strict_(strict != nullptr),
+      faults_(strict ? *strict : kNoFaults) {
     preRenderCallbacks.checkout_layer = CheckoutLayerCb;
     smartRenderCallbacks.checkout_layer_pixels = CheckoutLayerPixelsCb;
     smartRenderCallbacks.checkin_layer_pixels = CheckinLayerPixelsCb;
@@ -194,9 +198,13 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
         pixelsOut_[id] = {};  // checked out all the same
         Fire({FiredFault::Kind::LayerPixels});
     } else {
-        std::unique_ptr<World> world = layer_.Copy(granted->second, layout_, worlds_);
+        // The production host's pixels are the layer's own where they can be, which the effect
+        // only reads.
+        const PF_LRect& rect = granted->second;
+        std::unique_ptr<World> world =
+            !strict_ && HandsOverItself(rect) ? layer_.View() : layer_.Copy(rect, layout_, worlds_);
         *pixels = world->def();
-        pixelsOut_[id] = {std::move(world), granted->second};
+        pixelsOut_[id] = {std::move(world), rect};
     }
     calls_.push_back(call);
     return call.result;
@@ -205,7 +213,7 @@ PF_Err Checkouts::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
 PF_Err Checkouts::CheckinLayerPixels(A_long id) {
     HostCall call{HostCallKind::CheckinLayerPixels, id};
     auto out = pixelsOut_.find(id);
-    if (out != pixelsOut_.end() && out->second.world) {
+    if (strict_ && out != pixelsOut_.end() && out->second.world) {
         const World& given = *out->second.world;
         const PF_LRect& at = out->second.rect;
         if (!(given.SamePixels(layer_, at.left, at.top, worlds_.threads) && given.PaddingIntact())) {
@@ -236,6 +244,11 @@ PF_Err Checkouts::CheckoutOutput(PF_EffectWorld** output) {
     }
     calls_.push_back(call);
     return call.result;
+}
+
+bool Checkouts::HandsOverItself(const PF_LRect& rect) const {
+    return rect.left == 0 && rect.top == 0 && rect.right == layer_.width() &&
+           rect.bottom == layer_.height() && layer_.layout() == layout_;
 }
 
 std::vector<std::string> Checkouts::Leftovers() const {

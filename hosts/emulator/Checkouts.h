@@ -41,11 +41,13 @@ class Checkouts {
 public:
     // Parameters are handed out at the time asked for, in frames of time, for a render at
     // these factors; layer is the layer at that resolution. Worlds handed out have layout and
-    // are made from worlds.
-    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer, const Faults& faults,
+    // are made from worlds. strict: the strict host's faults, with which the layer's pixels
+    // are handed out as copies and compared as they come back; null for the production host,
+    // which hands out the layer itself when the grant is all of it, in the layout asked for.
+    Checkouts(const ParamValues& values, const TimeBase& time, const World& layer, const Faults* strict,
               DownsampleFactors factors = {}, WorldLayout layout = {}, WorldSource worlds = {});
 
-    // Changes every parameter definition checkout_param hands out, by index.
+    // The strict host's: changes every parameter definition checkout_param hands out, by index.
     std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
 
     // Starts the bookkeeping of the next command: its calls and what it holds.
@@ -75,20 +77,27 @@ public:
     PF_Err CheckoutOutput(PF_EffectWorld** output);
 
 private:
+    // Whether the pixels of rect, in the checkouts' layout, are the layer as it is: all of it,
+    // in its own layout.
+    bool HandsOverItself(const PF_LRect& rect) const;
+
     const ParamValues& values_;
     TimeBase time_;
     DownsampleFactors factors_;
     WorldLayout layout_;
     WorldSource worlds_;
     const World& layer_;
-    const Faults& faults_;
+    bool strict_;
+    const Faults& faults_;  // the strict host's, or none
 
     std::vector<HostCall> calls_;
     std::vector<std::pair<const PF_ParamDef*, PF_ParamIndex>> paramsOut_;  // not yet checked in
     std::vector<std::string> unmatched_;                                   // check-ins of nothing checked out
     std::map<A_long, PF_LRect> granted_;  // layer checkouts of pre-render, by id
-    // Layer pixels not yet checked in, and where they lie in the layer, which still holds
-    // them as they were handed out and so tells whether they were written.
+    // Layer pixels not yet checked in: the world handed out, a copy or a view of the layer
+    // (none when nothing was), and where it lies in the layer, which still holds the pixels
+    // of a copy as they were handed out and so tells the strict host whether they were
+    // written.
     struct PixelsOut {
         std::unique_ptr<World> world;
         PF_LRect rect{0, 0, 0, 0};

@@ -13,15 +13,20 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
     render.outputRect = buffer;
     render.output = std::make_unique<World>(buffer.right - buffer.left, buffer.bottom - buffer.top,
                                             job.layer.format(), options.layout, job.host.worlds());
-    // The host's own copy of the layer, to tell afterwards whether the effect wrote to it.
-    const std::unique_ptr<World> input =
-        job.layer.Copy({0, 0, job.layer.width(), job.layer.height()}, options.layout, job.host.worlds());
+    // The strict host hands over its own copy of the layer, to tell afterwards whether the
+    // effect wrote to it; the production host the layer itself, unless another layout is asked.
+    const bool strict = job.host.policy() == HostPolicy::Strict;
+    const std::unique_ptr<World> copy =
+        strict || job.layer.layout() != options.layout
+            ? job.layer.Copy({0, 0, job.layer.width(), job.layer.height()}, options.layout, job.host.worlds())
+            : nullptr;
+    const World& input = copy ? *copy : job.layer;
 
     const double frame = options.frame;
     std::vector<PF_ParamDef> defs(job.values.size() + 1);
     std::vector<PF_ParamDef*> params(defs.size());
     defs[0].param_type = PF_Param_LAYER;
-    defs[0].u.ld = *input->def();
+    defs[0].u.ld = *input.def();
     for (size_t i = 0; i < defs.size(); ++i) {
         if (i > 0) {
             const auto index = static_cast<PF_ParamIndex>(i);
@@ -31,8 +36,8 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
         params[i] = &defs[i];
     }
 
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, options.downsample, options.layout,
-                        job.host.worlds());
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.injected(), options.downsample,
+                        options.layout, job.host.worlds());
     checkouts.adjustParam = options.adjustParam;
     CommandRecord record;
     record.cmd = PF_Cmd_RENDER;
@@ -47,7 +52,7 @@ void RenderClassic(const FrameJob& job, FrameRender& render) {
     if (!render.output->PaddingIntact()) {
         record.outcome.leftovers.push_back("the output buffer was written outside its rows");
     }
-    if (!input->SamePixels(job.layer, 0, 0, &job.host.threads()) || !input->PaddingIntact()) {
+    if (strict && (!copy->SamePixels(job.layer, 0, 0, &job.host.threads()) || !copy->PaddingIntact())) {
         record.outcome.leftovers.push_back("the input layer was written to");
     }
     render.err = record.outcome.err;

@@ -1,7 +1,9 @@
 #include "emulator/Host.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "emulator/CallbackGuard.h"
 #include "emulator/Command.h"
@@ -15,10 +17,10 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
     return GuardedCallback([&] {
         CommandContext& command = CommandContext::FromRef(effect_ref);
         const int call = ++command.addParamCalls;
-        const Faults& faults = command.host.faults;
-        if (faults.refuseAddParamAt == call) {
-            command.Fired({FiredFault::Kind::AddParam, faults.addParamError, call});
-            return faults.addParamError;
+        const Faults* faults = command.host.injected();
+        if (faults && faults->refuseAddParamAt == call) {
+            command.Fired({FiredFault::Kind::AddParam, faults->addParamError, call});
+            return faults->addParamError;
         }
         std::string defect;
         const PF_Err err = command.host.params().Add(index, def, defect);
@@ -57,11 +59,21 @@ PF_Err GetAudioData(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFi
 
 }  // namespace
 
-Host::Host(const std::string& modulePath, int threads) : Host(NoModule{}, threads) {
-    module_.emplace(modulePath);
+HostPolicy PolicyFromEnvironment() {
+    const char* strict = std::getenv("ZIRVA_MOSAIC_STRICT_HOST");
+    return strict && std::string(strict) == "1" ? HostPolicy::Strict : HostPolicy::Production;
 }
 
-Host::Host(NoModule, int threads) : threads_(threads) {
+Host::Host(const std::string& modulePath, int threads, HostPolicy policy)
+    : Host(std::make_shared<const Module>(modulePath), threads, policy) {}
+
+Host::Host(std::shared_ptr<const Module> module, int threads, HostPolicy policy)
+    : Host(NoModule{}, threads, policy) {
+    module_ = std::move(module);
+}
+
+Host::Host(NoModule, int threads, HostPolicy policy)
+    : faults_(policy == HostPolicy::Strict ? std::make_unique<Faults>() : nullptr), threads_(threads) {
     inData.version = {PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
     inData.downsample_x = {1, 1};
     inData.downsample_y = {1, 1};
@@ -73,6 +85,11 @@ Host::Host(NoModule, int threads) : threads_(threads) {
 }
 
 Host::~Host() = default;
+
+Faults& Host::faults() {
+    if (!faults_) throw std::logic_error("a production host injects no faults");
+    return *faults_;
+}
 
 const Module& Host::module() const {
     if (!module_) throw std::logic_error("this host has no module loaded");
@@ -118,21 +135,6 @@ CommandOutcome Host::Send(PF_Cmd cmd, PF_OutData& out, PF_ParamDef** params, PF_
     outcome.leftovers = command.Leftovers();
     outcome.fired = command.FiredFaults();
     return outcome;
-}
-
-void Host::Apply() {
-    PF_OutData out{};
-    CommandOutcome global = Send(PF_Cmd_GLOBAL_SETUP, out);
-    if (global.err != PF_Err_NONE) {
-        throw std::runtime_error("Global Setup failed with error " + std::to_string(global.err));
-    }
-    declared_ = {out.out_flags, out.out_flags2};
-    CommandOutcome setup = Send(PF_Cmd_PARAMS_SETUP, out);
-    if (setup.err != PF_Err_NONE || !setup.leftovers.empty()) {
-        std::string why = "Params Setup failed with error " + std::to_string(setup.err);
-        for (const std::string& line : setup.leftovers) why += "; " + line;
-        throw std::runtime_error(why);
-    }
 }
 
 }  // namespace zm

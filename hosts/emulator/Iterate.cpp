@@ -54,7 +54,7 @@ PF_Err IterateRows(PF_InData* in_data, A_long progressBase, A_long progressFinal
     if (box.right <= box.left || box.bottom <= box.top) return PF_Err_NONE;
 
     const int rows = box.bottom - box.top;
-    const int interruptAfter = host.faults.interruptAfterRows;
+    const int interruptAfter = host.injected() ? host.injected()->interruptAfterRows : -1;
     std::atomic<PF_Err> failure{PF_Err_NONE};
     std::atomic<int> rowsDone{0};
     std::atomic<bool> interrupted{false};
@@ -117,7 +117,8 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
         CommandContext* command = CommandContext::Current();
         if (command == nullptr || fn_func == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         Host& host = command->host;
-        const int failAfter = host.faults.genericFailAfter;
+        const Faults* faults = host.injected();
+        const int failAfter = faults ? faults->genericFailAfter : -1;
         const int runs = failAfter >= 0 ? std::min<int>(failAfter, iterationsL) : iterationsL;
         std::atomic<PF_Err> failure{PF_Err_NONE};
         host.threads().Run(runs, 1, [&](int thread, int i) {
@@ -129,8 +130,8 @@ PF_Err IterateGeneric(A_long iterationsL, void* refconPV, PF_IterateGenericFunc 
             }
         });
         if (failAfter >= 0) {
-            command->Fired({FiredFault::Kind::GenericIteration, host.faults.genericError, runs});
-            return host.faults.genericError;
+            command->Fired({FiredFault::Kind::GenericIteration, faults->genericError, runs});
+            return faults->genericError;
         }
         return failure.load();
     });

@@ -9,21 +9,25 @@ namespace zm {
 
 namespace {
 
-// modulePath, once the layer is one the host can have: at most its largest world a side.
-const std::string& CheckedLayer(const std::string& modulePath, A_long width, A_long height) {
+// The layer is one the host can have: at most its largest world a side.
+void CheckLayer(A_long width, A_long height) {
     if (width < 0 || height < 0 || width > kLargestWorldSide || height > kLargestWorldSide) {
         throw std::invalid_argument("a layer of " + std::to_string(width) + "x" + std::to_string(height) +
                                     " is not one the host makes (up to " + std::to_string(kLargestWorldSide) +
                                     " pixels a side)");
     }
-    return modulePath;
 }
 
-std::vector<ParamDefinition> Applied(Host& host, A_long width, A_long height) {
-    host.inData.width = width;
-    host.inData.height = height;
-    host.Apply();
-    return host.params().Snapshot();
+// The module's description, once the layer is one the host can have.
+Description Described(const std::string& modulePath, A_long width, A_long height) {
+    CheckLayer(width, height);
+    return Describe(modulePath);
+}
+
+// The description, once the layer is one the host can have.
+const Description& Checked(const Description& description, A_long width, A_long height) {
+    CheckLayer(width, height);
+    return description;
 }
 
 }  // namespace
@@ -54,11 +58,16 @@ void PrepareInData(const FrameJob& job, Checkouts& checkouts, PF_InData& in) {
     if (job.options.adjust) job.options.adjust(in);
 }
 
-Effect::Effect(const std::string& modulePath, A_long layerWidth, A_long layerHeight, int threads)
-    : host_(CheckedLayer(modulePath, layerWidth, layerHeight), threads),
-      values_(Applied(host_, layerWidth, layerHeight), layerWidth, layerHeight),
+Effect::Effect(const Description& description, A_long layerWidth, A_long layerHeight, int threads,
+               HostPolicy policy)
+    : host_(Checked(description, layerWidth, layerHeight).module, threads, policy),
+      declared_(description.declared),
+      values_(description.Definitions(), layerWidth, layerHeight),
       width_(layerWidth),
       height_(layerHeight) {}
+
+Effect::Effect(const std::string& modulePath, A_long layerWidth, A_long layerHeight, int threads)
+    : Effect(Described(modulePath, layerWidth, layerHeight), layerWidth, layerHeight, threads) {}
 
 FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options) {
     if (layer.width() != width_ || layer.height() != height_) {
@@ -67,7 +76,10 @@ FrameRender Effect::RenderFrame(const World& layer, const RenderOptions& options
                                     std::to_string(width_) + "x" + std::to_string(height_));
     }
     CheckFactors(options.downsample);
-    const DeclaredFlags& declared = host_.declared();
+    if (host_.policy() != HostPolicy::Strict && (options.adjust || options.adjustParam)) {
+        throw std::logic_error("a test's hooks on in_data and definitions need the strict host");
+    }
+    const DeclaredFlags& declared = declared_;
     if (options.path == RenderPath::Smart && !declared.smartRender()) {
         throw std::invalid_argument("SmartFX asked of an effect that does not declare it in Global Setup");
     }
@@ -101,7 +113,7 @@ std::vector<FrameRender> Effect::RenderFrames(const World& layer, const std::vec
         }
     };
     const int count = static_cast<int>(frames.size());
-    if (host_.declared().threadedRendering()) {
+    if (declared_.threadedRendering()) {
         host_.threads().Run(count, 1, render);
     } else {
         for (int i = 0; i < count; ++i) render(0, i);

@@ -1,7 +1,7 @@
 // Rendering frames of a layer through the effect, as the host does.
 //
-//   zm::Effect effect(modulePath, layer.width(), layer.height());  // loads it, Global Setup,
-//                                                                  // Params Setup
+//   zm::Effect effect(modulePath, layer.width(), layer.height());  // describes it (Describe)
+//   zm::Effect again(description, layer.width(), layer.height());  // or renders one described
 //   effect.values().Set("Grid Geometry", "Hex");          // by the name the host shows;
 //   effect.values().Set("Grid Center", "320,180");        // throws std::invalid_argument
 //   effect.values().SetKey("Cell Size", 0, "20");         // with the parameter, the value
@@ -33,6 +33,7 @@
 
 #include "AE_Effect.h"
 #include "emulator/Checkouts.h"
+#include "emulator/Description.h"
 #include "emulator/Downsample.h"
 #include "emulator/Host.h"
 #include "emulator/ParamValues.h"
@@ -62,10 +63,10 @@ struct RenderOptions {
     PF_LRect buffer{0, 0, 0, 0};
     // How the rows of every world the host hands over are laid out.
     WorldLayout layout;
-    // Tests: changes in_data of every command just before it is sent.
+    // Tests, on the strict host alone: changes in_data of every command just before it is sent.
     std::function<void(PF_InData&)> adjust;
-    // Tests: changes every parameter definition the host hands over, by index, as a host
-    // may hand over values outside the published ranges.
+    // Tests, on the strict host alone: changes every parameter definition the host hands over,
+    // by index, as a host may hand over values outside the published ranges.
     std::function<void(PF_ParamIndex, PF_ParamDef&)> adjustParam;
 };
 
@@ -90,9 +91,13 @@ struct FrameRender {
 
 class Effect {
 public:
-    // Loads the module and applies the effect to a layer of this size (Global Setup, Params
-    // Setup); throws std::runtime_error when that fails. threads counts the host's render
-    // threads; 0 means one per core.
+    // The described effect applied to a layer of this size, no command sent: every instance
+    // of a module renders from its one description. threads counts the host's render
+    // threads; 0 means one per core. Throws std::invalid_argument for a layer larger than
+    // the host makes.
+    Effect(const Description& description, A_long layerWidth, A_long layerHeight, int threads = 0,
+           HostPolicy policy = HostPolicy::Strict);
+    // Describes the module first; throws std::runtime_error when it is refused.
     Effect(const std::string& modulePath, A_long layerWidth, A_long layerHeight, int threads = 0);
 
     Host& host() { return host_; }
@@ -104,7 +109,8 @@ public:
 
     // Renders one frame of layer, which must have the size the effect was applied to, at the
     // depth the effect declares (RenderFormat); the output has the layer's depth. Throws
-    // std::invalid_argument for SmartFX asked of an effect that does not declare it.
+    // std::invalid_argument for SmartFX asked of an effect that does not declare it, and
+    // std::logic_error for a test's hooks asked of a production host.
     FrameRender RenderFrame(const World& layer, const RenderOptions& options);
     // Renders several frames at once on the host's threads (one after the other for an effect
     // that does not declare threaded rendering); results in the order given. When frames
@@ -113,6 +119,7 @@ public:
 
 private:
     Host host_;
+    DeclaredFlags declared_;  // the host serves SmartFX, depths and threads only by these
     ParamValues values_;
     TimeBase time_;
     A_long width_;

@@ -51,7 +51,7 @@ void Paste(const World& tile, const PF_LRect& tileRect, World& frame, const PF_L
 
 // One pre-render and render of the request; false when a command failed.
 bool RenderTile(const FrameJob& job, const PF_LRect& request, FrameRender& render) {
-    Checkouts checkouts(job.values, job.time, job.layer, job.host.faults, job.options.downsample,
+    Checkouts checkouts(job.values, job.time, job.layer, job.host.injected(), job.options.downsample,
                         job.options.layout, job.host.worlds());
     checkouts.adjustParam = job.options.adjustParam;
     auto prepare = [&](PF_InData& in) { PrepareInData(job, checkouts, in); };

@@ -31,7 +31,8 @@ SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
     return Guarded<SPErr>(kSPSuiteNotFoundError, kSPSuiteNotFoundError, [&] {
         CommandContext* command = CommandContext::Current();
         if (command == nullptr || name == nullptr || suite == nullptr) return kSPSuiteNotFoundError;
-        if (command->host.faults.missingSuites.count(name) != 0) {
+        const Faults* faults = command->host.injected();
+        if (faults && faults->missingSuites.count(name) != 0) {
             command->Fired({FiredFault::Kind::MissingSuite, PF_Err_NONE, 0, name});
             return kSPSuiteNotFoundError;
         }

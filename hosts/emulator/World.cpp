@@ -64,7 +64,7 @@ World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout lay
 
 World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout,
              const WorldSource& source, const World* from, A_long left, A_long top)
-    : format_(format), buffers_(source.buffers) {
+    : format_(format), layout_(layout), buffers_(source.buffers) {
     if (width > kLargestWorldSide || height > kLargestWorldSide) {
         throw std::length_error("a world of " + std::to_string(width) + "x" + std::to_string(height) +
                                 " is larger than the host's largest, " + std::to_string(kLargestWorldSide) +
@@ -105,12 +105,18 @@ World::World(A_long width, A_long height, PF_PixelFormat format, WorldLayout lay
     registry[&world_] = format;
 }
 
+World::World(ViewOf of)
+    : world_(of.world.world_), format_(of.world.format_), layout_(of.world.layout_), base_(of.world.base_) {
+    std::lock_guard lock(registryMutex);
+    registry[&world_] = format_;
+}
+
 World::~World() {
     {
         std::lock_guard lock(registryMutex);
         registry.erase(&world_);
     }
-    if (buffers_) buffers_->Give(std::move(buffer_), bufferBytes_);
+    if (buffers_ && buffer_) buffers_->Give(std::move(buffer_), bufferBytes_);
 }
 
 void World::Fill(std::byte value) {
@@ -155,6 +161,8 @@ std::unique_ptr<World> World::Copy(const PF_LRect& rect, WorldLayout layout,
     return std::unique_ptr<World>(new World(rect.right - rect.left, rect.bottom - rect.top, format_, layout,
                                             source, this, rect.left, rect.top));
 }
+
+std::unique_ptr<World> World::View() const { return std::unique_ptr<World>(new World(ViewOf{*this})); }
 
 PF_PixelFormat FormatOfWorld(const PF_EffectWorld* world) {
     std::lock_guard lock(registryMutex);

@@ -26,6 +26,8 @@ size_t PixelSize(PF_PixelFormat format);
 struct WorldLayout {
     int extraRowBytes = 0;  // a multiple of 4, so that every depth's channels stay aligned
     bool bottomUp = false;
+
+    bool operator==(const WorldLayout&) const = default;
 };
 
 // The buffers of a host's worlds that have gone, kept for its next worlds of the same size: a
@@ -65,6 +67,7 @@ public:
     PF_EffectWorld* def() { return &world_; }
     const PF_EffectWorld* def() const { return &world_; }
     PF_PixelFormat format() const { return format_; }
+    const WorldLayout& layout() const { return layout_; }
     A_long width() const { return world_.width; }
     A_long height() const { return world_.height; }
 
@@ -90,15 +93,24 @@ public:
     // A world of the pixels of rect, which lies inside this world, in another layout.
     std::unique_ptr<World> Copy(const PF_LRect& rect, WorldLayout layout,
                                 const WorldSource& source = {}) const;
+    // A world whose pixels are this world's, while it lives, under a record of its own: what
+    // a host hands out to be read without a copy, so that what is done to the record leaves
+    // this world's alone. Its padding is this world's and is not looked at.
+    std::unique_ptr<World> View() const;
 
 private:
     // Lays out the buffer: each row's pixels copied from from at (left, top), or cleared
     // without from, and its padding and the guards patterned.
     World(A_long width, A_long height, PF_PixelFormat format, WorldLayout layout, const WorldSource& source,
           const World* from, A_long left, A_long top);
+    struct ViewOf {
+        const World& world;
+    };
+    explicit World(ViewOf of);
 
     PF_EffectWorld world_{};
     PF_PixelFormat format_;
+    WorldLayout layout_;
     std::shared_ptr<WorldBuffers> buffers_;
     std::unique_ptr<std::byte[]> buffer_;
     size_t bufferBytes_ = 0;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "emulator/Host.h"
+#include "emulator/Module.h"
 
 // The module's entry points, linked from the plug-in's own objects.
 extern "C" {
@@ -26,9 +26,8 @@ Catalog Read() {
     Catalog catalog;
     catalog.modulePath = ModulePath();
     try {
-        Host host(catalog.modulePath, 1);
-        host.Apply();
-        catalog.params = FreiParamsFor(host.params().Snapshot());
+        catalog.description = Describe(catalog.modulePath);
+        catalog.params = FreiParamsFor(catalog.description.params);
     } catch (const std::exception& e) {
         catalog.error = e.what();
         std::fprintf(stderr, "zirva_mosaic: cannot use the effect module %s: %s\n",

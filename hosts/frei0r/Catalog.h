@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/Description.h"
 #include "frei0r/FreiParams.h"
 
 namespace zm::frei0r {
@@ -19,8 +20,9 @@ inline const char* const kFilterExplanation =
 inline const std::string kBuiltIn = "the effect built into zirva_mosaic";
 
 struct Catalog {
-    std::string modulePath;  // kBuiltIn, or the module ZIRVA_MOSAIC_MODULE names
-    std::string error;       // empty when the module loaded and published its parameters
+    std::string modulePath;   // kBuiltIn, or the module ZIRVA_MOSAIC_MODULE names
+    std::string error;        // empty when the module loaded and was described
+    Description description;  // what every instance renders from
     std::vector<FreiParam> params;
 };
 

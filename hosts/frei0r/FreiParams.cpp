@@ -61,78 +61,70 @@ FreiParam Number(const std::string& name, double usualMin, double usualMax, doub
 
 }  // namespace
 
-std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definitions) {
+std::vector<FreiParam> FreiParamsFor(const std::vector<PublishedParam>& published) {
     std::vector<FreiParam> params;
-    for (const ParamDefinition& d : definitions) {
-        if (d.name.empty()) continue;
-        const PF_ParamDef& def = d.def;
-        switch (def.param_type) {
-            case PF_Param_POPUP: {
-                FreiParam p = Made(d.name, d.name, F0R_PARAM_DOUBLE, Mapping::Choice);
-                p.choices = ChoiceNames(d);
-                p.choices.resize(static_cast<size_t>(std::max<A_long>(def.u.pd.num_choices, 1)));
-                for (size_t k = 0; k < p.choices.size(); ++k) {
-                    if (p.choices[k].empty()) p.choices[k] = std::to_string(k + 1);
-                }
-                std::string text = d.name + ":";
+    for (const PublishedParam& d : published) {
+        const std::string& name = d.name();
+        switch (d.kind) {
+            case ParamKind::Choice: {
+                FreiParam p = Made(name, name, F0R_PARAM_DOUBLE, Mapping::Choice);
+                p.choices = d.choices;
+                std::string text = name + ":";
                 for (int k = 1; k <= static_cast<int>(p.choices.size()); ++k) {
                     text += (k > 1 ? ", " : " ") + NumberText(std::round(ChoiceValue(p, k) * 1e6) / 1e6) +
                             " " + p.choices[k - 1];
                 }
                 p.explanation = text + " (the nearest is taken)";
-                p.dephault = ChoiceValue(p, def.u.pd.dephault);
-                p.display.dephault = def.u.pd.dephault;
+                p.dephault = ChoiceValue(p, static_cast<int>(d.dephault));
+                p.display.dephault = d.dephault;
                 params.push_back(p);
                 break;
             }
-            case PF_Param_CHECKBOX: {
-                FreiParam p = Made(d.name, d.name, F0R_PARAM_BOOL, Mapping::Checkbox);
-                p.explanation = d.name + ": on from 0.5";
-                p.dephault = def.u.bd.dephault ? 1.0 : 0.0;
+            case ParamKind::Checkbox: {
+                FreiParam p = Made(name, name, F0R_PARAM_BOOL, Mapping::Checkbox);
+                p.explanation = name + ": on from 0.5";
+                p.dephault = d.dephault;
                 p.display.dephault = p.dephault;
                 params.push_back(p);
                 break;
             }
-            case PF_Param_ANGLE:
-                params.push_back(Number(d.name, -kFullTurn, kFullTurn, -kFixedLimit, kFixedLimit,
-                                        def.u.ad.dephault / 65536.0, "degrees", "°", 1));
+            case ParamKind::Angle:
+                params.push_back(Number(name, -kFullTurn, kFullTurn, -kFixedLimit, kFixedLimit, d.dephault,
+                                        "degrees", "°", 1));
                 break;
-            case PF_Param_FLOAT_SLIDER: {
-                const PF_FloatSliderDef& s = def.u.fs_d;
-                const bool percent = s.display_flags & PF_ValueDisplayFlag_PERCENT;
-                params.push_back(Number(d.name, s.slider_min, s.slider_max, s.valid_min, s.valid_max,
-                                        s.dephault, percent ? "per cent" : "pixels", percent ? "%" : "px",
-                                        s.precision));
+            case ParamKind::Number:
+                params.push_back(Number(name, d.sliderMin, d.sliderMax, d.min, d.max, d.dephault,
+                                        d.percent ? "per cent" : "pixels", d.percent ? "%" : "px",
+                                        d.precision));
                 break;
-            }
-            case PF_Param_POINT: {
+            case ParamKind::Point: {
                 // Fractions of the frame; the host's point defaults are per cent of the layer.
-                const PF_Fixed defaults[2] = {def.u.td.x_dephault, def.u.td.y_dephault};
+                const double defaults[2] = {d.dephault, d.dephaultY};
                 for (int axis = 0; axis < 2; ++axis) {
                     const char* side = axis == 0 ? "X" : "Y";
-                    FreiParam p = Made(d.name + " " + side, d.name, F0R_PARAM_DOUBLE, Mapping::Linear);
+                    FreiParam p = Made(name + " " + side, name, F0R_PARAM_DOUBLE, Mapping::Linear);
                     p.axis = axis;
                     p.min = -kFixedLimit;
                     p.max = kFixedLimit;
-                    p.explanation = d.name + " " + side + ": fraction of the frame " +
+                    p.explanation = name + " " + side + ": fraction of the frame " +
                                     (axis == 0 ? "width from the left" : "height from the top") +
                                     ", 0.5 the middle; beyond 0 to 1 outside the frame, up to " +
                                     NumberText(kFixedLimit) + " pixels either way";
-                    p.dephault = defaults[axis] / 65536.0 / kPercent;
+                    p.dephault = defaults[axis] / kPercent;
                     p.display = {"%",
                                  kPercent,
                                  -kPercent,
                                  2 * kPercent,
-                                 defaults[axis] / 65536.0,
+                                 defaults[axis],
                                  1,
-                                 d.name + " " + side + " in per cent of the frame " +
+                                 name + " " + side + " in per cent of the frame " +
                                      (axis == 0 ? "width from the left" : "height from the top") +
                                      ", 50 the middle; beyond 0 to 100 outside the frame"};
                     params.push_back(p);
                 }
                 break;
             }
-            default: break;
+            case ParamKind::Other: break;
         }
     }
     return params;

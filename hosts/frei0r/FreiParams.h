@@ -1,4 +1,4 @@
-// The frei0r parameters of the effect, made from the parameter list the module publishes:
+// The frei0r parameters of the effect, made from the parameters the module publishes:
 // each parameter that takes a value becomes one frei0r parameter, a point two (its X and its
 // Y), and every value travels as a double that the three hosts can all set.
 //
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/ParamList.h"
+#include "emulator/Description.h"
 
 namespace zm::frei0r {
 
@@ -47,9 +47,9 @@ struct FreiParam {
     Display display;
 };
 
-// The frei0r parameters of the module's published definitions, in their order; groups and
+// The frei0r parameters of the module's published parameters, in their order; groups and
 // nameless entries have none.
-std::vector<FreiParam> FreiParamsFor(const std::vector<ParamDefinition>& definitions);
+std::vector<FreiParam> FreiParamsFor(const std::vector<PublishedParam>& published);
 
 // The value the module takes for the double x, x clamped into what the module accepts
 // (extent: the frame width or height, for points). x must not be NaN.

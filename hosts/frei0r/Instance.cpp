@@ -53,7 +53,7 @@ Instance::Instance(const Catalog& c, unsigned w, unsigned h, size_t bytesPerRow)
       width(w),
       height(h),
       rowBytes(bytesPerRow),
-      effect(c.modulePath, static_cast<A_long>(w), static_cast<A_long>(h)) {
+      effect(c.description, static_cast<A_long>(w), static_cast<A_long>(h), 0, PolicyFromEnvironment()) {
     effect.host().ShareWorldBuffers(SharedBuffers());
     for (const FreiParam& param : catalog.params) values.push_back(param.dephault);
 }

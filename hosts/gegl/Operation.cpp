@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/Host.h"
+#include "emulator/Description.h"
 #include "emulator/Render.h"
 #include "emulator/ValueText.h"
 #include "gegl/Frame.h"
@@ -29,6 +29,7 @@ constexpr int kLargestSide = 32767;
 
 struct Catalog {
     std::string modulePath;
+    zm::Description description;  // what every render's effect is made from
     std::vector<Property> properties;
     std::vector<GType> enums;  // of each Choice property, 0 for the others
 };
@@ -130,7 +131,8 @@ bool Render(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output) {
     const std::unique_ptr<zm::World> layer = zm::gegl::ReadLayer(input, box, state.format);
     if (!state.effect || state.effectWidth != box.width || state.effectHeight != box.height) {
         state.effect.reset();
-        state.effect = std::make_unique<zm::Effect>(TheCatalog->modulePath, box.width, box.height);
+        state.effect = std::make_unique<zm::Effect>(TheCatalog->description, box.width, box.height, 0,
+                                                    zm::PolicyFromEnvironment());
         state.effectWidth = box.width;
         state.effectHeight = box.height;
     }
@@ -245,9 +247,8 @@ G_MODULE_EXPORT gboolean gegl_module_register(GTypeModule* module) {
         auto catalog = std::make_unique<Catalog>();
         catalog->modulePath = ModulePath();
         try {
-            zm::Host host(catalog->modulePath, 1);
-            host.Apply();
-            catalog->properties = zm::gegl::PropertiesFor(host.params().Snapshot());
+            catalog->description = zm::Describe(catalog->modulePath);
+            catalog->properties = zm::gegl::PropertiesFor(catalog->description.params);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "zirva:mosaic: cannot use the effect module %s: %s\n",
                          catalog->modulePath.c_str(), e.what());

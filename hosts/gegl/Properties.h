@@ -1,4 +1,4 @@
-// The properties of the GEGL operation, made from the parameter list the module publishes:
+// The properties of the GEGL operation, made from the parameters the module publishes:
 // each parameter that takes a value becomes one property, a point two (its x and its y as
 // fractions of the input, as GEGL's own operations place a centre), with the module's
 // ranges, slider ranges and defaults in the parameter's own units.
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/ParamList.h"
+#include "emulator/Description.h"
 #include "emulator/ParamValues.h"
 
 namespace zm::gegl {
@@ -32,9 +32,9 @@ struct Property {
     std::string unit;  // GIMP's unit key: "degree", "pixel-distance", "relative-coordinate", or none
 };
 
-// The properties of the module's published definitions, in their order; groups and nameless
+// The properties of the module's published parameters, in their order; groups and nameless
 // entries have none.
-std::vector<Property> PropertiesFor(const std::vector<ParamDefinition>& definitions);
+std::vector<Property> PropertiesFor(const std::vector<PublishedParam>& published);
 
 // Sets the module's parameter of every property from its value (values in the order of
 // properties) for an input of width x height: a point's fractions become layer pixels, kept

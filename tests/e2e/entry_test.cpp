@@ -56,9 +56,9 @@ TEST_F(EntryTest, AboutWritesItsTextWithTheVersion) {
 
 TEST_F(EntryTest, AboutWithoutAnsiSuiteOrBasicSuiteReturns516AndLeavesMessage) {
     const std::vector<std::function<void(PF_InData&)>> hosts = {
-        [&](PF_InData&) { host->faults.missingSuites = {kPFANSISuite}; },
+        [&](PF_InData&) { host->faults().missingSuites = {kPFANSISuite}; },
         [&](PF_InData& in) {
-            host->faults.missingSuites.clear();
+            host->faults().missingSuites.clear();
             in.pica_basicP = nullptr;
         }};
     for (const auto& adjust : hosts) {

@@ -141,8 +141,8 @@ TEST_F(ParamsSetupTest, RefusedAddParamStopsOrChainsAsEachParameterSays) {
         const int position =
             static_cast<int>(std::find(all.begin(), all.end(), std::string(c.refused)) - all.begin());
         host->params().Clear();
-        host->faults.refuseAddParamAt = position + 1;
-        host->faults.addParamError = E;
+        host->faults().refuseAddParamAt = position + 1;
+        host->faults().addParamError = E;
         PF_OutData out{};
         out.num_params = -7;
         EXPECT_EQ(Send(PF_Cmd_PARAMS_SETUP, out), c.result);

@@ -163,8 +163,8 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByTwoTiles) {
         SCOPED_TRACE(c.name);
         zm::Effect effect(ZM_MODULE_PATH, c.width, c.height, 2);
         effect.values().Set("Cell Size", zm::ParamValue{c.cellSize});
-        effect.host().faults.refuseParamCheckout = c.refused;
-        effect.host().faults.output = zm::Faults::Handout::Missing;  // pre-render is what counts
+        effect.host().faults().refuseParamCheckout = c.refused;
+        effect.host().faults().output = zm::Faults::Handout::Missing;  // pre-render is what counts
         const auto layer = rt::Pattern(c.width, c.height, PF_PixelFormat_ARGB32);
         zm::RenderOptions options;
         options.downsample = c.downsample;
@@ -190,8 +190,8 @@ TEST(SmartPreRenderTest, GrantsTheClippedRequestAndAsksForItGrownByTwoTiles) {
 // handed over, left checked out or drawn.
 TEST(SmartPreRenderTest, ARefusedInputCheckoutIsReportedAndHandsNoDataOver) {
     zm::Effect effect(ZM_MODULE_PATH, rt::kWidth, rt::kHeight, 2);
-    effect.host().faults.refuseCheckoutLayer = true;
-    effect.host().faults.checkoutLayerError = PF_Err_OUT_OF_MEMORY;
+    effect.host().faults().refuseCheckoutLayer = true;
+    effect.host().faults().checkoutLayerError = PF_Err_OUT_OF_MEMORY;
     const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, PF_PixelFormat_ARGB32);
     for (int tile : {0, 37}) {
         SCOPED_TRACE("tiles of " + std::to_string(tile));

@@ -20,7 +20,7 @@ public:
     PlacementHost()
         : effect_(ZM_MODULE_PATH, kLayerWidth, kLayerHeight, 2),
           layer_(rt::Pattern(kLayerWidth, kLayerHeight, PF_PixelFormat_ARGB32)),
-          checkouts_(effect_.values(), effect_.time(), *layer_, effect_.host().faults) {}
+          checkouts_(effect_.values(), effect_.time(), *layer_, effect_.host().injected()) {}
 
     const zm::World& layer() const { return *layer_; }
 
@@ -219,7 +219,7 @@ TEST(SmartRenderTest, HostFaultsGiveTheirResultAndLeaveNothingCheckedOut) {
         const auto layer = rt::Pattern(rt::kWidth, rt::kHeight, c.format);
         const zm::FrameRender reference = effect.RenderFrame(*layer, zm::RenderOptions{});
         ASSERT_TRUE(rt::Clean(reference));
-        c.fault(effect.host().faults);
+        c.fault(effect.host().faults());
         const zm::FrameRender render = effect.RenderFrame(*layer, zm::RenderOptions{});
         EXPECT_EQ(render.err, c.err);
         EXPECT_TRUE(render.Leftovers().empty()) << render.Leftovers().front();
@@ -259,7 +259,7 @@ TEST(SmartRenderTest, ClassicRenderFaultsGiveTheirResult) {
         classic.path = zm::RenderPath::Classic;
         const zm::FrameRender reference = effect.RenderFrame(*layer, classic);
         ASSERT_TRUE(rt::Clean(reference));
-        c.fault(effect.host().faults);
+        c.fault(effect.host().faults());
         const zm::FrameRender render = effect.RenderFrame(*layer, classic);
         EXPECT_EQ(render.err, c.err);
         EXPECT_TRUE(render.Leftovers().empty()) << render.Leftovers().front();

@@ -2,7 +2,9 @@
 // (ZM_OUT_FLAGS, ZM_OUT_FLAGS2), it publishes no parameters, and its renders, classic and
 // SmartFX, copy the input to the output at whatever depth the host hands over. Unless it
 // declares threaded rendering, a render command that starts while another runs fails, as an
-// effect that keeps state between calls would.
+// effect that keeps state between calls would. Built with ZM_WRITES_INPUT it then turns the
+// first pixel of the input it was handed white, as a faulty effect might. It counts the Global
+// Setups and Params Setups it was sent in zm_setups_sent, which it exports.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -27,6 +29,13 @@ size_t PixelBytes(SPBasicSuite* basic, const PF_EffectWorld* world) {
                                              : sizeof(PF_Pixel);
 }
 
+// What ZM_WRITES_INPUT does to the input once it is copied.
+void Scribble([[maybe_unused]] PF_EffectWorld* in, [[maybe_unused]] size_t pixel) {
+#ifdef ZM_WRITES_INPUT
+    if (in->width > 0 && in->height > 0) std::memset(in->data, 0xFF, pixel);
+#endif
+}
+
 // Copies into out the pixels of in that lie at (left, top) and on.
 void Copy(const PF_EffectWorld* in, A_long left, A_long top, PF_EffectWorld* out, size_t pixel) {
     for (A_long y = 0; y < out->height; ++y) {
@@ -43,6 +52,7 @@ PF_Err Render(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*
         case PF_Cmd_RENDER:
             Copy(&params[0]->u.ld, in->output_origin_x, in->output_origin_y, output,
                  PixelBytes(in->pica_basicP, output));
+            Scribble(&params[0]->u.ld, PixelBytes(in->pica_basicP, output));
             return PF_Err_NONE;
         case PF_Cmd_SMART_PRE_RENDER: {
             auto* pre = static_cast<PF_PreRenderExtra*>(extra);
@@ -62,6 +72,7 @@ PF_Err Render(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*
             if (err != PF_Err_NONE) return err;
             err = smart->cb->checkout_output(in->effect_ref, &world);
             if (err == PF_Err_NONE) Copy(input, 0, 0, world, PixelBytes(in->pica_basicP, world));
+            if (err == PF_Err_NONE) Scribble(input, PixelBytes(in->pica_basicP, world));
             smart->cb->checkin_layer_pixels(in->effect_ref, 0);
             return err;
         }
@@ -72,6 +83,8 @@ PF_Err Render(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*
 }  // namespace
 
 extern "C" {
+
+DllExport std::atomic<int> zm_setups_sent{0};
 
 DllExport PF_Err PluginDataEntryFunction2(PF_PluginDataPtr data, PF_PluginDataCB2 callback, SPBasicSuite*,
                                           const char*, const char*) {
@@ -84,10 +97,14 @@ DllExport PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_Param
                             PF_LayerDef* output, void* extra) {
     switch (cmd) {
         case PF_Cmd_GLOBAL_SETUP:
+            ++zm_setups_sent;
             out->out_flags = ZM_OUT_FLAGS;
             out->out_flags2 = ZM_OUT_FLAGS2;
             return PF_Err_NONE;
-        case PF_Cmd_PARAMS_SETUP: out->num_params = 1; return PF_Err_NONE;
+        case PF_Cmd_PARAMS_SETUP:
+            ++zm_setups_sent;
+            out->num_params = 1;
+            return PF_Err_NONE;
         case PF_Cmd_RENDER:
         case PF_Cmd_SMART_PRE_RENDER:
         case PF_Cmd_SMART_RENDER: {

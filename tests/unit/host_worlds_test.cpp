@@ -67,7 +67,7 @@ TEST_F(HostWorldsTest, CheckinCatchesAWriteToAnyByteOfTheLayerPixels) {
         for (const Layout& layout : kLayouts) {
             for (const auto& write : writes) {
                 const std::string what = Named(size, layout) + ", " + write.name;
-                zm::Checkouts checkouts(values_, time_, *layer, host_.faults, {}, layout.layout,
+                zm::Checkouts checkouts(values_, time_, *layer, host_.injected(), {}, layout.layout,
                                         host_.worlds());
                 checkouts.BeginCommand();
                 PF_RenderRequest request{};

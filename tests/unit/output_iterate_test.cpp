@@ -90,7 +90,7 @@ TEST_F(IteratePixelsHost, EachDepthUsesItsOwnSuiteAndWritesEveryPixel) {
 TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
-        host_.faults.missingSuites = {d.suite};
+        host_.faults().missingSuites = {d.suite};
         Frame frame(d.format);
         zm::CommandScope command(host_);
         PF_Err thrown = PF_Err_NONE;
@@ -111,8 +111,8 @@ TEST_F(IteratePixelsHost, MissingSuiteForTheDepthGives516WithEverythingReleased)
 TEST_F(IteratePixelsHost, DrawFrameAsksTheDepthOnce) {
     for (const bool worldSuite : {true, false}) {
         SCOPED_TRACE(worldSuite ? "world suite" : "no world suite");
-        host_.faults.missingSuites.clear();
-        if (!worldSuite) host_.faults.missingSuites = {kPFWorldSuite};
+        host_.faults().missingSuites.clear();
+        if (!worldSuite) host_.faults().missingSuites = {kPFWorldSuite};
         Frame frame(PF_PixelFormat_ARGB128);
         zm::CommandScope command(host_);
         const FramePlacement place{0, 0, 0, 0, W, H, frame.source.def(), PF_LRect{0, 0, W, H}};
@@ -129,7 +129,7 @@ TEST_F(IteratePixelsHost, DrawFrameAsksTheDepthOnce) {
 TEST_F(IteratePixelsHost, InterruptionComesBackUnchanged) {
     for (const DepthCase& d : kDepths) {
         SCOPED_TRACE(d.suite);
-        host_.faults.interruptAfterRows = 3;
+        host_.faults().interruptAfterRows = 3;
         Frame frame(d.format);
         zm::CommandScope command(host_);
         EXPECT_EQ(IteratePixels(command.in_data(), frame.grid, PixelTables{}, frame.output.format(),

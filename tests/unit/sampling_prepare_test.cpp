@@ -87,7 +87,7 @@ TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable) {
     ASSERT_FALSE(expected.empty());
     for (const int ran : {0, 3, grid.latRows - 1}) {
         SCOPED_TRACE(ran);
-        host.faults.genericFailAfter = ran;
+        host.faults().genericFailAfter = ran;
         GridInfo again = Frame(source, SAMPLE_AVERAGE);
         std::vector<MosaicColor> table;
         Prepare(again, output, table);
@@ -97,7 +97,7 @@ TEST_F(PrepareMosaicTest, FailedIterationFallsBackToTheSameTable) {
 }
 
 TEST_F(PrepareMosaicTest, MissingIterateSuiteThrowsAndPublishesNothing) {
-    host.faults.missingSuites.insert(kPFIterate8Suite);
+    host.faults().missingSuites.insert(kPFIterate8Suite);
     zm::World source(80, 75, PF_PixelFormat_ARGB32);
     zm::World output(WIDTH, HEIGHT, PF_PixelFormat_ARGB32);
     GridInfo grid = Frame(source, SAMPLE_AVERAGE);

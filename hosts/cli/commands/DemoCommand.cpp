@@ -64,7 +64,7 @@ void Save(std::vector<std::unique_ptr<AtomicOutput>>& files, const std::string& 
     Pictures().write(files.back()->temporaryPath(), path, world, like);
 }
 
-void MakeDemo(const std::filesystem::path& folder, const std::string& plugin, int threads,
+void MakeDemo(const std::filesystem::path& folder, const Description& description, int threads,
               std::ostream& out) {
     const PictureFunctions& pictures = Pictures();
     const std::unique_ptr<World> layer = pictures.demoPicture(kWidth, kHeight, 8);
@@ -75,7 +75,7 @@ void MakeDemo(const std::filesystem::path& folder, const std::string& plugin, in
     for (size_t i = 0; i < DemoRenders().size(); ++i) {
         StopIfInterrupted();
         const DemoRender& demo = DemoRenders()[i];
-        Effect effect(plugin, kWidth, kHeight, threads);
+        Effect effect(description, kWidth, kHeight, threads, PolicyFromEnvironment());
         for (const auto& [name, value] : demo.values) effect.values().Set(name, value);
         RenderOptions options;
         options.downsample = demo.downsample;
@@ -104,7 +104,7 @@ void MakeDemo(const std::filesystem::path& folder, const std::string& plugin, in
 
 }  // namespace
 
-void RunDemo(const std::string& folder, const std::string& plugin, int threads, std::ostream& out) {
+void RunDemo(const std::string& folder, const Description& effect, int threads, std::ostream& out) {
     namespace fs = std::filesystem;
     Pictures();  // loaded before anything is made
     std::error_code error;
@@ -113,7 +113,7 @@ void RunDemo(const std::string& folder, const std::string& plugin, int threads, 
     // All pictures or none, and no folder of ours left empty.
     try {
         CheckWritableFolder((fs::path(folder) / "contact-sheet.png").string());
-        MakeDemo(folder, plugin, threads, out);
+        MakeDemo(folder, effect, threads, out);
     } catch (...) {
         if (made) fs::remove(folder, error);
         throw;

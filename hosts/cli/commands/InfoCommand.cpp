@@ -20,19 +20,19 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 
 }  // namespace
 
-void PrintInfo(const EffectInfo& info, std::ostream& out) {
+void PrintInfo(const Description& info, std::ostream& out) {
     const Registration& r = info.registration;
     out << r.name << "  (match name " << r.matchName << ", category " << r.category << ")\n"
-        << "  module       " << info.modulePath << "\n"
+        << "  module       " << info.module->path() << "\n"
         << "  entry point  " << r.entryPointName << ", kind '" << FourCC(r.kind) << "', host API "
         << r.apiVersion << "." << r.apiSubVersion << ", reserved info " << r.reservedInfo
         << ", support URL \"" << r.supportUrl << "\"\n"
         << "  version      " << VersionText(info.version) << " " << StageName(info.version.stage) << " build "
         << info.version.build << "  (my_version " << HexText(info.version.packed) << ")\n"
-        << "  out_flags    " << HexText(info.outFlags) << "  " << Joined(OutFlagNames(info.outFlags), " ")
-        << "\n"
-        << "  out_flags2   " << HexText(info.outFlags2) << "  " << Joined(OutFlag2Names(info.outFlags2), " ")
-        << "\n\n";
+        << "  out_flags    " << HexText(info.declared.outFlags) << "  "
+        << Joined(OutFlagNames(info.declared.outFlags), " ") << "\n"
+        << "  out_flags2   " << HexText(info.declared.outFlags2) << "  "
+        << Joined(OutFlag2Names(info.declared.outFlags2), " ") << "\n\n";
 
     out << "About\n  ";
     for (char c : info.about) {
@@ -72,7 +72,7 @@ void PrintInfo(const EffectInfo& info, std::ostream& out) {
     }
 }
 
-void PrintInfoJson(const EffectInfo& info, std::ostream& out) {
+void PrintInfoJson(const Description& info, std::ostream& out) {
     const Registration& r = info.registration;
     const EffectVersion& v = info.version;
     nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
@@ -91,7 +91,7 @@ void PrintInfoJson(const EffectInfo& info, std::ostream& out) {
         parameters.push_back(std::move(param));
     }
     const nlohmann::ordered_json json = {
-        {"module", info.modulePath},
+        {"module", info.module->path()},
         {"registration",
          {{"name", r.name},
           {"matchName", r.matchName},
@@ -105,10 +105,10 @@ void PrintInfoJson(const EffectInfo& info, std::ostream& out) {
         {"about", info.about},
         {"version",
          {{"packed", v.packed}, {"text", VersionText(v)}, {"stage", StageName(v.stage)}, {"build", v.build}}},
-        {"outFlags", info.outFlags},
-        {"outFlags2", info.outFlags2},
-        {"outFlagsNames", OutFlagNames(info.outFlags)},
-        {"outFlags2Names", OutFlag2Names(info.outFlags2)},
+        {"outFlags", info.declared.outFlags},
+        {"outFlags2", info.declared.outFlags2},
+        {"outFlagsNames", OutFlagNames(info.declared.outFlags)},
+        {"outFlags2Names", OutFlag2Names(info.declared.outFlags2)},
         {"parameters", parameters}};
     // Text from the module need not be UTF-8: invalid bytes are replaced rather than refused.
     out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

@@ -7,7 +7,7 @@
 
 namespace zm::cli {
 
-void PrintInfo(const EffectInfo& info, std::ostream& out);
-void PrintInfoJson(const EffectInfo& info, std::ostream& out);
+void PrintInfo(const Description& info, std::ostream& out);
+void PrintInfoJson(const Description& info, std::ostream& out);
 
 }  // namespace zm::cli

@@ -270,7 +270,8 @@ std::string DescribeFailure(const FrameRender& render) {
     return "the effect did not give back what it took: " + leftovers;
 }
 
-void RunRender(const RenderSettings& s, const std::string& plugin, const std::vector<EffectParam>& params) {
+void RunRender(const RenderSettings& s, const Description& description,
+               const std::vector<EffectParam>& params) {
     // Every frame in flight holds worlds of many megabytes, made and freed on whichever
     // thread renders it. With an allocator arena per thread, each arena keeps the most it
     // ever held, and the process grows with the threads rather than with the frames in
@@ -317,12 +318,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     const A_long outHeight = ReducedSize(input.height(), options.downsample.y);
     if (s.skipExisting) SkipExisting(input, output, outWidth, outHeight, s.quiet);
 
-    std::optional<Effect> made;
-    {
-        const WorkingIn module(Worker::Module);
-        made.emplace(plugin, input.width(), input.height(), s.threads);
-    }
-    Effect& effect = *made;
+    Effect effect(description, input.width(), input.height(), s.threads, PolicyFromEnvironment());
     effect.SetFrameRate(fps);
     effect.host().userCancelled = Interrupted;
     ApplyEffectOptions(s.effect, params, effect.values(), input.width(), input.height());

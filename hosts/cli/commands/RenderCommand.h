@@ -41,7 +41,7 @@ DownsampleFactors ParseDownsample(const std::string& text);
 // Renders every frame and writes the output; throws std::runtime_error or
 // std::invalid_argument with a one-line message, leaving no output behind but the frames of a
 // sequence that were finished, which the message counts.
-void RunRender(const RenderSettings& settings, const std::string& plugin,
+void RunRender(const RenderSettings& settings, const Description& effect,
                const std::vector<EffectParam>& params);
 
 // A message for a frame whose render failed: the command, its host error code and what it

@@ -73,14 +73,16 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write, not a killed zmosaic
     const std::string plugin = PluginArgument(argc, argv);
     CatchSignals(plugin);
-    std::optional<EffectInfo> effect;
+    // The module is described once, and every command runs from that description; a child
+    // tries it first, so that a module that crashes there is refused in one line and help and
+    // version are still given.
+    std::optional<zm::Description> effect;
     std::string loadError;
     try {
         CheckModuleInChild(plugin);
         WatchSignals();
         const WorkingIn module(Worker::Module);
-        zm::Host host(plugin, 1);
-        effect = ReadEffectInfo(host);
+        effect = DescribeModule(plugin);
     } catch (const std::exception& e) {
         loadError = e.what();
     }
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     app.fallthrough();  // --plugin also after the subcommand
     std::string version = "zmosaic " ZM_VERSION;
     if (effect)
-        version += "\nmodule " + effect->modulePath + ": " + effect->registration.name + " " +
+        version += "\nmodule " + effect->module->path() + ": " + effect->registration.name + " " +
                    VersionText(effect->version);
     app.set_version_flag("--version", version, "Show zmosaic's version and the module's, and exit");
     std::string pluginOption = plugin;
@@ -136,8 +138,8 @@ int main(int argc, char** argv) {
     try {
         if (!effect) throw std::runtime_error(loadError);
         if (*info) json ? PrintInfoJson(*effect, std::cout) : PrintInfo(*effect, std::cout);
-        if (*renderCommand) RunRender(render, plugin, params);
-        if (*demo) RunDemo(demoFolder, plugin, demoThreads, std::cout);
+        if (*renderCommand) RunRender(render, *effect, params);
+        if (*demo) RunDemo(demoFolder, *effect, demoThreads, std::cout);
         return 0;
     } catch (const Interruption& e) {
         return Fail(e.what(), 128 + e.signal);

@@ -8,74 +8,17 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace zm::cli {
 
-namespace {
-
-PF_OutData Command(Host& host, PF_Cmd cmd, const char* name, const std::function<void(const char*)>& onStep) {
-    if (onStep) onStep(name);
-    PF_OutData out{};
-    const CommandOutcome outcome = host.Send(cmd, out);
-    if (outcome.err != PF_Err_NONE) {
-        throw std::runtime_error("its " + std::string(name) + " failed with host error " +
-                                 std::to_string(outcome.err));
+Description DescribeModule(const std::string& modulePath, const std::function<void(const char*)>& onStep) {
+    auto module = std::make_shared<const Module>(modulePath);
+    try {
+        return Describe(std::move(module), onStep);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(modulePath + ": the module is refused: " + e.what());
     }
-    return out;
-}
-
-constexpr A_long kEffectKind = 0x65464B54;  // 'eFKT'
-
-// A host accepts a module only when it registers exactly once, as an effect, with names.
-void CheckRegistration(const Registration& r) {
-    if (r.result != PF_Err_NONE) {
-        throw std::runtime_error("its registration returned host error " + std::to_string(r.result));
-    }
-    if (r.calls != 1) {
-        throw std::runtime_error("it registered " + std::to_string(r.calls) +
-                                 " times; a host takes exactly one");
-    }
-    if (r.name.empty() || r.matchName.empty() || r.entryPointName.empty()) {
-        throw std::runtime_error("it registered without a name, match name or entry point");
-    }
-    if (r.kind != kEffectKind) {
-        throw std::runtime_error("it registered as kind '" + FourCC(r.kind) + "', not as an effect ('eFKT')");
-    }
-}
-
-}  // namespace
-
-std::string FourCC(A_long kind) {
-    std::string code;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((kind >> shift) & 0xFF);
-        code += c >= 0x20 && c < 0x7F ? c : '?';
-    }
-    return code;
-}
-
-EffectInfo ReadEffectInfo(Host& host, const std::function<void(const char*)>& onStep) try {
-    EffectInfo info;
-    info.modulePath = host.module().path();
-    if (onStep) onStep("registration");
-    info.registration = host.Register();
-    CheckRegistration(info.registration);
-
-    const PF_OutData about = Command(host, PF_Cmd_ABOUT, "About", onStep);
-    info.about.assign(about.return_msg, strnlen(about.return_msg, sizeof about.return_msg));
-
-    const PF_OutData global = Command(host, PF_Cmd_GLOBAL_SETUP, "Global Setup", onStep);
-    const unsigned v = global.my_version;
-    info.version = {v, (v >> 19) & 0x7, (v >> 15) & 0xF, (v >> 11) & 0xF, (v >> 9) & 0x3, v & 0x1FF};
-    info.outFlags = global.out_flags;
-    info.outFlags2 = global.out_flags2;
-
-    host.params().Clear();
-    Command(host, PF_Cmd_PARAMS_SETUP, "Params Setup", onStep);
-    info.params = host.params().Snapshot();
-    return info;
-} catch (const std::runtime_error& e) {
-    throw std::runtime_error(host.module().path() + ": the module is refused: " + e.what());
 }
 
 void CheckModuleInChild(const std::string& modulePath) {
@@ -96,8 +39,7 @@ void CheckModuleInChild(const std::string& modulePath) {
             if (write(fd, line.data(), line.size()) < 0) _exit(0);
         };
         try {
-            Host host(modulePath, 1);
-            ReadEffectInfo(host, step);
+            DescribeModule(modulePath, step);
         } catch (...) {
         }
         _exit(0);  // refusals are for the parent to find and word

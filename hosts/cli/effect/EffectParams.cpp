@@ -4,33 +4,12 @@
 
 namespace zm::cli {
 
-namespace {
+bool Settable(const EffectParam& param) { return param.kind != ParamKind::Other && !param.flag.empty(); }
 
-double FromFixed(PF_Fixed value) { return value / 65536.0; }
-
-}  // namespace
-
-bool Settable(const EffectParam& param) {
-    switch (param.definition.def.param_type) {
-        case PF_Param_POPUP:
-        case PF_Param_POINT:
-        case PF_Param_ANGLE:
-        case PF_Param_FLOAT_SLIDER:
-        case PF_Param_CHECKBOX: return !param.flag.empty();
-        default: return false;
-    }
-}
-
-std::vector<EffectParam> DescribeParams(const std::vector<ParamDefinition>& definitions) {
+std::vector<EffectParam> DescribeParams(const std::vector<PublishedParam>& published) {
     std::vector<EffectParam> params;
-    int index = 1;
-    for (const ParamDefinition& definition : definitions) {
-        EffectParam param;
-        param.index = index++;
-        param.definition = definition;
-        param.flag = FlagName(definition.name);
-        if (definition.def.param_type == PF_Param_POPUP) param.choices = SplitChoices(definition.choices);
-        params.push_back(std::move(param));
+    for (const PublishedParam& p : published) {
+        params.push_back({p, FlagName(p.name())});
     }
     return params;
 }
@@ -63,48 +42,41 @@ std::string TypeName(PF_ParamType type) {
 }
 
 std::string DefaultText(const EffectParam& param) {
-    const PF_ParamDef& def = param.definition.def;
-    switch (def.param_type) {
-        case PF_Param_POPUP: {
-            const int choice = def.u.pd.dephault;
+    switch (param.kind) {
+        case ParamKind::Choice: {
+            const int choice = static_cast<int>(param.dephault);
             if (choice >= 1 && choice <= static_cast<int>(param.choices.size())) {
                 return Lower(param.choices[choice - 1]);
             }
             return std::to_string(choice);
         }
-        case PF_Param_POINT:
-            return NumberText(FromFixed(def.u.td.x_dephault)) + "%," +
-                   NumberText(FromFixed(def.u.td.y_dephault)) + "%";
-        case PF_Param_ANGLE: return NumberText(FromFixed(def.u.ad.dephault));
-        case PF_Param_FLOAT_SLIDER: return NumberText(def.u.fs_d.dephault);
-        case PF_Param_CHECKBOX: return def.u.bd.dephault ? "on" : "off";
-        default: return "";
+        case ParamKind::Point: return NumberText(param.dephault) + "%," + NumberText(param.dephaultY) + "%";
+        case ParamKind::Angle:
+        case ParamKind::Number: return NumberText(param.dephault);
+        case ParamKind::Checkbox: return param.dephault != 0 ? "on" : "off";
+        case ParamKind::Other: return "";
     }
+    return "";
 }
 
 std::string AllowedText(const EffectParam& param) {
-    const PF_ParamDef& def = param.definition.def;
-    switch (def.param_type) {
-        case PF_Param_POPUP: {
+    switch (param.kind) {
+        case ParamKind::Choice: {
             std::string text;
             for (const std::string& choice : param.choices) text += (text.empty() ? "" : "|") + Lower(choice);
             return text;
         }
-        case PF_Param_POINT: return "x,y in layer pixels";
-        case PF_Param_ANGLE:
-            if (def.u.ad.valid_min < def.u.ad.valid_max) {
-                return NumberText(FromFixed(def.u.ad.valid_min)) + " to " +
-                       NumberText(FromFixed(def.u.ad.valid_max)) + " degrees";
-            }
+        case ParamKind::Point: return "x,y in layer pixels";
+        case ParamKind::Angle:
+            if (param.min < param.max)
+                return NumberText(param.min) + " to " + NumberText(param.max) + " degrees";
             return "degrees";
-        case PF_Param_FLOAT_SLIDER: {
-            const bool percent = def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT;
-            return NumberText(def.u.fs_d.valid_min) + " to " + NumberText(def.u.fs_d.valid_max) +
-                   (percent ? " %" : "");
-        }
-        case PF_Param_CHECKBOX: return "on|off";
-        default: return "";
+        case ParamKind::Number:
+            return NumberText(param.min) + " to " + NumberText(param.max) + (param.percent ? " %" : "");
+        case ParamKind::Checkbox: return "on|off";
+        case ParamKind::Other: return "";
     }
+    return "";
 }
 
 }  // namespace zm::cli

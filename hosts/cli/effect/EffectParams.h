@@ -2,23 +2,19 @@
 // command-line flag made from its name and its default, range or choices in words.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "emulator/ParamList.h"
+#include "emulator/Description.h"
 
 namespace zm::cli {
 
-struct EffectParam {
-    int index = 0;  // host index: 1 for the first published parameter
-    ParamDefinition definition;
-    std::string flag;                  // "cell-size" for "Cell Size"; empty for groups and nameless entries
-    std::vector<std::string> choices;  // popup choices in order
+struct EffectParam : PublishedParam {
+    std::string flag;  // "cell-size" for "Cell Size"; empty for groups and nameless entries
 };
 
-// The definitions in the order published, numbered from index 1.
-std::vector<EffectParam> DescribeParams(const std::vector<ParamDefinition>& definitions);
+// The parameters in the order published.
+std::vector<EffectParam> DescribeParams(const std::vector<PublishedParam>& published);
 
 // The parameter a user can set by that name: its host name, or its flag with or without
 // the leading dashes, compared without regard to case.

@@ -73,5 +73,31 @@ TEST_F(ModuleWithoutRenderTest, IsAFailure) {
     EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 
+using ModuleWritingItsInputTest = CliTest;
+
+// zmosaic runs the production host, which hands the module the frame itself and does not look
+// for writes to it; the strict host its tests ask for copies and compares it, on either path.
+TEST_F(ModuleWritingItsInputTest, IsCaughtByTheStrictHostAlone) {
+    WriteRaw("in.png", TestPicture(16, 12, 4, OIIO::TypeDesc::UINT8));
+    for (const char* path : {"smart", "classic"}) {
+        SCOPED_TRACE(path);
+        const std::vector<std::string> render{
+            ZMOSAIC_PATH, "--plugin", ZM_SCRIBBLING_EFFECT, "render", "in.png", "out.png", "--path", path};
+        std::vector<std::string> strict{"env", "ZIRVA_MOSAIC_STRICT_HOST=1"};
+        strict.insert(strict.end(), render.begin(), render.end());
+        const RunResult caught = RunProgram(strict);
+        EXPECT_EQ(caught.status, 1) << caught.err;
+        EXPECT_NE(caught.err.find("written to"), std::string::npos) << caught.err;
+        EXPECT_FALSE(fs::exists(Path("out.png")));
+
+        std::vector<std::string> production{"env", "-u", "ZIRVA_MOSAIC_STRICT_HOST"};
+        production.insert(production.end(), render.begin(), render.end());
+        const RunResult rendered = RunProgram(production);
+        EXPECT_EQ(rendered.status, 0) << rendered.err;
+        EXPECT_TRUE(fs::exists(Path("out.png")));
+        fs::remove(Path("out.png"));
+    }
+}
+
 }  // namespace
 }  // namespace zmtest

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/Host.h"
+#include "emulator/Description.h"
 #include "emulator/ValueText.h"
 #include "frei0r/Catalog.h"
 #include "frei0r/FreiParams.h"
@@ -268,9 +268,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        zm::Host host(argv[1], 1);
-        host.Apply();
-        const std::vector<FreiParam> params = zm::frei0r::FreiParamsFor(host.params().Snapshot());
+        const std::vector<FreiParam> params = zm::frei0r::FreiParamsFor(zm::Describe(argv[1]).params);
         const std::filesystem::path out = argv[2];
         Write(out / "kdenlive" / "frei0r_zirva_mosaic.xml", Kdenlive(params));
         Write(out / "shotcut" / "zirva_mosaic" / "meta.qml", ShotcutMeta(params));
