@@ -11,7 +11,10 @@
 #include "cli/media/FramePattern.h"
 #include "cli/pictures/Picture.h"
 #include "cli/process/AtomicOutput.h"
-#include "cli/video/VideoFile.h"
+#include "cli/video/Containers.h"
+#include "cli/video/VideoProbe.h"
+#include "cli/video/VideoReader.h"
+#include "cli/video/VideoWriter.h"
 #include "emulator/Downsample.h"
 #include "emulator/World.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/video/VideoFile.h"
+#include "cli/video/EncoderArguments.h"
 
 namespace zm::cli {
 namespace {
