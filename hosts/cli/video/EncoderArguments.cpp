@@ -1,10 +1,12 @@
 #include "cli/video/EncoderArguments.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <stdexcept>
 
 #include "cli/process/Subprocess.h"
+#include "cli/video/NumberPair.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {
@@ -138,13 +140,10 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
             std::string(scale.empty() ? "" : ":") + "out_range=" + (source->colorRange == "pc" ? "pc" : "tv");
     if (!scale.empty()) filters += (filters.empty() ? "" : ",") + ("scale=" + scale);
     // The shape of a pixel: the source's (square when untagged), widened as the render needs.
-    long long sarNum = 1, sarDen = 1;
     const std::string sar = source ? source->sampleAspect : "";
-    const size_t colon = sar.find(':');
-    const bool tagged = Tagged(sar) && colon != std::string::npos &&
-                        ParseInteger(sar.substr(0, colon), 1, INT_MAX, sarNum) &&
-                        ParseInteger(sar.substr(colon + 1), 1, INT_MAX, sarDen);
-    if (!tagged) sarNum = sarDen = 1;
+    const std::optional<NumberPair> aspect = Tagged(sar) ? ParsePair(sar, ':', 1, INT_MAX) : std::nullopt;
+    const bool tagged = aspect.has_value();
+    long long sarNum = tagged ? aspect->first : 1, sarDen = tagged ? aspect->second : 1;
     const PF_RationalScale widening = target.pixelWidening;
     if (tagged || static_cast<A_u_long>(widening.num) != widening.den) {
         sarNum *= widening.num;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/video/NumberPair.h"
 #include "cli/video/VideoCodecs.h"
 #include "emulator/ValueText.h"
 
@@ -49,17 +50,6 @@ int Rotation(const nlohmann::json& stream) {
     if (const auto tags = stream.find("tags"); !found && tags != stream.end())
         degrees = static_cast<double>(Integer(*tags, "rotate"));
     return std::isfinite(degrees) ? static_cast<int>(std::lround(std::fmod(degrees, 360.0))) : 0;
-}
-
-// "1/12288" as ffprobe gives a time base; 1/1 for anything else.
-StreamTimeBase ParseTimeBase(const std::string& text) {
-    const size_t slash = text.find('/');
-    long long num = 0, den = 0;
-    if (slash == std::string::npos || !ParseInteger(text.substr(0, slash), 1, INT_MAX, num) ||
-        !ParseInteger(text.substr(slash + 1), 1, INT_MAX, den)) {
-        return {};
-    }
-    return {num, den};
 }
 
 // Whether ffmpeg takes text back as the timecode of a video at rate: "hh:mm:ss:ff", or with ';'
@@ -229,7 +219,9 @@ VideoInfo ReadProbedVideo(const std::string& path, const std::string& answer) {
         // The rate of a clip of constant rate is its average; a variable rate's is finer.
         info.variableRate = rate->num * average->den != average->num * rate->den;
     }
-    info.timeBase = ParseTimeBase(Text(*video, "time_base"));
+    // "1/12288"; 1/1 for anything else.
+    if (const std::optional<NumberPair> base = ParsePair(Text(*video, "time_base"), '/', 1, INT_MAX))
+        info.timeBase = {base->first, base->second};
     if (const auto format = probe.find("format"); format != probe.end() && format->is_object()) {
         double start = 0;
         if (ParseNumber(Text(*format, "start_time"), start) && std::isfinite(start)) info.start = start;
