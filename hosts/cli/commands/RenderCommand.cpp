@@ -429,7 +429,7 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
     // failure unless --keep-going takes them.
     const std::vector<int>& lost = input.lost();
     if (lost.size() == count) throw std::runtime_error(s.input + ": no frame of the video could be decoded");
-    output.Commit(!lost.empty() || (input.video() && input.video()->damaged));
+    const OutputLosses losses = output.Commit(!lost.empty() || (input.video() && input.video()->damaged));
     std::string lostLine;
     if (!lost.empty()) {
         std::string ranges;
@@ -448,38 +448,10 @@ void RunRender(const RenderSettings& s, const std::string& plugin, const std::ve
                    " frames could not be decoded (" + ranges + "); " + s.output + " holds the other " +
                    std::to_string(count - lost.size());
     }
-    if (output.damagedAudio()) {
-        lostLine += (lostLine.empty() ? s.input + ": its audio" : ", and its audio") +
-                    " is damaged: " + s.output + " leaves out the audio frames that cannot be read";
-    }
+    if (!losses.damagedAudio.empty())
+        lostLine += (lostLine.empty() ? s.input + ": " : ", and ") + losses.damagedAudio;
     if (!lostLine.empty() && s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
-    if (!output.warning().empty()) std::cerr << "zmosaic: warning: " << output.warning() << "\n";
-    if (output.droppedAlpha()) {
-        std::cerr << "zmosaic: warning: " << s.output
-                  << " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)\n";
-    }
-    if (output.droppedSubtitles())
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the subtitles of " << s.input << "\n";
-    if (output.droppedAudio() > 0) {
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the audio of " << s.input << " ("
-                  << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
-                  << "): its frames last less than one of its packets, which are copied whole\n";
-    }
-    if (const std::string codec = output.shallower(); !codec.empty()) {
-        std::cerr << "zmosaic: warning: " << s.output << " holds 8 bits per channel, fewer than " << s.input
-                  << ": " << codec << " takes no more ("
-                  << (codec.ends_with("alpha") ? ".mov and .mkv keep them" : ".mov, .mkv and .mp4 keep them")
-                  << ")\n";
-    }
-    if (input.video() && output.kind() == MediaKind::Video && !input.video()->unusableTimecode.empty()) {
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode tag \""
-                  << input.video()->unusableTimecode << "\" of " << s.input
-                  << ", which is not a timecode ffmpeg takes back\n";
-    }
-    if (output.droppedTimecode()) {
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
-                  << ", which is that of frame 0\n";
-    }
+    for (const std::string& warning : losses.warnings) std::cerr << "zmosaic: warning: " << warning << "\n";
     if (deeper) {
         std::cerr << "zmosaic: warning: " << input.PathOf(deeper->first) << " has more than " << depth
                   << " bits per channel, the depth of the sequence's first frame, which every frame is "

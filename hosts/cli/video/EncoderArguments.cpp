@@ -58,6 +58,9 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
                             !target.eightBit || (source && source->deep), target.alpha, target.choice);
     const VideoEncoding& video = plan.video;
     if (!video.note.empty()) plan.notes.push_back(video.note);
+    if (video.droppedAlpha)
+        plan.warnings.push_back(formatPath +
+                                " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)");
 
     // Frames keep their times where the container and the codec keep them, unless --fps asks
     // for a rate; elsewhere they are retimed to a constant rate, the clip's own or its average.
@@ -97,6 +100,8 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
         if (target.audioDuration > 0) args.insert(args.end(), {"-t", NumberText(target.audioDuration)});
         args.insert(args.end(), {"-i", FileUrl(source->path)});
         args.insert(args.end(), {"-map", "0:v", "-map", "1:a?", "-map_metadata", "1", "-map_chapters", "1"});
+        if (source->hasSubtitles)
+            plan.warnings.push_back(formatPath + " leaves out the subtitles of " + source->path);
         // Each audio stream copied where the container takes its codec, else re-encoded.
         for (size_t i = 0; i < source->audioCodecs.size(); ++i) {
             const std::string stream = ":a:" + std::to_string(i);
@@ -160,6 +165,14 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
         args.insert(args.end(), {"-timecode", target.timecode});
     } else if (source && (!source->timecode.empty() || !source->unusableTimecode.empty())) {
         args.insert(args.end(), {"-metadata", "timecode="});
+    }
+    if (source && !source->unusableTimecode.empty()) {
+        plan.warnings.push_back(formatPath + " leaves out the timecode tag \"" + source->unusableTimecode +
+                                "\" of " + source->path + ", which is not a timecode ffmpeg takes back");
+    }
+    if (source && target.timecode.empty() && !source->timecode.empty()) {
+        plan.warnings.push_back(formatPath + " leaves out the timecode of " + source->path +
+                                ", which is that of frame 0");
     }
     const std::pair<const char*, std::string> tags[] = {
         {"-color_primaries", source ? EncoderColourName(ColourTag::Primaries, source->colorPrimaries) : ""},

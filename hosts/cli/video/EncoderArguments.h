@@ -44,6 +44,8 @@ struct EncoderPlan {
     // The constant rate the frames are retimed to by their times; none when they keep them.
     std::optional<FrameRate> retimedTo;
     std::vector<std::string> notes;
+    // Lines that tell what of the frames and the source the video cannot keep.
+    std::vector<std::string> warnings;
 };
 
 // The ffmpeg command that encodes the frames of target, coming as NUT on its standard input,

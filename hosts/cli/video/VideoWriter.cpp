@@ -128,7 +128,7 @@ void VideoWriter::Write(const World& world, const FrameTime& time) {
     ++sent_.count;
 }
 
-void VideoWriter::Finish(bool sourceDamaged) {
+std::vector<std::string> VideoWriter::Finish(bool sourceDamaged) {
     // ffmpeg has been seen to end with status 0 after a write error of its muxer, so its
     // complaints count too, and the file must hold every frame sent.
     const int status = encoder_->Finish();
@@ -138,7 +138,10 @@ void VideoWriter::Finish(bool sourceDamaged) {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));
     }
-    written_ = CheckWrittenVideo(path_, formatPath_, target_, plan_, sent_);
+    std::vector<std::string> warnings = plan_.warnings;
+    const std::vector<std::string> written = CheckWrittenVideo(path_, formatPath_, target_, plan_, sent_);
+    warnings.insert(warnings.end(), written.begin(), written.end());
+    return warnings;
 }
 
 }  // namespace zm::cli

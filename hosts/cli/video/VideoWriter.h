@@ -28,16 +28,10 @@ public:
     // Ends the stream; throws std::runtime_error when ffmpeg failed or the file holds fewer
     // frames than were sent. sourceDamaged: the source video is damaged, and the complaints
     // ffmpeg makes of it while copying its audio do not fail an encoding that succeeded.
-    void Finish(bool sourceDamaged);
-    // Whether the container cannot hold the alpha the frames carry.
-    bool droppedAlpha() const { return plan_.video.droppedAlpha; }
-    // After Finish: how many of the source's audio streams came out empty and were left out.
-    long droppedAudio() const { return written_.droppedAudio; }
+    // Returns lines that tell what of the frames and the source the video could not keep.
+    std::vector<std::string> Finish(bool sourceDamaged);
     // After Finish: whether frames of the source's audio were damaged, and left out.
     bool damagedAudio() const { return damagedAudio_; }
-    // After Finish: the codec that holds fewer bits per channel than the source's; empty when
-    // it holds as many.
-    const std::string& shallower() const { return written_.shallower; }
     const EncoderPlan& plan() const { return plan_; }
 
 private:
@@ -51,7 +45,6 @@ private:
     EncoderPlan plan_;
     SentFrames sent_;
     bool damagedAudio_ = false;
-    WrittenVideo written_;
     std::unique_ptr<Subprocess> encoder_;
     std::vector<uint8_t> header_;  // what goes before the next frame's pixels
     std::vector<iovec> rows_;      // an 8-bit frame's rows, written from in place

@@ -12,8 +12,9 @@
 
 namespace zm::cli {
 
-WrittenVideo CheckWrittenVideo(const std::string& path, const std::string& formatPath,
-                               const VideoTarget& target, const EncoderPlan& plan, const SentFrames& sent) {
+std::vector<std::string> CheckWrittenVideo(const std::string& path, const std::string& formatPath,
+                                           const VideoTarget& target, const EncoderPlan& plan,
+                                           const SentFrames& sent) {
     const char* muxer = ContainerOf(formatPath).muxer;
     PacketCount packets(path, muxer);
     // What the encoders made, while the packets are counted: a line a stream, its type and the
@@ -43,8 +44,8 @@ WrittenVideo CheckWrittenVideo(const std::string& path, const std::string& forma
                                  std::to_string(stored) + " of the " + std::to_string(expected) + " frames");
     }
     if (unread) std::rethrow_exception(unread);
-    WrittenVideo written;
-    if (!target.source) return written;
+    std::vector<std::string> warnings;
+    if (!target.source) return warnings;
     long audio = 0;
     std::string pixelFormat;
     for (size_t at = 0, end; at < streams.size(); at = end + 1) {
@@ -53,11 +54,19 @@ WrittenVideo CheckWrittenVideo(const std::string& path, const std::string& forma
         if (line.rfind("audio", 0) == 0) ++audio;
         if (line.rfind("video,", 0) == 0 && pixelFormat.empty()) pixelFormat = line.substr(6);
     }
-    written.droppedAudio = static_cast<long>(target.source->audioCodecs.size()) - audio;
-    if (target.source->deep && !FormatIsDeep(pixelFormat, 0))
-        written.shallower = std::string(plan.video.codec->name) +
-                            (FormatHasAlpha(plan.video.pixelFormat) ? " with alpha" : "");
-    return written;
+    const std::string& source = target.source->path;
+    if (const long dropped = static_cast<long>(target.source->audioCodecs.size()) - audio; dropped > 0) {
+        warnings.push_back(formatPath + " leaves out the audio of " + source + " (" +
+                           std::to_string(dropped) + (dropped == 1 ? " stream" : " streams") +
+                           "): its frames last less than one of its packets, which are copied whole");
+    }
+    if (target.source->deep && !FormatIsDeep(pixelFormat, 0)) {
+        const bool alpha = FormatHasAlpha(plan.video.pixelFormat);
+        warnings.push_back(formatPath + " holds 8 bits per channel, fewer than " + source + ": " +
+                           plan.video.codec->name + (alpha ? " with alpha" : "") + " takes no more (" +
+                           (alpha ? ".mov and .mkv keep them" : ".mov, .mkv and .mp4 keep them") + ")");
+    }
+    return warnings;
 }
 
 }  // namespace zm::cli

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/video/EncoderArguments.h"
 #include "cli/video/NutStream.h"
@@ -17,20 +18,13 @@ struct SentFrames {
     StreamTimeBase timeBase;
 };
 
-// What the video written left out of its source.
-struct WrittenVideo {
-    // The source's audio streams that came out empty, the frames lasting less than a packet of
-    // them (a copy takes whole packets).
-    long droppedAudio = 0;
-    // The codec that holds fewer bits per channel than the source's ("MPEG-2", "VP9 with
-    // alpha"); empty when it holds as many.
-    std::string shallower;
-};
-
 // Reads back the video ffmpeg wrote at path for target as plan says; throws std::runtime_error
 // naming formatPath when it holds fewer or more frames than were sent (or retimed to) or cannot
-// be read.
-WrittenVideo CheckWrittenVideo(const std::string& path, const std::string& formatPath,
-                               const VideoTarget& target, const EncoderPlan& plan, const SentFrames& sent);
+// be read. Returns lines that tell what of its source it left out: audio streams that came out
+// empty, the frames lasting less than a packet of them (a copy takes whole packets); bits of a
+// deeper source that its codec holds no more of.
+std::vector<std::string> CheckWrittenVideo(const std::string& path, const std::string& formatPath,
+                                           const VideoTarget& target, const EncoderPlan& plan,
+                                           const SentFrames& sent);
 
 }  // namespace zm::cli
