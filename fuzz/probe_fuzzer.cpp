@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/video/VideoFile.h"
+#include "cli/video/VideoProbe.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "cli/media/Media.h"
 #include "cli/process/Interrupt.h"
 #include "cli/video/FrameRate.h"
+#include "cli/video/NumberPair.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {
@@ -51,14 +52,10 @@ const char* ErrorName(PF_Err err) {
 }
 
 void ParseTiles(const std::string& text, RenderOptions& options) {
-    const size_t x = text.find('x');
-    long long width = 0, height = 0;
-    if (x == std::string::npos || !ParseInteger(text.substr(0, x), 1, INT_MAX, width) ||
-        !ParseInteger(text.substr(x + 1), 1, INT_MAX, height)) {
-        throw std::invalid_argument("--tiles " + text + ": expected a tile size such as 256x128");
-    }
-    options.tileWidth = static_cast<int>(width);
-    options.tileHeight = static_cast<int>(height);
+    const std::optional<NumberPair> size = ParsePair(text, 'x', 1, INT_MAX);
+    if (!size) throw std::invalid_argument("--tiles " + text + ": expected a tile size such as 256x128");
+    options.tileWidth = static_cast<int>(size->first);
+    options.tileHeight = static_cast<int>(size->second);
 }
 
 // The host's clock counts time in 32-bit steps: every frame rendered must lie within it.
@@ -71,25 +68,6 @@ void CheckFrameTimes(const std::vector<int>& frames, double fps) {
                                         std::to_string(INT_MAX / time.time_step) + ")");
         }
     }
-}
-
-// A number of one or two digits.
-std::optional<int> SmallNumber(const std::string& text) {
-    long long value = 0;
-    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), ::isdigit) ||
-        !ParseInteger(text, 0, 99, value))
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// "a/b" of one or two digits each.
-std::optional<PF_RationalScale> Factor(const std::string& text) {
-    const size_t slash = text.find('/');
-    if (slash == std::string::npos) return std::nullopt;
-    const std::optional<int> num = SmallNumber(text.substr(0, slash)),
-                             den = SmallNumber(text.substr(slash + 1));
-    if (!num || !den) return std::nullopt;
-    return PF_RationalScale{*num, static_cast<A_u_long>(*den)};
 }
 
 // Leaves out of input the frames whose output is there already, whole and of the size they
@@ -131,26 +109,19 @@ DownsampleFactors ParseDownsample(const std::string& text) {
     const std::string expected =
         "--downsample " + text +
         ": expected N from 1 to 64, or factors num/den from 1/64 to 1 such as 1/2 or 1/2x1/3";
-    DownsampleFactors f;
+    const auto factor = [&](const std::string& part) {
+        const std::optional<NumberPair> f = ParsePair(part, '/', 1, 64);
+        if (!f || f->first > f->second) throw std::invalid_argument(expected);
+        return PF_RationalScale{static_cast<A_long>(f->first), static_cast<A_u_long>(f->second)};
+    };
+    long long whole = 0;
+    if (ParseInteger(text, 1, 64, whole)) return DownsampleFactors(static_cast<int>(whole));
     const size_t x = text.find('x');
-    if (const std::optional<int> whole = SmallNumber(text)) {
-        f = DownsampleFactors(*whole);
-    } else if (const std::optional<PF_RationalScale> both = Factor(text)) {
-        f.x = f.y = *both;
-    } else if (x != std::string::npos) {
-        const std::optional<PF_RationalScale> across = Factor(text.substr(0, x)),
-                                              down = Factor(text.substr(x + 1));
-        if (!across || !down) throw std::invalid_argument(expected);
-        f.x = *across;
-        f.y = *down;
-    } else {
-        throw std::invalid_argument(expected);
+    if (x == std::string::npos) {
+        const PF_RationalScale both = factor(text);
+        return DownsampleFactors(both, both);
     }
-    for (const PF_RationalScale& r : {f.x, f.y}) {
-        if (r.num < 1 || r.den > 64 || static_cast<A_u_long>(r.num) > r.den)
-            throw std::invalid_argument(expected);
-    }
-    return f;
+    return DownsampleFactors(factor(text.substr(0, x)), factor(text.substr(x + 1)));
 }
 
 void AddRenderOptions(CLI::App& command, const std::vector<EffectParam>& params, RenderSettings& s) {
@@ -454,7 +425,7 @@ void RunRender(const RenderSettings& s, const Description& description,
     // failure unless --keep-going takes them.
     const std::vector<int>& lost = input.lost();
     if (lost.size() == count) throw std::runtime_error(s.input + ": no frame of the video could be decoded");
-    output.Commit(!lost.empty() || (input.video() && input.video()->damaged));
+    const OutputLosses losses = output.Commit(!lost.empty() || (input.video() && input.video()->damaged));
     std::string lostLine;
     if (!lost.empty()) {
         std::string ranges;
@@ -473,38 +444,10 @@ void RunRender(const RenderSettings& s, const Description& description,
                    " frames could not be decoded (" + ranges + "); " + s.output + " holds the other " +
                    std::to_string(count - lost.size());
     }
-    if (output.damagedAudio()) {
-        lostLine += (lostLine.empty() ? s.input + ": its audio" : ", and its audio") +
-                    " is damaged: " + s.output + " leaves out the audio frames that cannot be read";
-    }
+    if (!losses.damagedAudio.empty())
+        lostLine += (lostLine.empty() ? s.input + ": " : ", and ") + losses.damagedAudio;
     if (!lostLine.empty() && s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
-    if (!output.warning().empty()) std::cerr << "zmosaic: warning: " << output.warning() << "\n";
-    if (output.droppedAlpha()) {
-        std::cerr << "zmosaic: warning: " << s.output
-                  << " cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)\n";
-    }
-    if (output.droppedSubtitles())
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the subtitles of " << s.input << "\n";
-    if (output.droppedAudio() > 0) {
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the audio of " << s.input << " ("
-                  << output.droppedAudio() << (output.droppedAudio() == 1 ? " stream" : " streams")
-                  << "): its frames last less than one of its packets, which are copied whole\n";
-    }
-    if (const std::string codec = output.shallower(); !codec.empty()) {
-        std::cerr << "zmosaic: warning: " << s.output << " holds 8 bits per channel, fewer than " << s.input
-                  << ": " << codec << " takes no more ("
-                  << (codec.ends_with("alpha") ? ".mov and .mkv keep them" : ".mov, .mkv and .mp4 keep them")
-                  << ")\n";
-    }
-    if (input.video() && output.kind() == MediaKind::Video && !input.video()->unusableTimecode.empty()) {
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode tag \""
-                  << input.video()->unusableTimecode << "\" of " << s.input
-                  << ", which is not a timecode ffmpeg takes back\n";
-    }
-    if (output.droppedTimecode()) {
-        std::cerr << "zmosaic: warning: " << s.output << " leaves out the timecode of " << s.input
-                  << ", which is that of frame 0\n";
-    }
+    for (const std::string& warning : losses.warnings) std::cerr << "zmosaic: warning: " << warning << "\n";
     if (deeper) {
         std::cerr << "zmosaic: warning: " << input.PathOf(deeper->first) << " has more than " << depth
                   << " bits per channel, the depth of the sequence's first frame, which every frame is "

@@ -1,17 +1,17 @@
 // What zmosaic reads and writes: a single picture, a numbered picture sequence or a video,
 // told apart by the name, and an input of a name zmosaic does not know by what ffprobe finds.
+// Each kind's reading and writing is its own (PictureMedia, VideoMedia); these choose it.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "cli/media/FramePattern.h"
-#include "cli/pictures/Picture.h"
-#include "cli/process/AtomicOutput.h"
-#include "cli/video/VideoFile.h"
+#include "cli/media/MediaRecords.h"
+#include "cli/media/PictureMedia.h"
+#include "cli/media/VideoMedia.h"
 #include "emulator/Downsample.h"
 #include "emulator/World.h"
 
@@ -40,56 +40,36 @@ public:
     MediaKind kind() const { return kind_; }
     const std::string& path() const { return path_; }
     const std::vector<int>& frames() const { return frames_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int naturalDepth() const { return naturalDepth_; }
-    const std::optional<VideoInfo>& video() const { return video_; }
+    int width() const { return Shape().width; }
+    int height() const { return Shape().height; }
+    int naturalDepth() const { return Shape().naturalDepth; }
+    // What ffprobe found in a video; nullptr for pictures.
+    const VideoInfo* video() const;
     // The path of frame number frame (the video's own path for video).
     std::string PathOf(int frame) const;
 
-    // A frame in a host world at depth (8, 16 or 32), with what its file held.
-    struct Frame {
-        std::unique_ptr<World> world;
-        Picture like;                   // the file's description; no pixels
-        std::optional<FrameTime> time;  // a video frame's, as the video times it
-        bool lost = false;              // a video frame that could not be decoded, without a world
-    };
+    using Frame = SourceFrame;
     // Renders only these of the frames (a sequence going on where a run stopped).
     void KeepOnly(std::vector<int> frames) { frames_ = std::move(frames); }
-    // Frame frames()[i]; calls must come in order, at one depth. A video frame that could not
-    // be decoded comes lost, and is counted in lost().
+    // Frame frames()[i] at depth (8, 16 or 32); calls must come in order, at one depth. A video
+    // frame that could not be decoded comes lost, and is counted in lost().
     Frame Read(size_t i, int depth);
     // The video frames read that could not be decoded, in order.
-    const std::vector<int>& lost() const { return lost_; }
+    const std::vector<int>& lost() const;
     // Takes back the world of a frame read, once nothing needs it, for a later video frame
     // to be read into; safe to call while another thread reads.
     void Recycle(std::unique_ptr<World> world);
 
 private:
-    // The size and depth of the picture at path, checked against the bounds.
-    void ReadHeader(const std::string& path, int depth, size_t memoryBudget);
+    using Source = std::variant<StillSource, SequenceSource, VideoSource>;
+    static Source Open(MediaKind kind, const std::string& path, const std::string& frames, int stillFrame,
+                       int depth, size_t memoryBudget);
+    const SourceShape& Shape() const;
 
     MediaKind kind_;
     std::string path_;
-    std::optional<FramePattern> pattern_;
+    Source source_;
     std::vector<int> frames_;
-    int width_ = 0, height_ = 0, naturalDepth_ = 8;
-    std::optional<VideoInfo> video_;
-    std::unique_ptr<VideoReader> reader_;
-    // The number of the video frame shown at a time the decoder gives.
-    long IndexOf(const FrameTime& time);
-    struct Decoded {
-        std::unique_ptr<World> world;
-        FrameTime time;
-        long index;
-    };
-    std::optional<Decoded> held_;  // decoded past a frame that was asked for and lost
-    bool decodedAll_ = false;
-    long decodedCount_ = 0;
-    bool byTime_ = false;
-    std::vector<int> lost_;
-    std::mutex spareLock_;
-    std::vector<std::unique_ptr<World>> spare_;  // worlds taken back, for video frames
 };
 
 // Where the rendered frames go. Files are written under temporary names in the same folder: a
@@ -101,8 +81,9 @@ public:
     // sequence, a folder that cannot be written, a name that would overwrite an input frame.
     // A video keeps the frame times of the video it comes from, unless retime is set or its
     // container or codec cannot keep them: then they are retimed by their times to rate (or to
-    // the video's own). From pictures, its frames follow each other at rate. A video shows the
-    // frames rendered at downsample in the shape of the input's, encoded as choice asks.
+    // the video's own). From pictures, its frames follow each other at rate. The output shows
+    // the frames rendered at downsample in the shape of the input's; a video is encoded as
+    // choice asks.
     OutputMedia(const std::string& path, const InputMedia& input, const FrameRate& rate, bool retime,
                 const DownsampleFactors& downsample, const EncoderChoice& choice);
 
@@ -113,31 +94,14 @@ public:
     // Writes the world rendered for frame, as a file like the input's (like), at the time the
     // input gave it (time).
     void Write(int frame, const World& world, const Picture& like, const std::optional<FrameTime>& time);
-    // sourceDamaged: the video the frames come from is damaged, and what ffmpeg says of it
-    // while copying its audio is no failure of the output.
-    void Commit(bool sourceDamaged);
+    // Puts what was written in place; returns what the output could not keep. sourceDamaged:
+    // the video the frames come from is damaged, and what ffmpeg says of it while copying its
+    // audio is no failure of the output.
+    OutputLosses Commit(bool sourceDamaged);
     // The names written, for a message.
     std::string Describe() const;
-    // The first warning about what a written picture could not keep; empty for none.
-    const std::string& warning() const { return warning_; }
-    // Whether the video written could not keep the alpha of its frames.
-    bool droppedAlpha() const { return writer_ && writer_->droppedAlpha(); }
-    // How many audio streams of the source the video written leaves out, its frames lasting
-    // less than a packet of them.
-    long droppedAudio() const { return writer_ ? writer_->droppedAudio() : 0; }
-    // Whether frames of the source's audio were damaged, and left out of the video written.
-    bool damagedAudio() const { return writer_ && writer_->damagedAudio(); }
-    // The codec of the video written when it holds fewer bits per channel than the one it
-    // comes from; empty otherwise.
-    std::string shallower() const { return writer_ ? writer_->shallower() : ""; }
-    // Lines that tell what the video is encoded as, where it was chosen for the user.
-    std::vector<std::string> notes() const {
-        return writer_ ? writer_->plan().notes : std::vector<std::string>{};
-    }
-    // Whether the video written leaves out the subtitles of the video it comes from.
-    bool droppedSubtitles() const { return target_.source && target_.source->hasSubtitles; }
-    // Whether it leaves out the timecode of the video it comes from.
-    bool droppedTimecode() const { return droppedTimecode_; }
+    // Lines that tell what a video is encoded as, where it was chosen for the user.
+    std::vector<std::string> notes() const;
     MediaKind kind() const { return kind_; }
     // The file of frame (the output's one name for a picture).
     std::string PathOf(int frame) const;
@@ -152,18 +116,14 @@ public:
     std::string Kept(size_t total) const;
 
 private:
+    using Sink = std::variant<StillSink, SequenceSink, VideoSink>;
+    static Sink Open(MediaKind kind, const std::string& path, const InputMedia& input, const FrameRate& rate,
+                     bool retime, const DownsampleFactors& downsample, const EncoderChoice& choice);
+
     MediaKind kind_;
     std::string path_;
-    std::optional<FramePattern> pattern_;
-    FrameRate rate_;
-    std::optional<int64_t> origin_;  // the time of the first video frame written, which starts at 0
-    VideoTarget target_;
-    std::vector<std::unique_ptr<AtomicOutput>> pending_;  // before writer_: outlives it
-    std::unique_ptr<VideoWriter> writer_;
-    std::vector<int> written_;
     std::string folder_;  // a name in the output folder
-    bool droppedTimecode_ = false;
-    std::string warning_;
+    Sink sink_;
 };
 
 }  // namespace zm::cli

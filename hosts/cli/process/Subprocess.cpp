@@ -203,4 +203,29 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
+int EachLine(Subprocess& program, const std::function<void(const std::string&)>& take) {
+    std::string line;
+    char buffer[1 << 16];
+    for (size_t n; (n = program.Read({{buffer, sizeof buffer}})) > 0;) {
+        for (size_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            take(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) take(line);
+    return program.Finish();
+}
+
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+std::string Renamed(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace zm::cli

@@ -4,6 +4,7 @@
 
 #include <sys/uio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,15 @@ std::string RunAndRead(const std::vector<std::string>& args);
 
 // Whether a program of this name is on PATH.
 bool OnPath(const std::string& program);
+
+// Calls take(line) for each line a program writes, without its end, as it comes; returns the
+// program's exit status.
+int EachLine(Subprocess& program, const std::function<void(const std::string&)>& take);
+
+// A name ffmpeg reads as a plain file, never as a protocol ("concat:", "12:30:00.mp4").
+std::string FileUrl(const std::string& path);
+
+// text with every from replaced by to: ffmpeg's messages name the files as they were passed.
+std::string Renamed(std::string text, const std::string& from, const std::string& to);
 
 }  // namespace zm::cli

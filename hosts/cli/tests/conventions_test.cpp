@@ -95,6 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {"frame 2147483647", "clock"}},
         ArgumentCase{
             "tiles_overflow", {"render", "in.png", "out.png", "--tiles", "99999999999x2"}, 2, {"--tiles"}},
+        ArgumentCase{"tiles_empty_half",
+                     {"render", "in.png", "out.png", "--tiles", "256x"},
+                     2,
+                     {"--tiles 256x: expected a tile size such as 256x128"}},
+        ArgumentCase{
+            "tiles_trailing_junk", {"render", "in.png", "out.png", "--tiles", "8x8x8"}, 2, {"--tiles 8x8x8"}},
+        ArgumentCase{"downsample_zero",
+                     {"render", "in.png", "out.png", "--downsample", "0/1"},
+                     2,
+                     {"--downsample 0/1: expected N from 1 to 64, or factors num/den from 1/64 to 1"}},
         ArgumentCase{"huge_argument_cut",
                      {"render", "in.png", "out.png", "--grid-geometry", kHugeName},
                      2,

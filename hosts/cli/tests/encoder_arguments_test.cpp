@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/video/VideoFile.h"
+#include "cli/video/EncoderArguments.h"
 
 namespace zm::cli {
 namespace {
@@ -19,6 +19,8 @@ struct Source {
     std::vector<std::string> audio = {};
     std::vector<int> channels = {};
     std::string matrix = "", transfer = "";
+    bool subtitles = false;
+    std::string timecode = "", unusableTimecode = "";
 };
 
 struct ArgumentCase {
@@ -34,6 +36,8 @@ struct ArgumentCase {
     std::vector<std::string> absent = {};  // options the command must not hold
     const char* note = "";                 // part of a line told to the user; "" for none
     const char* refusal = "";              // part of the message of a refusal; "" for none
+    const char* warning = "";              // part of a warning; "" for none
+    std::string timecode = "";             // of the first frame rendered
 };
 
 std::vector<std::string> Build(const ArgumentCase& c, EncoderPlan& plan) {
@@ -45,6 +49,7 @@ std::vector<std::string> Build(const ArgumentCase& c, EncoderPlan& plan) {
     target.alpha = c.alpha;
     target.choice = c.choice;
     target.fps = c.fps;
+    target.timecode = c.timecode;
     if (c.source) {
         info.codec = c.source->codec, info.profile = c.source->profile;
         info.pixelFormat = c.source->pixelFormat;
@@ -56,6 +61,8 @@ std::vector<std::string> Build(const ArgumentCase& c, EncoderPlan& plan) {
         info.audioCodecs = c.source->audio, info.audioChannels = c.source->channels;
         info.hasAudio = !info.audioCodecs.empty();
         info.colorSpace = c.source->matrix, info.colorTransfer = c.source->transfer;
+        info.hasSubtitles = c.source->subtitles;
+        info.timecode = c.source->timecode, info.unusableTimecode = c.source->unusableTimecode;
         target.source = &info;
         target.rate = info.rate;
     }
@@ -96,6 +103,13 @@ TEST_P(EncoderArgumentsTest, Command) {
         EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
     } else {
         EXPECT_EQ(notes, "");
+    }
+    std::string warnings;
+    for (const std::string& warning : plan.warnings) warnings += warning + "\n";
+    if (*c.warning) {
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    } else {
+        EXPECT_EQ(warnings, "");
     }
 }
 
@@ -189,12 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                      .expected = {{"-c:v", "mpeg2video"}, {"-q:v", "2"}, {"-pix_fmt", "yuv420p"}},
                      .absent = {"-enc_time_base:v"},
                      .note = ".mpg does not hold H.264"},
-        ArgumentCase{.name = "alpha_dropped_where_the_container_has_none",
-                     .source = Source{"prores", "4444", "yuva444p10le"},
-                     .out = "out.mp4",
-                     .alpha = true,
-                     .expected = {{"-c:v", "libx264"}, {"-pix_fmt", "yuv444p10le"}},
-                     .note = ".mp4 does not hold ProRes"},
+        ArgumentCase{
+            .name = "alpha_dropped_where_the_container_has_none",
+            .source = Source{"prores", "4444", "yuva444p10le"},
+            .out = "out.mp4",
+            .alpha = true,
+            .expected = {{"-c:v", "libx264"}, {"-pix_fmt", "yuv444p10le"}},
+            .note = ".mp4 does not hold ProRes",
+            .warning = "out.mp4 cannot hold alpha, which was dropped (.mov, .mkv and .webm keep it)"},
         // Pictures: 4:2:0 that every player shows, 10 bits when deeper, the matrix of the size.
         ArgumentCase{.name = "sd_pictures_bt601",
                      .out = "out.mp4",
@@ -349,6 +365,39 @@ INSTANTIATE_TEST_SUITE_P(
                      .out = "out.mkv",
                      .choice = {"", std::nullopt, "flac"},
                      .expected = {{"-c:a:0", "flac"}}},
+        // The source's tags that the video cannot carry are left out, and said.
+        ArgumentCase{.name = "timecode_of_the_first_frame_kept",
+                     .source = Source{.codec = "h264",
+                                      .profile = "High",
+                                      .pixelFormat = "yuv420p",
+                                      .timecode = "01:00:00:00"},
+                     .out = "out.mov",
+                     .expected = {{"-timecode", "01:00:00:00"}},
+                     .absent = {"-metadata"},
+                     .timecode = "01:00:00:00"},
+        ArgumentCase{.name = "timecode_of_a_later_first_frame_left_out",
+                     .source = Source{.codec = "h264",
+                                      .profile = "High",
+                                      .pixelFormat = "yuv420p",
+                                      .timecode = "01:00:00:00"},
+                     .out = "out.mov",
+                     .expected = {{"-metadata", "timecode="}},
+                     .absent = {"-timecode"},
+                     .warning = "out.mov leaves out the timecode of in.src, which is that of frame 0"},
+        ArgumentCase{
+            .name = "timecode_tag_ffmpeg_refuses_left_out",
+            .source = Source{.codec = "h264",
+                             .profile = "High",
+                             .pixelFormat = "yuv420p",
+                             .unusableTimecode = "25:99:00:00"},
+            .out = "out.mov",
+            .expected = {{"-metadata", "timecode="}},
+            .warning = "out.mov leaves out the timecode tag \"25:99:00:00\" of in.src, which is not a "
+                       "timecode ffmpeg takes back"},
+        ArgumentCase{
+            .name = "subtitles_left_out",
+            .source = Source{.codec = "h264", .profile = "High", .pixelFormat = "yuv420p", .subtitles = true},
+            .warning = "out.mp4 leaves out the subtitles of in.src"},
         ArgumentCase{.name = "audio_codec_the_container_cannot_hold",
                      .source = Source{"h264", "High", "yuv420p", {25, 1}, {25, 1}, {"aac"}, {2}},
                      .out = "out.mp4",

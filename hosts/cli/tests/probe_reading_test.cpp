@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/video/VideoFile.h"
+#include "cli/video/VideoProbe.h"
 
 namespace {
 

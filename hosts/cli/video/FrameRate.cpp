@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "cli/video/NumberPair.h"
 #include "emulator/ValueText.h"
 
 namespace zm::cli {
@@ -23,10 +24,10 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text) {
     long long num = 0, den = 1;
     const size_t slash = t.find('/'), point = t.find('.');
     if (slash != std::string::npos) {
-        if (!ParseInteger(t.substr(0, slash), 1, INT_MAX, num) ||
-            !ParseInteger(t.substr(slash + 1), 1, INT_MAX, den)) {
-            return std::nullopt;
-        }
+        const std::optional<NumberPair> fraction = ParsePair(t, '/', 1, INT_MAX);
+        if (!fraction) return std::nullopt;
+        num = fraction->first;
+        den = fraction->second;
     } else if (point != std::string::npos) {
         const std::string whole = t.substr(0, point), fraction = t.substr(point + 1);
         if (fraction.empty() || fraction.size() > 6 ||

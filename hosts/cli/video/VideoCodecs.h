@@ -1,38 +1,16 @@
-// What a video is encoded as, decided without running anything: the containers zmosaic writes,
-// the codecs each holds, the codec, pixel format and settings that follow the source's, the
-// audio codecs, and the names the encoder takes for the colour tags ffprobe reads.
+// What a video is encoded as, decided without running anything: the codecs each container
+// holds, the codec, pixel format and settings that follow the source's, the audio codecs, and
+// the names the encoder takes for the colour tags ffprobe reads.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/video/Containers.h"
 #include "cli/video/FrameRate.h"
 
 namespace zm::cli {
-
-struct Container {
-    const char* extension;
-    const char* muxer;
-    // Whether it keeps each frame's own time; the others show their frames at a constant rate.
-    bool keepsTimes;
-    // Whether its frame rate must be one of the rates of broadcast video (25, 29.97, ...).
-    bool broadcastRates;
-    // Audio codecs it takes as they are; the others are re-encoded.
-    std::vector<std::string> audio;
-    // The audio encoder that keeps lossless audio lossless here, empty when none does.
-    const char* losslessAudio;
-    // The lossy audio encoder for audio of up to two channels and for more.
-    const char* stereoAudio;
-    const char* surroundAudio;
-    // Options every audio stream re-encoded here takes (MXF takes 48 kHz only).
-    std::vector<std::string> audioOptions = {};
-};
-
-// The container a name's extension names; nullptr for none of them.
-const Container* FindContainer(const std::string& formatPath);
-// The container of a video's name: mp4 for a name of none of them.
-const Container& ContainerOf(const std::string& formatPath);
 
 // A family of video codecs as ffprobe names it ("h264", "prores"), with the encoder that makes
 // it and how that encoder is driven.
