@@ -5,8 +5,6 @@
 #include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cli/pictures/MemoryFile.h"
 #include "cli/pictures/PictureWorld.h"
 #include "cli/pictures/WebpContainer.h"
 #include "cli/process/CheckedFile.h"
@@ -101,39 +100,6 @@ public:
 
 private:
     int saved_;
-};
-
-// A file in memory that a library writes by name, as "/proc/self/fd/N", for formats whose
-// writer takes no output of ours.
-class MemoryFile {
-public:
-    MemoryFile() : fd_(memfd_create("zmosaic-picture", MFD_CLOEXEC)) {
-        if (fd_ < 0) throw std::runtime_error("cannot make a file in memory");
-    }
-    ~MemoryFile() { close(fd_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-
-    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
-    // Its bytes written to path with every error checked; false when it holds none.
-    bool WriteTo(const std::string& path, const std::string& finalName) const {
-        struct stat status {};
-        if (fstat(fd_, &status) != 0 || status.st_size <= 0) return false;
-        const auto size = static_cast<size_t>(status.st_size);
-        void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (bytes == MAP_FAILED) throw std::bad_alloc();
-        try {
-            WriteFileChecked(path, finalName, bytes, size);
-        } catch (...) {
-            munmap(bytes, size);
-            throw;
-        }
-        munmap(bytes, size);
-        return true;
-    }
-
-private:
-    int fd_;
 };
 
 std::unique_ptr<ImageInput> Open(const std::string& path) {

@@ -67,7 +67,7 @@ void Subprocess::Kill() const noexcept {
     unlink(errorPath_.c_str());
 }
 
-Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
+Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe, int input) {
     char errorTemplate[] = "/tmp/zmosaic-stderr-XXXXXX";
     const int errorFd = mkstemp(errorTemplate);
     if (errorFd < 0)
@@ -88,6 +88,7 @@ Subprocess::Subprocess(const std::vector<std::string>& args, Pipe pipe) {
     posix_spawn_file_actions_adddup2(&actions, childEnd, fromChild ? STDOUT_FILENO : STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     if (!fromChild) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (fromChild && input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
 
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -179,8 +180,8 @@ std::string Subprocess::LastError() const {
     return error;
 }
 
-std::string RunAndRead(const std::vector<std::string>& args) {
-    Subprocess child(args, Subprocess::Pipe::FromChild);
+std::string RunAndRead(const std::vector<std::string>& args, int input) {
+    Subprocess child(args, Subprocess::Pipe::FromChild, input);
     std::string output;
     char buffer[4096];
     for (size_t n; (n = child.Read({{buffer, sizeof buffer}})) > 0;) output.append(buffer, n);

@@ -16,8 +16,9 @@ public:
 
     // Runs args[0], found on PATH; throws std::runtime_error when it cannot be started. The
     // pipe is widened to a megabyte where the system allows, so that frames cross it in a few
-    // large steps rather than many small ones.
-    Subprocess(const std::vector<std::string>& args, Pipe pipe);
+    // large steps rather than many small ones. FromChild: the program reads its standard input
+    // from the file input, a descriptor of ours, when one is given, from ours otherwise.
+    Subprocess(const std::vector<std::string>& args, Pipe pipe, int input = -1);
     ~Subprocess();  // closes the pipe and waits; kills the program when Finish was not called
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
@@ -47,9 +48,9 @@ private:
 // Kills every program still running, for a process that ends at once rather than unwinds.
 void EndAllSubprocesses() noexcept;
 
-// Runs a program to its end and returns what it printed; throws std::runtime_error with its
-// error output when it fails or cannot be started.
-std::string RunAndRead(const std::vector<std::string>& args);
+// Runs a program to its end, reading the file input when one is given, and returns what it
+// printed; throws std::runtime_error with its error output when it fails or cannot be started.
+std::string RunAndRead(const std::vector<std::string>& args, int input = -1);
 
 // Whether a program of this name is on PATH.
 bool OnPath(const std::string& program);
