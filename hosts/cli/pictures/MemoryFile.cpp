@@ -25,7 +25,8 @@ void MemoryFile::Fill(std::span<const unsigned char> bytes) {
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("cannot fill a file in memory: " + std::string(std::strerror(errno)));
+        if (n <= 0)
+            throw std::runtime_error("cannot fill a file in memory: " + std::string(std::strerror(errno)));
         done += static_cast<size_t>(n);
     }
     if (lseek(fd_, 0, SEEK_SET) != 0)

@@ -16,9 +16,11 @@
 #include <iterator>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
+#include "cli/pictures/LosslessWebp.h"
 #include "cli/pictures/MemoryFile.h"
 #include "cli/pictures/PictureWorld.h"
 #include "cli/pictures/WebpContainer.h"
@@ -187,6 +189,53 @@ bool BeyondOneOrZero(const ImageBuf& picture, const std::vector<int>& used) {
         if (below + above > 0) return true;
     }
     return false;
+}
+
+// A float world's values beyond 0 to 1 (HDR) are clipped to a format of integers: said in
+// warning when pixels, the world's channels for the file, hold any.
+void WarnOfClipping(std::string& warning, const std::string& formatPath, const World& world,
+                    const ImageBuf& pixels) {
+    if (world.format() != PF_PixelFormat_ARGB128) return;
+    std::vector<int> all(pixels.nchannels());
+    std::iota(all.begin(), all.end(), 0);
+    if (!BeyondOneOrZero(pixels, all)) return;
+    warning += (warning.empty() ? "" : "; ") + formatPath +
+               ": the format holds values from 0 to 1 only, so the picture's values beyond them are clipped "
+               "(OpenEXR keeps them)";
+}
+
+// Writes world to path as a lossless WebP file (straight RGBA, 8 bits a channel, as OpenImageIO
+// would round them) by ffmpeg, with the colour profile when there is one; alpha says whether
+// the file is marked as having it. Adds to warning what the file cannot keep.
+void WriteLosslessWebp(const std::string& path, const std::string& formatPath, const World& world, bool alpha,
+                       const OIIO::ParamValue* profile, std::string& warning) {
+    const bool bytes = ChannelType(world.format()) == TypeDesc::UINT8;
+    const ImageBuf pixels = FromWorld(world, kRgbaOfHost, bytes ? TypeDesc::UINT8 : TypeDesc::FLOAT);
+    WarnOfClipping(warning, formatPath, world, pixels);
+    const size_t size = static_cast<size_t>(world.width()) * world.height() * 4;
+    std::vector<unsigned char> rounded;
+    if (!bytes) {
+        rounded.resize(size);
+        const auto* values = static_cast<const float*>(pixels.localpixels());
+        for (size_t i = 0; i < size; ++i) {
+            const float value = std::isnan(values[i]) ? 0.0f : std::clamp(values[i], 0.0f, 1.0f);
+            rounded[i] = static_cast<unsigned char>(value * 255.0f + 0.5f);
+        }
+    }
+    const std::span<const unsigned char> rgba =
+        bytes ? std::span(static_cast<const unsigned char*>(pixels.localpixels()), size) : rounded;
+    std::vector<unsigned char> encoded;
+    try {
+        encoded = EncodeLosslessWebp(rgba, world.width(), world.height());
+    } catch (const std::runtime_error& e) {
+        throw Failure(formatPath, "cannot be written", e.what());
+    }
+    if (profile) {
+        encoded = WithWebpProfile(encoded, world.width(), world.height(), alpha,
+                                  {static_cast<const unsigned char*>(profile->data()),
+                                   static_cast<size_t>(profile->type().size())});
+    }
+    WriteFileChecked(path, formatPath, encoded.data(), encoded.size());
 }
 
 // What the WebP file at path says that OpenImageIO does not read: into the description.
@@ -410,7 +459,20 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
     }
     if (like.pixelAspect != 1 || imageSpec.find_attribute("PixelAspectRatio"))
         imageSpec.attribute("PixelAspectRatio", static_cast<float>(like.pixelAspect));
-    if (format == "webp" && source && source->lossless) imageSpec.attribute("compression", "lossless");
+    // A lossless WebP stays lossless, encoded by ffmpeg; without it, as OpenImageIO's writer
+    // encodes one, which is said.
+    if (format == "webp" && source && source->lossless) {
+        if (CanEncodeLosslessWebp()) {
+            WriteLosslessWebp(path, formatPath, world, alpha, imageSpec.find_attribute("ICCProfile"),
+                              warning);
+            return warning;
+        }
+        warning += (warning.empty() ? "" : "; ") + formatPath +
+                   ": ffmpeg with its libwebp encoder was not found, so the lossless WebP is written by "
+                   "OpenImageIO, which passes the colour through 4:2:0 YUV (the edges between tiles "
+                   "softened)";
+        imageSpec.attribute("compression", "lossless");
+    }
     if (alpha) {
         // Its own name, or that of the colour channels' layer ("beauty.A" beside "beauty.R").
         const std::string& colourName = imageSpec.channelnames.front();
@@ -454,16 +516,7 @@ std::string WritePicture(const std::string& path, const std::string& formatPath,
         OIIO::ImageBufAlgo::paste(canvas, layer.xbegin, layer.ybegin, 0, 0, pixels);
         pixels = std::move(canvas);
     }
-    // A float world's values beyond 0 to 1 (HDR) are clipped to a format of integers.
-    if (world.format() == PF_PixelFormat_ARGB128 && !stored.is_floating_point()) {
-        std::vector<int> all(channels);
-        std::iota(all.begin(), all.end(), 0);
-        if (BeyondOneOrZero(pixels, all)) {
-            warning += (warning.empty() ? "" : "; ") + formatPath +
-                       ": the format holds values from 0 to 1 only, so the picture's values beyond them are "
-                       "clipped (OpenEXR keeps them)";
-        }
-    }
+    if (!stored.is_floating_point()) WarnOfClipping(warning, formatPath, world, pixels);
     if (premultiply && format == "webp") {
         PremultiplyForWebp(pixels);
     } else if (premultiply) {

@@ -33,7 +33,9 @@ PictureHeader ReadPictureHeader(const std::string& path);
 // format has it, alpha only when like had it and the format holds it or when the render left
 // transparent pixels, with like's metadata and pixel aspect; upright, and with the overscan of
 // the input around the display window. Returns a warning when transparent pixels or the
-// overscan cannot be kept; throws std::runtime_error naming formatPath.
+// overscan cannot be kept; throws std::runtime_error naming formatPath. A WebP file like a
+// lossless one is encoded by the ffmpeg program, exactly; by OpenImageIO, which is said, where
+// ffmpeg or its libwebp encoder is missing.
 std::string WritePicture(const std::string& path, const std::string& formatPath, const World& world,
                          const Picture& like);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "CliHarness.h"
 
@@ -232,91 +233,177 @@ std::map<std::string, std::vector<unsigned char>> WebpChunks(const std::string& 
     return chunks;
 }
 
-class WebpTest : public CliTest, public ::testing::WithParamInterface<const char*> {};
+struct WebpCase {
+    const char* name;
+    int channels;  // of the lossless WebP rendered: 3, or 4 with partial and zero alpha
+    std::vector<std::string> args;
+    bool alpha;  // whether the render has it
+};
+void PrintTo(const WebpCase& c, std::ostream* os) { *os << c.name; }
 
-// A lossless WebP with a colour profile renders to a lossless WebP with that profile, and
-// the render to PNG takes the profile too. OpenImageIO's WebP writer turns the colour into
-// 4:2:0 YUV before it encodes, even losslessly, and its decoder smooths the colour back: so
-// pixels are compared inside the tiles, where the PNG is of one colour three pixels around;
-// with the alpha that a gap adds too, which the writer takes as premultiplied in its own way.
-TEST_P(WebpTest, LosslessStaysLosslessWithItsProfile) {
-    const std::vector<unsigned char> profile = Profile();
-    {
-        auto out = OIIO::ImageOutput::create(Path("plain.webp"));
-        ASSERT_TRUE(out);
-        OIIO::ImageSpec layout(48, 32, 3, OIIO::TypeDesc::UINT8);
-        layout.attribute("compression", "lossless");
-        const RawImage picture = TestPicture(48, 32, 3, OIIO::TypeDesc::UINT8);
-        ASSERT_TRUE(out->open(Path("plain.webp"), layout));
-        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, picture.values.data()));
-        ASSERT_TRUE(out->close());
+class WebpFiles : public CliTest {
+protected:
+    // in.webp: a lossless picture of 48x32 with the colour profile, in the extended form of
+    // the container (flags 0x20, a profile, and 0x10, alpha; the canvas size less one in 24
+    // bits), then the profile and the picture.
+    void MakeInput(int channels, const std::vector<unsigned char>& profile) const {
+        RawImage picture = TestPicture(48, 32, channels, OIIO::TypeDesc::UINT8);
+        {
+            auto out = OIIO::ImageOutput::create(Path("plain.webp"));
+            ASSERT_TRUE(out);
+            OIIO::ImageSpec layout(48, 32, channels, OIIO::TypeDesc::UINT8);
+            layout.attribute("compression", "lossless");
+            ASSERT_TRUE(out->open(Path("plain.webp"), layout));
+            ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, picture.values.data()));
+            ASSERT_TRUE(out->close());
+        }
+        const std::string plain = Slurp(dir / "plain.webp");
+        ASSERT_EQ(plain.compare(12, 4, "VP8L"), 0) << "the fixture is lossless";
+        std::string body = "WEBPVP8X";
+        body += std::string("\x0a\0\0\0", 4) + static_cast<char>(channels == 4 ? 0x30 : 0x20);
+        body += std::string("\0\0\0\x2f\0\0\x1f\0\0", 9);
+        body += "ICCP";
+        for (int i = 0; i < 4; ++i) body += static_cast<char>(profile.size() >> (8 * i));
+        body.append(profile.begin(), profile.end());
+        body += plain.substr(12);
+        std::string file = "RIFF";
+        for (int i = 0; i < 4; ++i) file += static_cast<char>(body.size() >> (8 * i));
+        std::ofstream(dir / "in.webp", std::ios::binary) << file << body;
     }
-    // The extended form: flags (0x20, a profile), the canvas size less one in 24 bits, then
-    // the profile and the picture.
-    const std::string plain = Slurp(dir / "plain.webp");
-    ASSERT_EQ(plain.compare(12, 4, "VP8L"), 0) << "the fixture is lossless";
-    std::string body = "WEBPVP8X";
-    body += std::string("\x0a\0\0\0\x20\0\0\0\x2f\0\0\x1f\0\0", 14);
-    body += "ICCP";
-    for (int i = 0; i < 4; ++i) body += static_cast<char>(profile.size() >> (8 * i));
-    body.append(profile.begin(), profile.end());
-    body += plain.substr(12);
-    std::string file = "RIFF";
-    for (int i = 0; i < 4; ++i) file += static_cast<char>(body.size() >> (8 * i));
-    std::ofstream(dir / "in.webp", std::ios::binary) << file << body;
 
-    const std::vector<std::string> options = {"-q", "--cell-size", "16", "--gap-width", GetParam()};
+    // The picture as ffmpeg decodes it: straight RGBA, 8 bits a channel.
+    std::string DecodedByFfmpeg(const std::string& name) const {
+        const RunResult decoded =
+            RunProgram({"ffmpeg", "-v", "error", "-i", name, "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+        EXPECT_EQ(decoded.status, 0) << decoded.err;
+        return decoded.out;
+    }
+};
+
+class WebpTest : public WebpFiles, public ::testing::WithParamInterface<WebpCase> {};
+
+// A lossless WebP renders to a lossless WebP with its colour profile, every pixel as the
+// render to PNG has it: alpha everywhere, colour wherever alpha is not 0 (libwebp may change
+// the colour under transparent pixels). ffmpeg reads both files; OpenImageIO reads the WebP
+// too, with its colour premultiplied, so that only opaque colour is compared there.
+TEST_P(WebpTest, LosslessStaysExactWithItsProfile) {
+    const WebpCase& c = GetParam();
+    const std::vector<unsigned char> profile = Profile();
+    MakeInput(c.channels, profile);
     for (const char* out : {"out.webp", "out.png"}) {
-        std::vector<std::string> args = {"render", "in.webp", out};
-        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> args = {"render", "in.webp", out, "-q", "--cell-size", "16"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult run = Zmosaic(args);
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
     }
     const auto chunks = WebpChunks(Slurp(dir / "out.webp"));
     EXPECT_TRUE(chunks.count("VP8L")) << "lossless";
     EXPECT_FALSE(chunks.count("VP8 ")) << "not lossy";
     ASSERT_TRUE(chunks.count("ICCP"));
     EXPECT_EQ(chunks.at("ICCP"), profile);
-    {
-        auto png = OIIO::ImageInput::open(Path("out.png"));
-        ASSERT_TRUE(png);
-        const OIIO::ParamValue* stored = png->spec().find_attribute("ICCProfile");
-        ASSERT_TRUE(stored) << "the PNG has no colour profile";
-        const auto* bytes = static_cast<const unsigned char*>(stored->data());
-        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + stored->type().size()), profile);
-    }
-    // OpenImageIO reads WebP colour premultiplied, PNG straight here.
-    const RawImage webp = ReadRaw("out.webp"), png = ReadRaw("out.png");
-    ASSERT_EQ(webp.channels, png.channels);
-    ASSERT_EQ(webp.values.size(), png.values.size());
+    const RawImage png = ReadRaw("out.png");
     const bool alpha = png.channels == 4;
-    EXPECT_EQ(alpha, std::string(GetParam()) != "0");
-    const float tolerance = 2.5f / 255;
-    int worse = 0, compared = 0;
-    for (int y = 0; y < png.height; ++y) {
-        for (int x = 0; x < png.width; ++x) {
-            bool flat = true;
-            for (int v = std::max(y - 3, 0); v <= std::min(y + 3, png.height - 1); ++v) {
-                for (int u = std::max(x - 3, 0); u <= std::min(x + 3, png.width - 1); ++u) {
-                    for (int c = 0; c < png.channels; ++c) flat = flat && png.At(u, v, c) == png.At(x, y, c);
-                }
-            }
-            if (!flat) continue;
-            ++compared;
-            const float a = alpha ? png.At(x, y, 3) : 1;
-            for (int c = 0; c < png.channels; ++c) {
-                const float expected = c < 3 ? png.At(x, y, c) * a : a;
-                if (std::abs(webp.At(x, y, c) - expected) > tolerance && worse++ < 5)
-                    ADD_FAILURE() << "at " << x << "," << y << " channel " << c << ": " << webp.At(x, y, c)
-                                  << " against " << expected;
-            }
+    EXPECT_EQ(alpha, c.alpha);
+    ASSERT_TRUE(chunks.count("VP8X"));
+    EXPECT_EQ((chunks.at("VP8X").at(0) & 0x10) != 0, alpha) << "marked as having alpha";
+
+    const std::string webp = DecodedByFfmpeg("out.webp"), truth = DecodedByFfmpeg("out.png");
+    ASSERT_EQ(webp.size(), truth.size());
+    ASSERT_EQ(truth.size(), size_t{48} * 32 * 4);
+    int differing = 0, partial = 0, clear = 0;
+    for (size_t p = 0; p < truth.size(); p += 4) {
+        const auto a = static_cast<unsigned char>(truth[p + 3]);
+        partial += a > 0 && a < 255;
+        clear += a == 0;
+        const bool same = a == 0 ? webp[p + 3] == truth[p + 3] : webp.compare(p, 4, truth, p, 4) == 0;
+        if (!same && differing++ < 5) {
+            ADD_FAILURE() << "pixel " << p / 4 % 48 << "," << p / 4 / 48 << ": "
+                          << ::testing::PrintToString(webp.substr(p, 4)) << " against "
+                          << ::testing::PrintToString(truth.substr(p, 4));
         }
     }
-    EXPECT_GT(compared, png.width * png.height / 8);
+    EXPECT_EQ(differing, 0);
+    if (c.channels == 4) {
+        EXPECT_GT(partial, 0) << "the fixture shows partial alpha";
+    }
+    if (alpha) {
+        EXPECT_GT(clear, 0) << "and transparent pixels";
+    }
+
+    const RawImage read = ReadRaw("out.webp");
+    ASSERT_EQ(read.width, png.width);
+    ASSERT_EQ(read.height, png.height);
+    ASSERT_EQ(read.channels, png.channels);
+    for (int y = 0; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            const float a = alpha ? png.At(x, y, 3) : 1;
+            EXPECT_EQ(alpha ? read.At(x, y, 3) : 1, a) << x << "," << y;
+            for (int ch = 0; ch < 3 && a == 1; ++ch)
+                EXPECT_EQ(read.At(x, y, ch), png.At(x, y, ch)) << x << "," << y;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, WebpTest, ::testing::Values("0", "2"),
-                         [](const auto& info) { return std::string("gap_") + info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, WebpTest,
+    ::testing::Values(WebpCase{"opaque", 3, {"--gap-width", "0"}, false},
+                      WebpCase{"gap_gains_alpha", 3, {"--gap-width", "2"}, true},
+                      WebpCase{"checker_with_alpha", 4, {"--gap-width", "2"}, true},
+                      // WebP holds 8 bits: deeper renders are rounded as for PNG.
+                      WebpCase{"rendered_at_16_bits", 4, {"--gap-width", "2", "--depth", "16"}, true},
+                      WebpCase{"rendered_in_float", 4, {"--gap-width", "2", "--depth", "32"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WebpEncoderCase {
+    const char* name;
+    const char* call;    // the stand-in's ffmpeg call, empty for no ffmpeg on PATH
+    const char* script;  // in its place
+    int status;
+    const char* message;
+};
+void PrintTo(const WebpEncoderCase& c, std::ostream* os) { *os << c.name; }
+
+class WebpEncoderTest : public WebpFiles, public ::testing::WithParamInterface<WebpEncoderCase> {};
+
+// Without ffmpeg or its libwebp encoder, OpenImageIO writes the lossless WebP, with one line
+// saying what that costs; an encoder that fails, or gives no lossless WebP, fails the run
+// with one line and leaves no file.
+TEST_P(WebpEncoderTest, IsMissingOrFails) {
+    const WebpEncoderCase& c = GetParam();
+    const std::vector<unsigned char> profile = Profile();
+    MakeInput(4, profile);
+    fs::create_directories(dir / "empty");
+    const std::string path =
+        std::string(c.call).empty() ? "PATH=" + (dir / "empty").string() : StandInFfmpeg(c.call, c.script);
+    const std::set<std::string> before = Files();
+    const RunResult run = RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.webp", "out.webp", "-q"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    if (c.status != 0) {
+        EXPECT_EQ(Files(), before) << "no output and no temporary file";
+        return;
+    }
+    const auto chunks = WebpChunks(Slurp(dir / "out.webp"));
+    EXPECT_TRUE(chunks.count("VP8L"));
+    ASSERT_TRUE(chunks.count("ICCP"));
+    EXPECT_EQ(chunks.at("ICCP"), profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, WebpEncoderTest,
+    ::testing::Values(
+        WebpEncoderCase{"no_ffmpeg", "", "", 0,
+                        "out.webp: ffmpeg with its libwebp encoder was not found, so the lossless WebP is "
+                        "written by OpenImageIO"},
+        WebpEncoderCase{"ffmpeg_without_libwebp", "-encoders", "\"$real\" \"$@\" | grep -v ' libwebp '", 0,
+                        "ffmpeg with its libwebp encoder was not found"},
+        WebpEncoderCase{"encoder_fails", "libwebp", "echo 'libwebp: out of memory' >&2; exit 1", 1,
+                        "out.webp: cannot be written (ffmpeg failed: libwebp: out of memory)"},
+        WebpEncoderCase{"encoder_gives_no_webp", "libwebp", "echo nonsense", 1,
+                        "out.webp: cannot be written (ffmpeg gave no lossless WebP picture)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zmtest
