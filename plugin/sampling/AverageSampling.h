@@ -195,6 +195,33 @@ ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, in
     }
 }
 
+// Runs of pixels inside the source, each added to its own tile's sums, N at a time:
+// the runs go in lockstep over the shortest, each then finishes alone, so every sum sees its own
+// samples in their order, as when the runs are added one after another. The sums are taken
+// into locals for the length of the runs: while they stay in memory each sample waits for the
+// last one's store, and the chains of additions of different tiles cannot overlap.
+template <class Pixel, int N>
+ZM_ALWAYS_INLINE void AddRunsInStep(MosaicSum* const (&sums)[N], const Pixel* const (&pixels)[N],
+                                    const int64_t (&lengths)[N]) {
+    MosaicSum local[N];
+    int64_t shortest = lengths[0];
+    for (int n = 0; n < N; ++n) {
+        local[n] = *sums[n];
+        shortest = std::min(shortest, lengths[n]);
+    }
+    for (int64_t at = 0; at < shortest; ++at) {
+        for (int n = 0; n < N; ++n) {
+            AddSample(local[n], SampleOf(pixels[n][at]));
+        }
+    }
+    for (int n = 0; n < N; ++n) {
+        for (int64_t at = shortest; at < lengths[n]; ++at) {
+            AddSample(local[n], SampleOf(pixels[n][at]));
+        }
+        *sums[n] = local[n];
+    }
+}
+
 // Where the cells of a band have their sums: one for each entry of the band's rows, in the
 // table's order. A walk takes a copy of it, which no sum it adds to can change.
 struct BandSums {
@@ -302,7 +329,8 @@ ZM_ALWAYS_INLINE void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span
 
 // Square where the axes separate: the band's column runs, the same on every pixel row, with the
 // row's one lattice row, whose sums are found once for the pixel row; the pixels of a run inside
-// the source read without a test each.
+// the source read without a test each, and two such runs side by side added in lockstep (two
+// runs next to each other are of two columns: a run ends where its column changes).
 template <class Pixel, int32_t Geometry>
 ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const BandSums& sums = band.sums;
@@ -316,13 +344,36 @@ ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan spa
     const int64_t cellsPerSite = sums.cellsPerSite;
     auto k = std::upper_bound(band.columnRuns.begin(), band.columnRuns.end(), int64_t{span.start},
                               [](int64_t x, const ColumnRun& run) { return x < run.end; });
-    for (int64_t x = span.start; x < span.end; ++k) {
+    const bool inStep = band.job.sampling.runsInStep;
+    // The run of k, from x, when the source holds all its pixels and the table its column.
+    auto whole = [&](std::vector<ColumnRun>::const_iterator run, int64_t from) {
+        const int64_t c = run->column - firstColumn;
+        const int64_t runEnd = std::min<int64_t>(run->end, span.end);
+        return c >= 0 && c < columns && from >= source.offsetX && runEnd <= source.offsetX + source.width;
+    };
+    for (int64_t x = span.start; x < span.end;) {
+        // Two runs of the row that the source holds whole, added in lockstep (four at a time
+        // need more registers than there are, and come out slower than two).
+        if (inStep && k + 1 < band.columnRuns.cend() && k->end < span.end && whole(k, x) &&
+            whole(k + 1, k->end)) {
+            const int64_t middle = k->end;
+            const int64_t runEnd = std::min<int64_t>(k[1].end, span.end);
+            AddRunsInStep<Pixel, 2>(
+                {&rowSums[(k[0].column - firstColumn) * cellsPerSite],
+                 &rowSums[(k[1].column - firstColumn) * cellsPerSite]},
+                {source.pixels + (x - source.offsetX), source.pixels + (middle - source.offsetX)},
+                {middle - x, runEnd - middle});
+            x = runEnd;
+            k += 2;
+            continue;
+        }
         const int64_t runEnd = std::min<int64_t>(k->end, span.end);
         const int64_t c = k->column - firstColumn;
         if (c >= 0 && c < columns) {
             AddSpan(rowSums[c * cellsPerSite], source, x, runEnd);
         }
         x = runEnd;
+        ++k;
     }
 }
 

@@ -25,7 +25,8 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
 }  // namespace
 
 void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std::vector<MosaicColor>& table,
-                   LatticeAxes& axes, Shortcuts shortcuts, BandFollowUp followUp) {
+                   LatticeAxes& axes, Shortcuts shortcuts, BandFollowUp followUp,
+                   SamplingShortcuts sampling) {
     const PF_PixelFormat format = WorldPixelFormat(in_data->pica_basicP, output);
     axes = LatticeAxes{};
     MosaicJob job{};
@@ -34,6 +35,7 @@ void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, std:
     }
     job.shortcuts = shortcuts;
     job.followUp = followUp;
+    job.sampling = sampling;
     if (shortcuts == Shortcuts::On) {
         axes = MeasureLatticeAxes(info, std::min(job.left, 0), std::min(job.top, 0),
                                   std::max(job.right, output->width), std::max(job.bottom, output->height));
