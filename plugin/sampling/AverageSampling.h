@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
@@ -244,6 +243,36 @@ inline MosaicSum* SumOf(const BandSums& sums, const CellAddress& cell) {
     return sums.first + (r * sums.stride + c * sums.cellsPerSite + cell.sub);
 }
 
+// How a run guessed by WalkProvenRuns is proven to be its first pixel's owner's: by its last
+// pixel's owner where owners come in runs (OwnerRunsHold), or by the depths of its first and
+// last pixels in the tile (ConvexRunsHold).
+enum class RunProof { LastPixel, Depth };
+
+// How the lattice coordinates move from one pixel of a row to the next, along each direction a
+// tile's sides face (Diamond's a and b; Hex's u and the two directions of its slanted sides),
+// with the pixels per unit of each: 0 for a direction that does not move.
+struct RunSteps {
+    double step[3];
+    double pixels[3];
+};
+
+template <int32_t Geometry>
+RunSteps RunStepsOf(const GridInfo& info) {
+    const double su = info.cosRot * info.invCellW;
+    const double sv = -info.sinRot * info.invCellH;
+    RunSteps steps{};
+    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        steps = RunSteps{{sv + su, sv - su, 0.0}, {}};
+    } else {
+        const double h = LATTICE_ROW_HEIGHT;
+        steps = RunSteps{{su, 0.5 * su + h * sv, 0.5 * su - h * sv}, {}};
+    }
+    for (int k = 0; k < 3; ++k) {
+        steps.pixels[k] = steps.step[k] != 0.0 ? 1.0 / std::fabs(steps.step[k]) : 0.0;
+    }
+    return steps;
+}
+
 // One band's Average sampling: its lattice rows, its sums, and what its way of walking a pixel
 // row keeps from row to row.
 struct AverageBand {
@@ -259,6 +288,7 @@ struct AverageBand {
     // before the last.
     int64_t lastRun = 1;
     int64_t guess = 1;
+    RunSteps steps{};  // WalkProvenRuns: how the lattice coordinates move along a pixel row
 };
 
 // The ways of walking the pixels [span.start, span.end) of the pixel row y, never empty: each
@@ -327,6 +357,80 @@ ZM_ALWAYS_INLINE void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span
     }
 }
 
+// The pixels after a pixel at p, in the tile cell, that keep inside it (by the margin, for
+// Depth) as the lattice coordinates move by steps a pixel: from the lattice fractions, with
+// nothing proven. Left a little short of the sides, so that a guess rounded up is rare.
+template <int32_t Geometry, RunProof Proof>
+ZM_ALWAYS_INLINE double RunGuess(const LatticePoint& p, const CellAddress& cell, const RunSteps& steps) {
+    const double half = 0.5 - (Proof == RunProof::Depth ? 2.0 * CONVEX_RUN_MARGIN : 1e-9);
+    // The pixels until the coordinate at offset c from the tile's middle along the direction k
+    // comes within the margin of the side it moves towards.
+    auto until = [&](double c, int k) ZM_INLINE_LAMBDA {
+        const double g = steps.step[k];
+        return g == 0.0 ? 1e300 : (half - (g > 0.0 ? c : -c)) * steps.pixels[k];
+    };
+    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        return std::min(until(p.fa - 0.5, 0), until(p.fb - 0.5, 1));
+    } else {
+        const HexCentre centre = HexCentreOf(cell.column, cell.row);
+        const double du = p.u - centre.x;
+        const double dv = p.v - centre.y;
+        const double h = LATTICE_ROW_HEIGHT;
+        return std::min(until(du, 0), std::min(until(0.5 * du + h * dv, 1), until(0.5 * du - h * dv, 2)));
+    }
+}
+
+// Where tiles are convex: each run of one owner guessed from its first pixel's lattice fractions
+// and proven (RunProof), the run's pixels inside the source read without a test each. A run
+// whose guess is not proven is cut to its first pixel (Depth) or to its owner's pixels (found by
+// bisection, LastPixel). Axes reads u and v from the frame's axes, else every pixel's own.
+template <class Pixel, int32_t Geometry, RunProof Proof, bool Axes>
+ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const GridInfo& info = band.info;
+    const BandSums sums = band.sums;
+    const double* const u = Axes ? band.job.axes->u.data() : nullptr;
+    const int64_t left = Axes ? band.job.axes->left : 0;
+    const double v = Axes ? RowV(*band.job.axes, y) : 0.0;
+    auto point = [&](int64_t x) ZM_INLINE_LAMBDA {
+        if constexpr (Axes) {
+            return LatticePointOf<Geometry>(u[x - left], v);
+        } else {
+            return LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y);
+        }
+    };
+    const RunSteps& steps = band.steps;
+    for (int64_t x = span.start; x < span.end;) {
+        const LatticePoint p = point(x);
+        const CellAddress cell = OwningCellAt<Geometry>(p);
+        // The pixels that are not proven the cell's: where owners come in runs, those of
+        // another owner; else those not deep in the cell. The run's first pixel is proven.
+        auto unproven = [&](int64_t at) {
+            if constexpr (Proof == RunProof::LastPixel) {
+                return !SameCell(OwningCellAt<Geometry>(point(at)), cell);
+            } else {
+                return !(TileDepth<Geometry>(point(at), cell) >= CONVEX_RUN_MARGIN);
+            }
+        };
+        int64_t last = x;
+        if (Proof == RunProof::LastPixel || TileDepth<Geometry>(p, cell) >= CONVEX_RUN_MARGIN) {
+            const double room = static_cast<double>(span.end - 1 - x);
+            const double guess = std::min(RunGuess<Geometry, Proof>(p, cell, steps), room);
+            if (guess >= 1.0) {
+                last = x + static_cast<int64_t>(guess);
+                // A guess past the run is cut back to a proven pixel: a pixel is proven when
+                // the last one before it is (Bisect keeps its low end proven).
+                if (unproven(last)) {
+                    last = Bisect(x, last, unproven) - 1;
+                }
+            }
+        }
+        if (MosaicSum* sum = SumOf(sums, cell)) {
+            AddSpan(*sum, source, x, last + 1);
+        }
+        x = last + 1;
+    }
+}
+
 // Square where the axes separate: the band's column runs, the same on every pixel row, with the
 // row's one lattice row, whose sums are found once for the pixel row; the pixels of a run inside
 // the source read without a test each, and two such runs side by side added in lockstep (two
@@ -379,16 +483,19 @@ ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan spa
 
 // Hex where the axes separate: the site rows that can own the pixel row tell, once for it,
 // whether it is skipped whole (only the site row outside the band can own it: its lattice row j
-// is just below the band, low - 1, or the band's top row, high - 1), walked by runs (one site
-// row owns it) or pixel by pixel from the axes.
-template <class Pixel, int32_t Geometry>
+// is just below the band, low - 1, or the band's top row, high - 1), and else, unless its runs
+// are Proven (WalkProvenRuns), whether it is walked by runs (one site row owns it) or pixel by
+// pixel from the axes.
+template <class Pixel, int32_t Geometry, bool Proven>
 ZM_ALWAYS_INLINE void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const LatticePoint first = LatticeAtIn<Geometry>(band.info, span.start, y);
     const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(band.info, span.end - 1, y));
     if ((first.j == band.low - 1 && !owners.upper) || (first.j == band.high - 1 && !owners.lower)) {
         return;
     }
-    if (HexRowHasRuns(owners)) {
+    if constexpr (Proven) {
+        WalkProvenRuns<Pixel, Geometry, RunProof::Depth, true>(band, y, span, source);
+    } else if (HexRowHasRuns(owners)) {
         WalkOwnerRuns<Pixel, Geometry>(band, y, span, source);
     } else {
         WalkAxesPixels<Pixel, Geometry>(band, y, span, source);
@@ -405,15 +512,25 @@ void WalkRows(AverageBand& band) {
     const double rowLo = static_cast<double>(band.low) - 1.0;
     const double rowHi = static_cast<double>(band.high) + 1.0;
     const double pixelsPerRow = 1.0 / job.rowStepX;
-    for (int32_t y = job.top; y < job.bottom; ++y) {
+    auto spanOf = [&](int32_t y) {
         const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
-        PixelSpan span = BandSpan(job, base, rowLo, rowHi);
-        if (narrow) {
-            span = NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow);
-        }
+        const PixelSpan span = BandSpan(job, base, rowLo, rowHi);
+        return narrow ? NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow) : span;
+    };
+    // Each row's span is found before the row above it is walked, and its pixels asked of the
+    // cache then: a band's rows are short stretches far apart in memory, which the processor
+    // does not see coming.
+    PixelSpan span = job.top < job.bottom ? spanOf(job.top) : PixelSpan{0, 0};
+    SourceRow<Pixel> source = SourceRowAt<Pixel>(info, job.top);
+    for (int32_t y = job.top; y < job.bottom; ++y) {
+        const PixelSpan next = y + 1 < job.bottom ? spanOf(y + 1) : PixelSpan{0, 0};
+        const SourceRow<Pixel> nextSource = SourceRowAt<Pixel>(info, y + 1);
+        PrefetchSpan(nextSource, next.start, next.end);
         if (span.start < span.end) {
-            Walk(band, y, span, SourceRowAt<Pixel>(info, y));
+            Walk(band, y, span, source);
         }
+        span = next;
+        source = nextSource;
     }
 }
 
@@ -436,16 +553,31 @@ BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
             return WalkRows<Pixel, Geometry, WalkColumnRuns<Pixel, Geometry>>;
         }
         return WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>;
-    } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkAxesPixels<Pixel, Geometry>>
-                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else if constexpr (Geometry == GEOMETRY_TRIANGLE) {
         return OwnerRunsHold<Geometry>(band.info)
                    ? WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>
                    : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else {
-        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry>>
-                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+        const bool axes = job.axes != nullptr;
+        if (job.sampling.provenRuns) {
+            band.steps = RunStepsOf<Geometry>(band.info);
+            if (Geometry == GEOMETRY_DIAMOND && axes) {
+                return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::LastPixel, true>>;
+            }
+            if (ConvexRunsHold(band.info, job.left, job.top, job.right, job.bottom)) {
+                if (!axes) {
+                    return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::Depth, false>>;
+                }
+                if constexpr (Geometry == GEOMETRY_HEX) {
+                    return WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry, true>>;
+                }
+            }
+        }
+        if (!axes) {
+            return WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+        }
+        return Geometry == GEOMETRY_DIAMOND ? WalkRows<Pixel, Geometry, WalkAxesPixels<Pixel, Geometry>>
+                                            : WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry, false>>;
     }
 }
 
