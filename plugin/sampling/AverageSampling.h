@@ -357,11 +357,19 @@ ZM_ALWAYS_INLINE void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span
     }
 }
 
-// The pixels after a pixel at p, in the tile cell, that keep inside it (by the margin, for
-// Depth) as the lattice coordinates move by steps a pixel: from the lattice fractions, with
-// nothing proven. Left a little short of the sides, so that a guess rounded up is rare.
+// A run's guessed length: the pixels after its first that keep inside its tile (by the margin,
+// for Depth), and for Hex the tile beyond the side it leaves by, where the next run most likely
+// starts.
+struct RunGuessed {
+    double pixels;
+    CellAddress across;
+};
+
+// The guess for a run from a pixel at p in the tile cell, as the lattice coordinates move by
+// steps a pixel: from the lattice fractions, with nothing proven. Left a little short of the
+// sides, so that a guess rounded up is rare.
 template <int32_t Geometry, RunProof Proof>
-ZM_ALWAYS_INLINE double RunGuess(const LatticePoint& p, const CellAddress& cell, const RunSteps& steps) {
+ZM_ALWAYS_INLINE RunGuessed RunGuess(const LatticePoint& p, const CellAddress& cell, const RunSteps& steps) {
     const double half = 0.5 - (Proof == RunProof::Depth ? 2.0 * CONVEX_RUN_MARGIN : 1e-9);
     // The pixels until the coordinate at offset c from the tile's middle along the direction k
     // comes within the margin of the side it moves towards.
@@ -370,20 +378,26 @@ ZM_ALWAYS_INLINE double RunGuess(const LatticePoint& p, const CellAddress& cell,
         return g == 0.0 ? 1e300 : (half - (g > 0.0 ? c : -c)) * steps.pixels[k];
     };
     if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        return std::min(until(p.fa - 0.5, 0), until(p.fb - 0.5, 1));
+        return RunGuessed{std::min(until(p.fa - 0.5, 0), until(p.fb - 0.5, 1)), cell};
     } else {
         const HexCentre centre = HexCentreOf(cell.column, cell.row);
         const double du = p.u - centre.x;
         const double dv = p.v - centre.y;
         const double h = LATTICE_ROW_HEIGHT;
-        return std::min(until(du, 0), std::min(until(0.5 * du + h * dv, 1), until(0.5 * du - h * dv, 2)));
+        const double t[3] = {until(du, 0), until(0.5 * du + h * dv, 1), until(0.5 * du - h * dv, 2)};
+        const int k = t[0] <= t[1] ? (t[0] <= t[2] ? 0 : 2) : (t[1] <= t[2] ? 1 : 2);
+        // The neighbour along each direction, on the side the coordinate moves towards.
+        const int32_t side = steps.step[k] > 0.0 ? 1 : -1;
+        const int32_t column[3] = {side, 0, side};
+        const int32_t row[3] = {0, side, -side};
+        return RunGuessed{t[k], CellAddress{cell.column + column[k], cell.row + row[k], 0}};
     }
 }
 
 // Where tiles are convex: each run of one owner guessed from its first pixel's lattice fractions
-// and proven (RunProof), the run's pixels inside the source read without a test each. A run
-// whose guess is not proven is cut to its first pixel (Depth) or to its owner's pixels (found by
-// bisection, LastPixel). Axes reads u and v from the frame's axes, else every pixel's own.
+// and proven (RunProof), the run's pixels inside the source read without a test each. A guess
+// that is not proven is cut back by bisection; a first pixel on a tile's edge (Depth) is a run
+// of its own. Axes reads u and v from the frame's axes, else every pixel's own.
 template <class Pixel, int32_t Geometry, RunProof Proof, bool Axes>
 ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const GridInfo& info = band.info;
@@ -399,9 +413,20 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
         }
     };
     const RunSteps& steps = band.steps;
+    // Hex: the tile the last run's guess left for, taken as the next run's where its first
+    // pixel is deep in it (and so owned by it), without the owner's code.
+    CellAddress across{};
+    bool guessed = false;
     for (int64_t x = span.start; x < span.end;) {
         const LatticePoint p = point(x);
-        const CellAddress cell = OwningCellAt<Geometry>(p);
+        const bool known =
+            Geometry == GEOMETRY_HEX && guessed && TileDepth<Geometry>(p, across) >= CONVEX_RUN_MARGIN;
+        const CellAddress cell = [&] {
+            if (known) {
+                return across;
+            }
+            return OwningCellAt<Geometry>(p);
+        }();
         // The pixels that are not proven the cell's: where owners come in runs, those of
         // another owner; else those not deep in the cell. The run's first pixel is proven.
         auto unproven = [&](int64_t at) {
@@ -412,15 +437,20 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
             }
         };
         int64_t last = x;
-        if (Proof == RunProof::LastPixel || TileDepth<Geometry>(p, cell) >= CONVEX_RUN_MARGIN) {
+        guessed = false;
+        if (Proof == RunProof::LastPixel || known || TileDepth<Geometry>(p, cell) >= CONVEX_RUN_MARGIN) {
+            const RunGuessed guess = RunGuess<Geometry, Proof>(p, cell, steps);
             const double room = static_cast<double>(span.end - 1 - x);
-            const double guess = std::min(RunGuess<Geometry, Proof>(p, cell, steps), room);
-            if (guess >= 1.0) {
-                last = x + static_cast<int64_t>(guess);
+            const double pixels = std::min(guess.pixels, room);
+            if (pixels >= 1.0) {
+                last = x + static_cast<int64_t>(pixels);
                 // A guess past the run is cut back to a proven pixel: a pixel is proven when
                 // the last one before it is (Bisect keeps its low end proven).
                 if (unproven(last)) {
                     last = Bisect(x, last, unproven) - 1;
+                } else {
+                    across = guess.across;
+                    guessed = true;
                 }
             }
         }
