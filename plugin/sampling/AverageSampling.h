@@ -542,25 +542,15 @@ void WalkRows(AverageBand& band) {
     const double rowLo = static_cast<double>(band.low) - 1.0;
     const double rowHi = static_cast<double>(band.high) + 1.0;
     const double pixelsPerRow = 1.0 / job.rowStepX;
-    auto spanOf = [&](int32_t y) {
-        const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
-        const PixelSpan span = BandSpan(job, base, rowLo, rowHi);
-        return narrow ? NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow) : span;
-    };
-    // Each row's span is found before the row above it is walked, and its pixels asked of the
-    // cache then: a band's rows are short stretches far apart in memory, which the processor
-    // does not see coming.
-    PixelSpan span = job.top < job.bottom ? spanOf(job.top) : PixelSpan{0, 0};
-    SourceRow<Pixel> source = SourceRowAt<Pixel>(info, job.top);
     for (int32_t y = job.top; y < job.bottom; ++y) {
-        const PixelSpan next = y + 1 < job.bottom ? spanOf(y + 1) : PixelSpan{0, 0};
-        const SourceRow<Pixel> nextSource = SourceRowAt<Pixel>(info, y + 1);
-        PrefetchSpan(nextSource, next.start, next.end);
-        if (span.start < span.end) {
-            Walk(band, y, span, source);
+        const double base = job.rowStepY * (static_cast<double>(y) + 0.5) + job.rowOrigin;
+        PixelSpan span = BandSpan(job, base, rowLo, rowHi);
+        if (narrow) {
+            span = NarrowToBand<Geometry>(info, y, span, band.low, band.high, pixelsPerRow);
         }
-        span = next;
-        source = nextSource;
+        if (span.start < span.end) {
+            Walk(band, y, span, SourceRowAt<Pixel>(info, y));
+        }
     }
 }
 

@@ -2,7 +2,6 @@
 // 0 to 1 scale, straight, or transparent where there is no source pixel.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "AE_Effect.h"
@@ -74,25 +73,4 @@ ZM_ALWAYS_INLINE SourceSample ReadRow(const SourceRow<Pixel>& row, int32_t x) {
 template <class Pixel>
 ZM_ALWAYS_INLINE SourceSample ReadSource(const GridInfo& grid, int32_t x, int32_t y) {
     return ReadRow(SourceRowAt<Pixel>(grid, y), x);
-}
-
-// Asks the cache for the pixels [x, end) of a row, those of them the source holds.
-template <class Pixel>
-void PrefetchSpan(const SourceRow<Pixel>& row, int64_t x, int64_t end) {
-#if defined(__GNUC__) || defined(__clang__)
-    const int64_t first = std::clamp(x - row.offsetX, int64_t{0}, row.width);
-    const int64_t last = std::clamp(end - row.offsetX, first, row.width);
-    const char* const start = reinterpret_cast<const char*>(row.pixels + first);
-    const char* const stop = reinterpret_cast<const char*>(row.pixels + last);
-    for (const char* at = start; at < stop; at += 64) {
-        __builtin_prefetch(at);
-    }
-    if (start < stop) {
-        __builtin_prefetch(stop - 1);
-    }
-#else
-    (void)row;
-    (void)x;
-    (void)end;
-#endif
 }
