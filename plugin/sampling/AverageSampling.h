@@ -243,6 +243,44 @@ inline MosaicSum* SumOf(const BandSums& sums, const CellAddress& cell) {
     return sums.first + (r * sums.stride + c * sums.cellsPerSite + cell.sub);
 }
 
+// The runs of a pixel row, added to their tiles' sums in their order along it: with inStep,
+// each run the source holds whole is held back until the next, and the two are added in
+// lockstep where they are of two tiles (AddRunsInStep); a next run of the same tile, or one the
+// source does not hold whole, is added after the held one.
+template <class Pixel>
+struct HeldRun {
+    const SourceRow<Pixel>& source;
+    bool inStep;
+    MosaicSum* sum = nullptr;  // the held run's; null for none
+    int64_t x = 0;
+    int64_t end = 0;
+
+    void Flush() {
+        if (sum != nullptr) {
+            AddSpan(*sum, source, x, end);
+            sum = nullptr;
+        }
+    }
+
+    ZM_ALWAYS_INLINE void Add(MosaicSum* runSum, int64_t runX, int64_t runEnd) {
+        if (!(inStep && runX >= source.offsetX && runEnd <= source.offsetX + source.width)) {
+            Flush();
+            AddSpan(*runSum, source, runX, runEnd);
+        } else if (sum != nullptr && sum != runSum) {
+            AddRunsInStep<Pixel, 2>(
+                {sum, runSum},
+                {source.pixels + (x - source.offsetX), source.pixels + (runX - source.offsetX)},
+                {end - x, runEnd - runX});
+            sum = nullptr;
+        } else {
+            Flush();
+            sum = runSum;
+            x = runX;
+            end = runEnd;
+        }
+    }
+};
+
 // How a run guessed by WalkProvenRuns is proven to be its first pixel's owner's: by its last
 // pixel's owner where owners come in runs (OwnerRunsHold), or by the depths of its first and
 // last pixels in the tile (ConvexRunsHold).
@@ -413,6 +451,8 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
         }
     };
     const RunSteps& steps = band.steps;
+    // Runs in lockstep only from the axes: on turned grids, timed, they came out slower.
+    HeldRun<Pixel> held{source, Axes && band.job.sampling.runsInStep};
     // Hex: the tile the last run's guess left for, taken as the next run's where its first
     // pixel is deep in it (and so owned by it), without the owner's code.
     CellAddress across{};
@@ -455,10 +495,11 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
             }
         }
         if (MosaicSum* sum = SumOf(sums, cell)) {
-            AddSpan(*sum, source, x, last + 1);
+            held.Add(sum, x, last + 1);
         }
         x = last + 1;
     }
+    held.Flush();
 }
 
 // Square where the axes separate: the band's column runs, the same on every pixel row, with the

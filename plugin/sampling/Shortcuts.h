@@ -8,6 +8,6 @@ enum class Shortcuts { Off, On };
 // test turns it off to compare it with the way it stands in for; all of them are off with the
 // shortcuts.
 struct SamplingShortcuts {
-    bool runsInStep = true;  // Square: column runs added in lockstep rather than one by one
+    bool runsInStep = true;  // two runs side by side added in lockstep rather than one by one
     bool provenRuns = true;  // Diamond and Hex: owner runs guessed and proven rather than found
 };
