@@ -599,9 +599,11 @@ template <class Pixel>
 using BandWalk = void (*)(AverageBand& band);
 
 // The band's way of walking its pixel rows, chosen once for the band from the facts that hold
-// for its grid, with what it needs set up. Diamond's runs are so short that finding where each
-// ends costs more than taking its pixels one by one from the axes; Triangle's, as long as the
-// cells, cost less than either.
+// for its grid, with what it needs set up. Diamond's and Hex's runs are guessed and proven
+// (WalkProvenRuns) where a fact proves them: Diamond's by the last pixel where owners come in
+// runs, else, like Hex's, by depths where the tiles' convexity tells (ConvexRunsHold); found by
+// doubling and bisection (RunEnd) they cost more than taking the pixels one by one. Triangle's,
+// as long as the cells, are found by RunEnd.
 template <class Pixel, int32_t Geometry>
 BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
     const MosaicJob& job = band.job;
@@ -622,7 +624,7 @@ BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
         const bool axes = job.axes != nullptr;
         if (job.sampling.provenRuns) {
             band.steps = RunStepsOf<Geometry>(band.info);
-            if (Geometry == GEOMETRY_DIAMOND && axes) {
+            if (Geometry == GEOMETRY_DIAMOND && axes && OwnerRunsHold<Geometry>(band.info)) {
                 return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::LastPixel, true>>;
             }
             if (ConvexRunsHold(band.info, job.left, job.top, job.right, job.bottom)) {
