@@ -622,8 +622,13 @@ BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
                    : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else {
         const bool axes = job.axes != nullptr;
-        if (job.sampling.provenRuns) {
-            band.steps = RunStepsOf<Geometry>(band.info);
+        band.steps = RunStepsOf<Geometry>(band.info);
+        // Diamond's runs average 1 / (|step a| + |step b|) pixels, a and b each crossing a side
+        // every 1 / |step| pixels; timed, runs of 12 pixels on average (24 px cells) were a third
+        // faster than pixel by pixel, runs of 8 (16 px cells) 5 to 20 % slower.
+        const bool longRuns =
+            Geometry == GEOMETRY_HEX || std::fabs(band.steps.step[0]) + std::fabs(band.steps.step[1]) <= 0.1;
+        if (job.sampling.provenRuns && longRuns) {
             if (Geometry == GEOMETRY_DIAMOND && axes && OwnerRunsHold<Geometry>(band.info)) {
                 return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::LastPixel, true>>;
             }
