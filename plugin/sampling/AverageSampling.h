@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "grid/CellAddress.h"
 #include "grid/GeometryDispatch.h"
@@ -219,6 +221,14 @@ ZM_ALWAYS_INLINE void AddRunsInStep(MosaicSum* const (&sums)[N], const Pixel* co
         }
         *sums[n] = local[n];
     }
+}
+
+// Whether runs added in lockstep are faster than one after another: timed, at 8 bits they are
+// (Square's sampling by an eighth), at 16 bits they gain nothing, and with float pixels the
+// code for one run at a time is faster.
+template <class Pixel>
+constexpr bool RunsInStepPay() {
+    return std::is_same_v<Pixel, PF_Pixel>;
 }
 
 // Where the cells of a band have their sums: one for each entry of the band's rows, in the
@@ -451,8 +461,9 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
         }
     };
     const RunSteps& steps = band.steps;
-    // Runs in lockstep only from the axes: on turned grids, timed, they came out slower.
-    HeldRun<Pixel> held{source, Axes && band.job.sampling.runsInStep};
+    // Runs in lockstep only from the axes and at 8 bits (RunsInStepPay): on turned grids, timed,
+    // they came out slower.
+    HeldRun<Pixel> held{source, Axes && RunsInStepPay<Pixel>() && band.job.sampling.runsInStep};
     // Hex: the tile the last run's guess left for, taken as the next run's where its first
     // pixel is deep in it (and so owned by it), without the owner's code.
     CellAddress across{};
@@ -519,7 +530,7 @@ ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan spa
     const int64_t cellsPerSite = sums.cellsPerSite;
     auto k = std::upper_bound(band.columnRuns.begin(), band.columnRuns.end(), int64_t{span.start},
                               [](int64_t x, const ColumnRun& run) { return x < run.end; });
-    const bool inStep = band.job.sampling.runsInStep;
+    const bool inStep = RunsInStepPay<Pixel>() && band.job.sampling.runsInStep;
     // The run of k, from x, when the source holds all its pixels and the table its column.
     auto whole = [&](std::vector<ColumnRun>::const_iterator run, int64_t from) {
         const int64_t c = run->column - firstColumn;
