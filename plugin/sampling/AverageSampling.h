@@ -297,7 +297,8 @@ struct HeldRun {
 enum class RunProof { LastPixel, Depth };
 
 // How the lattice coordinates move from one pixel of a row to the next, along each direction a
-// tile's sides face (Diamond's a and b; Hex's u and the two directions of its slanted sides),
+// tile's sides face (Square's u and v, Diamond's a and b; Hex's u and the two directions of its
+// slanted sides),
 // with the pixels per unit of each: 0 for a direction that does not move.
 struct RunSteps {
     double step[3];
@@ -309,7 +310,9 @@ RunSteps RunStepsOf(const GridInfo& info) {
     const double su = info.cosRot * info.invCellW;
     const double sv = -info.sinRot * info.invCellH;
     RunSteps steps{};
-    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+    if constexpr (Geometry == GEOMETRY_SQUARE) {
+        steps = RunSteps{{su, sv, 0.0}, {}};
+    } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
         steps = RunSteps{{sv + su, sv - su, 0.0}, {}};
     } else {
         const double h = LATTICE_ROW_HEIGHT;
@@ -425,7 +428,7 @@ ZM_ALWAYS_INLINE RunGuessed RunGuess(const LatticePoint& p, const CellAddress& c
         const double g = steps.step[k];
         return g == 0.0 ? 1e300 : (half - (g > 0.0 ? c : -c)) * steps.pixels[k];
     };
-    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+    if constexpr (Geometry == GEOMETRY_SQUARE || Geometry == GEOMETRY_DIAMOND) {
         return RunGuessed{std::min(until(p.fa - 0.5, 0), until(p.fb - 0.5, 1)), cell};
     } else {
         const HexCentre centre = HexCentreOf(cell.column, cell.row);
@@ -470,8 +473,15 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
     bool guessed = false;
     for (int64_t x = span.start; x < span.end;) {
         const LatticePoint p = point(x);
-        const bool known =
-            Geometry == GEOMETRY_HEX && guessed && TileDepth<Geometry>(p, across) >= CONVEX_RUN_MARGIN;
+        // Whether the point is deep in a tile (Depth); Square and Diamond have no guessed tile.
+        auto deep = [&](const CellAddress& tile) {
+            if constexpr (Proof == RunProof::Depth) {
+                return TileDepth<Geometry>(p, tile) >= CONVEX_RUN_MARGIN;
+            } else {
+                return true;
+            }
+        };
+        const bool known = Geometry == GEOMETRY_HEX && guessed && deep(across);
         const CellAddress cell = [&] {
             if (known) {
                 return across;
@@ -489,7 +499,7 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
         };
         int64_t last = x;
         guessed = false;
-        if (Proof == RunProof::LastPixel || known || TileDepth<Geometry>(p, cell) >= CONVEX_RUN_MARGIN) {
+        if (known || deep(cell)) {
             const RunGuessed guess = RunGuess<Geometry, Proof>(p, cell, steps);
             const double room = static_cast<double>(span.end - 1 - x);
             const double pixels = std::min(guess.pixels, room);
@@ -610,11 +620,11 @@ template <class Pixel>
 using BandWalk = void (*)(AverageBand& band);
 
 // The band's way of walking its pixel rows, chosen once for the band from the facts that hold
-// for its grid, with what it needs set up. Diamond's and Hex's runs are guessed and proven
-// (WalkProvenRuns) where a fact proves them: Diamond's by the last pixel where owners come in
-// runs, else, like Hex's, by depths where the tiles' convexity tells (ConvexRunsHold); found by
-// doubling and bisection (RunEnd) they cost more than taking the pixels one by one. Triangle's,
-// as long as the cells, are found by RunEnd.
+// for its grid, with what it needs set up. Runs are guessed and proven (WalkProvenRuns) where a
+// fact proves them: turned Square's and Diamond's by the last pixel where owners come in runs
+// (OwnerRunsHold), else, like Hex's, by depths where the tiles' convexity tells
+// (ConvexRunsHold); found by doubling and bisection (RunEnd) they cost more. Triangle's, as long
+// as the cells, are found by RunEnd.
 template <class Pixel, int32_t Geometry>
 BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
     const MosaicJob& job = band.job;
@@ -625,6 +635,10 @@ BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
         if (LatticeAxesHold(band.info)) {
             band.columnRuns = ColumnRunsOf<Geometry>(job);
             return WalkRows<Pixel, Geometry, WalkColumnRuns<Pixel, Geometry>>;
+        }
+        if (job.sampling.provenRuns) {
+            band.steps = RunStepsOf<Geometry>(band.info);
+            return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::LastPixel, false>>;
         }
         return WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>;
     } else if constexpr (Geometry == GEOMETRY_TRIANGLE) {

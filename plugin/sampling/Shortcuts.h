@@ -9,5 +9,5 @@ enum class Shortcuts { Off, On };
 // shortcuts.
 struct SamplingShortcuts {
     bool runsInStep = true;  // two runs side by side added in lockstep rather than one by one
-    bool provenRuns = true;  // Diamond and Hex: owner runs guessed and proven rather than found
+    bool provenRuns = true;  // owner runs guessed and proven rather than found or taken pixel by pixel
 };
