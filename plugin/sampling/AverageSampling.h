@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "grid/CellAddress.h"
@@ -195,6 +196,41 @@ ZM_ALWAYS_INLINE void AddSpan(MosaicSum& sum, const SourceRow<Pixel>& source, in
     }
 }
 
+// Runs of pixels inside the source, each added to its own tile's sums, N at a time:
+// the runs go in lockstep over the shortest, each then finishes alone, so every sum sees its own
+// samples in their order, as when the runs are added one after another. The sums are taken
+// into locals for the length of the runs: while they stay in memory each sample waits for the
+// last one's store, and the chains of additions of different tiles cannot overlap.
+template <class Pixel, int N>
+ZM_ALWAYS_INLINE void AddRunsInStep(MosaicSum* const (&sums)[N], const Pixel* const (&pixels)[N],
+                                    const int64_t (&lengths)[N]) {
+    MosaicSum local[N];
+    int64_t shortest = lengths[0];
+    for (int n = 0; n < N; ++n) {
+        local[n] = *sums[n];
+        shortest = std::min(shortest, lengths[n]);
+    }
+    for (int64_t at = 0; at < shortest; ++at) {
+        for (int n = 0; n < N; ++n) {
+            AddSample(local[n], SampleOf(pixels[n][at]));
+        }
+    }
+    for (int n = 0; n < N; ++n) {
+        for (int64_t at = shortest; at < lengths[n]; ++at) {
+            AddSample(local[n], SampleOf(pixels[n][at]));
+        }
+        *sums[n] = local[n];
+    }
+}
+
+// Whether runs added in lockstep are faster than one after another: timed, at 8 bits they are
+// (Square's sampling by an eighth), at 16 bits they gain nothing, and with float pixels the
+// code for one run at a time is faster.
+template <class Pixel>
+constexpr bool RunsInStepPay() {
+    return std::is_same_v<Pixel, PF_Pixel>;
+}
+
 // Where the cells of a band have their sums: one for each entry of the band's rows, in the
 // table's order. A walk takes a copy of it, which no sum it adds to can change.
 struct BandSums {
@@ -217,6 +253,77 @@ inline MosaicSum* SumOf(const BandSums& sums, const CellAddress& cell) {
     return sums.first + (r * sums.stride + c * sums.cellsPerSite + cell.sub);
 }
 
+// The runs of a pixel row, added to their tiles' sums in their order along it: with inStep,
+// each run the source holds whole is held back until the next, and the two are added in
+// lockstep where they are of two tiles (AddRunsInStep); a next run of the same tile, or one the
+// source does not hold whole, is added after the held one.
+template <class Pixel>
+struct HeldRun {
+    const SourceRow<Pixel>& source;
+    bool inStep;
+    MosaicSum* sum = nullptr;  // the held run's; null for none
+    int64_t x = 0;
+    int64_t end = 0;
+
+    void Flush() {
+        if (sum != nullptr) {
+            AddSpan(*sum, source, x, end);
+            sum = nullptr;
+        }
+    }
+
+    ZM_ALWAYS_INLINE void Add(MosaicSum* runSum, int64_t runX, int64_t runEnd) {
+        if (!(inStep && runX >= source.offsetX && runEnd <= source.offsetX + source.width)) {
+            Flush();
+            AddSpan(*runSum, source, runX, runEnd);
+        } else if (sum != nullptr && sum != runSum) {
+            AddRunsInStep<Pixel, 2>(
+                {sum, runSum},
+                {source.pixels + (x - source.offsetX), source.pixels + (runX - source.offsetX)},
+                {end - x, runEnd - runX});
+            sum = nullptr;
+        } else {
+            Flush();
+            sum = runSum;
+            x = runX;
+            end = runEnd;
+        }
+    }
+};
+
+// How a run guessed by WalkProvenRuns is proven to be its first pixel's owner's: by its last
+// pixel's owner where owners come in runs (OwnerRunsHold), or by the depths of its first and
+// last pixels in the tile (ConvexRunsHold).
+enum class RunProof { LastPixel, Depth };
+
+// How the lattice coordinates move from one pixel of a row to the next, along each direction a
+// tile's sides face (Square's u and v, Diamond's a and b; Hex's u and the two directions of its
+// slanted sides),
+// with the pixels per unit of each: 0 for a direction that does not move.
+struct RunSteps {
+    double step[3];
+    double pixels[3];
+};
+
+template <int32_t Geometry>
+RunSteps RunStepsOf(const GridInfo& info) {
+    const double su = info.cosRot * info.invCellW;
+    const double sv = -info.sinRot * info.invCellH;
+    RunSteps steps{};
+    if constexpr (Geometry == GEOMETRY_SQUARE) {
+        steps = RunSteps{{su, sv, 0.0}, {}};
+    } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        steps = RunSteps{{sv + su, sv - su, 0.0}, {}};
+    } else {
+        const double h = LATTICE_ROW_HEIGHT;
+        steps = RunSteps{{su, 0.5 * su + h * sv, 0.5 * su - h * sv}, {}};
+    }
+    for (int k = 0; k < 3; ++k) {
+        steps.pixels[k] = steps.step[k] != 0.0 ? 1.0 / std::fabs(steps.step[k]) : 0.0;
+    }
+    return steps;
+}
+
 // One band's Average sampling: its lattice rows, its sums, and what its way of walking a pixel
 // row keeps from row to row.
 struct AverageBand {
@@ -232,6 +339,7 @@ struct AverageBand {
     // before the last.
     int64_t lastRun = 1;
     int64_t guess = 1;
+    RunSteps steps{};  // WalkProvenRuns: how the lattice coordinates move along a pixel row
 };
 
 // The ways of walking the pixels [span.start, span.end) of the pixel row y, never empty: each
@@ -300,9 +408,125 @@ ZM_ALWAYS_INLINE void WalkOwnerRuns(AverageBand& band, int32_t y, PixelSpan span
     }
 }
 
+// A run's guessed length: the pixels after its first that keep inside its tile (by the margin,
+// for Depth), and for Hex the tile beyond the side it leaves by, where the next run most likely
+// starts.
+struct RunGuessed {
+    double pixels;
+    CellAddress across;
+};
+
+// The guess for a run from a pixel at p in the tile cell, as the lattice coordinates move by
+// steps a pixel: from the lattice fractions, with nothing proven. Left a little short of the
+// sides, so that a guess rounded up is rare.
+template <int32_t Geometry, RunProof Proof>
+ZM_ALWAYS_INLINE RunGuessed RunGuess(const LatticePoint& p, const CellAddress& cell, const RunSteps& steps) {
+    const double half = 0.5 - (Proof == RunProof::Depth ? 2.0 * CONVEX_RUN_MARGIN : 1e-9);
+    // The pixels until the coordinate at offset c from the tile's middle along the direction k
+    // comes within the margin of the side it moves towards.
+    auto until = [&](double c, int k) ZM_INLINE_LAMBDA {
+        const double g = steps.step[k];
+        return g == 0.0 ? 1e300 : (half - (g > 0.0 ? c : -c)) * steps.pixels[k];
+    };
+    if constexpr (Geometry == GEOMETRY_SQUARE || Geometry == GEOMETRY_DIAMOND) {
+        return RunGuessed{std::min(until(p.fa - 0.5, 0), until(p.fb - 0.5, 1)), cell};
+    } else {
+        const HexCentre centre = HexCentreOf(cell.column, cell.row);
+        const double du = p.u - centre.x;
+        const double dv = p.v - centre.y;
+        const double h = LATTICE_ROW_HEIGHT;
+        const double t[3] = {until(du, 0), until(0.5 * du + h * dv, 1), until(0.5 * du - h * dv, 2)};
+        const int k = t[0] <= t[1] ? (t[0] <= t[2] ? 0 : 2) : (t[1] <= t[2] ? 1 : 2);
+        // The neighbour along each direction, on the side the coordinate moves towards.
+        const int32_t side = steps.step[k] > 0.0 ? 1 : -1;
+        const int32_t column[3] = {side, 0, side};
+        const int32_t row[3] = {0, side, -side};
+        return RunGuessed{t[k], CellAddress{cell.column + column[k], cell.row + row[k], 0}};
+    }
+}
+
+// Where tiles are convex: each run of one owner guessed from its first pixel's lattice fractions
+// and proven (RunProof), the run's pixels inside the source read without a test each. A guess
+// that is not proven is cut back by bisection; a first pixel on a tile's edge (Depth) is a run
+// of its own. Axes reads u and v from the frame's axes, else every pixel's own.
+template <class Pixel, int32_t Geometry, RunProof Proof, bool Axes>
+ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
+    const GridInfo& info = band.info;
+    const BandSums sums = band.sums;
+    const double* const u = Axes ? band.job.axes->u.data() : nullptr;
+    const int64_t left = Axes ? band.job.axes->left : 0;
+    const double v = Axes ? RowV(*band.job.axes, y) : 0.0;
+    auto point = [&](int64_t x) ZM_INLINE_LAMBDA {
+        if constexpr (Axes) {
+            return LatticePointOf<Geometry>(u[x - left], v);
+        } else {
+            return LatticeAtIn<Geometry>(info, static_cast<int32_t>(x), y);
+        }
+    };
+    const RunSteps& steps = band.steps;
+    // Runs in lockstep only from the axes and at 8 bits (RunsInStepPay): on turned grids, timed,
+    // they came out slower.
+    HeldRun<Pixel> held{source, Axes && RunsInStepPay<Pixel>() && band.job.sampling.runsInStep};
+    // Hex: the tile the last run's guess left for, taken as the next run's where its first
+    // pixel is deep in it (and so owned by it), without the owner's code.
+    CellAddress across{};
+    bool guessed = false;
+    for (int64_t x = span.start; x < span.end;) {
+        const LatticePoint p = point(x);
+        // Whether the point is deep in a tile (Depth); Square and Diamond have no guessed tile.
+        auto deep = [&](const CellAddress& tile) {
+            if constexpr (Proof == RunProof::Depth) {
+                return TileDepth<Geometry>(p, tile) >= CONVEX_RUN_MARGIN;
+            } else {
+                return true;
+            }
+        };
+        const bool known = Geometry == GEOMETRY_HEX && guessed && deep(across);
+        const CellAddress cell = [&] {
+            if (known) {
+                return across;
+            }
+            return OwningCellAt<Geometry>(p);
+        }();
+        // The pixels that are not proven the cell's: where owners come in runs, those of
+        // another owner; else those not deep in the cell. The run's first pixel is proven.
+        auto unproven = [&](int64_t at) {
+            if constexpr (Proof == RunProof::LastPixel) {
+                return !SameCell(OwningCellAt<Geometry>(point(at)), cell);
+            } else {
+                return !(TileDepth<Geometry>(point(at), cell) >= CONVEX_RUN_MARGIN);
+            }
+        };
+        int64_t last = x;
+        guessed = false;
+        if (known || deep(cell)) {
+            const RunGuessed guess = RunGuess<Geometry, Proof>(p, cell, steps);
+            const double room = static_cast<double>(span.end - 1 - x);
+            const double pixels = std::min(guess.pixels, room);
+            if (pixels >= 1.0) {
+                last = x + static_cast<int64_t>(pixels);
+                // A guess past the run is cut back to a proven pixel: a pixel is proven when
+                // the last one before it is (Bisect keeps its low end proven).
+                if (unproven(last)) {
+                    last = Bisect(x, last, unproven) - 1;
+                } else {
+                    across = guess.across;
+                    guessed = true;
+                }
+            }
+        }
+        if (MosaicSum* sum = SumOf(sums, cell)) {
+            held.Add(sum, x, last + 1);
+        }
+        x = last + 1;
+    }
+    held.Flush();
+}
+
 // Square where the axes separate: the band's column runs, the same on every pixel row, with the
 // row's one lattice row, whose sums are found once for the pixel row; the pixels of a run inside
-// the source read without a test each.
+// the source read without a test each, and two such runs side by side added in lockstep (two
+// runs next to each other are of two columns: a run ends where its column changes).
 template <class Pixel, int32_t Geometry>
 ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const BandSums& sums = band.sums;
@@ -316,28 +540,54 @@ ZM_ALWAYS_INLINE void WalkColumnRuns(AverageBand& band, int32_t y, PixelSpan spa
     const int64_t cellsPerSite = sums.cellsPerSite;
     auto k = std::upper_bound(band.columnRuns.begin(), band.columnRuns.end(), int64_t{span.start},
                               [](int64_t x, const ColumnRun& run) { return x < run.end; });
-    for (int64_t x = span.start; x < span.end; ++k) {
+    const bool inStep = RunsInStepPay<Pixel>() && band.job.sampling.runsInStep;
+    // The run of k, from x, when the source holds all its pixels and the table its column.
+    auto whole = [&](std::vector<ColumnRun>::const_iterator run, int64_t from) {
+        const int64_t c = run->column - firstColumn;
+        const int64_t runEnd = std::min<int64_t>(run->end, span.end);
+        return c >= 0 && c < columns && from >= source.offsetX && runEnd <= source.offsetX + source.width;
+    };
+    for (int64_t x = span.start; x < span.end;) {
+        // Two runs of the row that the source holds whole, added in lockstep (four at a time
+        // need more registers than there are, and come out slower than two).
+        if (inStep && k + 1 < band.columnRuns.cend() && k->end < span.end && whole(k, x) &&
+            whole(k + 1, k->end)) {
+            const int64_t middle = k->end;
+            const int64_t runEnd = std::min<int64_t>(k[1].end, span.end);
+            AddRunsInStep<Pixel, 2>(
+                {&rowSums[(k[0].column - firstColumn) * cellsPerSite],
+                 &rowSums[(k[1].column - firstColumn) * cellsPerSite]},
+                {source.pixels + (x - source.offsetX), source.pixels + (middle - source.offsetX)},
+                {middle - x, runEnd - middle});
+            x = runEnd;
+            k += 2;
+            continue;
+        }
         const int64_t runEnd = std::min<int64_t>(k->end, span.end);
         const int64_t c = k->column - firstColumn;
         if (c >= 0 && c < columns) {
             AddSpan(rowSums[c * cellsPerSite], source, x, runEnd);
         }
         x = runEnd;
+        ++k;
     }
 }
 
 // Hex where the axes separate: the site rows that can own the pixel row tell, once for it,
 // whether it is skipped whole (only the site row outside the band can own it: its lattice row j
-// is just below the band, low - 1, or the band's top row, high - 1), walked by runs (one site
-// row owns it) or pixel by pixel from the axes.
-template <class Pixel, int32_t Geometry>
+// is just below the band, low - 1, or the band's top row, high - 1), and else, unless its runs
+// are Proven (WalkProvenRuns), whether it is walked by runs (one site row owns it) or pixel by
+// pixel from the axes.
+template <class Pixel, int32_t Geometry, bool Proven>
 ZM_ALWAYS_INLINE void WalkHexRow(AverageBand& band, int32_t y, PixelSpan span, SourceRow<Pixel> source) {
     const LatticePoint first = LatticeAtIn<Geometry>(band.info, span.start, y);
     const HexOwnerRows owners = HexRowOwners(first, LatticeAtIn<Geometry>(band.info, span.end - 1, y));
     if ((first.j == band.low - 1 && !owners.upper) || (first.j == band.high - 1 && !owners.lower)) {
         return;
     }
-    if (HexRowHasRuns(owners)) {
+    if constexpr (Proven) {
+        WalkProvenRuns<Pixel, Geometry, RunProof::Depth, true>(band, y, span, source);
+    } else if (HexRowHasRuns(owners)) {
         WalkOwnerRuns<Pixel, Geometry>(band, y, span, source);
     } else {
         WalkAxesPixels<Pixel, Geometry>(band, y, span, source);
@@ -370,9 +620,11 @@ template <class Pixel>
 using BandWalk = void (*)(AverageBand& band);
 
 // The band's way of walking its pixel rows, chosen once for the band from the facts that hold
-// for its grid, with what it needs set up. Diamond's runs are so short that finding where each
-// ends costs more than taking its pixels one by one from the axes; Triangle's, as long as the
-// cells, cost less than either.
+// for its grid, with what it needs set up. Runs are guessed and proven (WalkProvenRuns) where a
+// fact proves them: turned Square's and Diamond's by the last pixel where owners come in runs
+// (OwnerRunsHold), else, like Hex's, by depths where the tiles' convexity tells
+// (ConvexRunsHold); found by doubling and bisection (RunEnd) they cost more. Triangle's, as long
+// as the cells, are found by RunEnd.
 template <class Pixel, int32_t Geometry>
 BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
     const MosaicJob& job = band.job;
@@ -384,17 +636,41 @@ BandWalk<Pixel> ChooseRowWalk(AverageBand& band) {
             band.columnRuns = ColumnRunsOf<Geometry>(job);
             return WalkRows<Pixel, Geometry, WalkColumnRuns<Pixel, Geometry>>;
         }
+        if (job.sampling.provenRuns) {
+            band.steps = RunStepsOf<Geometry>(band.info);
+            return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::LastPixel, false>>;
+        }
         return WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>;
-    } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkAxesPixels<Pixel, Geometry>>
-                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else if constexpr (Geometry == GEOMETRY_TRIANGLE) {
         return OwnerRunsHold<Geometry>(band.info)
                    ? WalkRows<Pixel, Geometry, WalkOwnerRuns<Pixel, Geometry>>
                    : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
     } else {
-        return job.axes != nullptr ? WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry>>
-                                   : WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+        const bool axes = job.axes != nullptr;
+        band.steps = RunStepsOf<Geometry>(band.info);
+        // Diamond's runs average 1 / (|step a| + |step b|) pixels, a and b each crossing a side
+        // every 1 / |step| pixels; timed, runs of 12 pixels on average (24 px cells) were a third
+        // faster than pixel by pixel, runs of 8 (16 px cells) 5 to 20 % slower.
+        const bool longRuns =
+            Geometry == GEOMETRY_HEX || std::fabs(band.steps.step[0]) + std::fabs(band.steps.step[1]) <= 0.1;
+        if (job.sampling.provenRuns && longRuns) {
+            if (Geometry == GEOMETRY_DIAMOND && axes && OwnerRunsHold<Geometry>(band.info)) {
+                return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::LastPixel, true>>;
+            }
+            if (ConvexRunsHold(band.info, job.left, job.top, job.right, job.bottom)) {
+                if (!axes) {
+                    return WalkRows<Pixel, Geometry, WalkProvenRuns<Pixel, Geometry, RunProof::Depth, false>>;
+                }
+                if constexpr (Geometry == GEOMETRY_HEX) {
+                    return WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry, true>>;
+                }
+            }
+        }
+        if (!axes) {
+            return WalkRows<Pixel, Geometry, WalkEveryPixel<Pixel, Geometry>>;
+        }
+        return Geometry == GEOMETRY_DIAMOND ? WalkRows<Pixel, Geometry, WalkAxesPixels<Pixel, Geometry>>
+                                            : WalkRows<Pixel, Geometry, WalkHexRow<Pixel, Geometry, false>>;
     }
 }
 

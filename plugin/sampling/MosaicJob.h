@@ -24,6 +24,7 @@ struct MosaicJob {
     double rowStepX;    // change of the row coordinate one pixel to the right
     double rowStepY;    // change of the row coordinate one pixel down
     Shortcuts shortcuts = Shortcuts::On;
+    SamplingShortcuts sampling;         // which of Average sampling's walks, with the shortcuts on
     const LatticeAxes* axes = nullptr;  // over the visit rectangle and the output; null for none
     BandFollowUp followUp;              // the layer above's share of every band
 };

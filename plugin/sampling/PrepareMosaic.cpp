@@ -26,7 +26,7 @@ void SampleBands(const PF_Iterate8Suite2& iterate, MosaicJob& job) {
 
 void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, PF_PixelFormat format,
                    std::vector<MosaicColor>& table, LatticeAxes& axes, Shortcuts shortcuts,
-                   BandFollowUp followUp) {
+                   BandFollowUp followUp, SamplingShortcuts sampling) {
     axes = LatticeAxes{};
     MosaicJob job{};
     if (!MosaicLayout(info, output->width, output->height, table, job)) {
@@ -34,6 +34,7 @@ void PrepareMosaic(PF_InData* in_data, GridInfo& info, PF_LayerDef* output, PF_P
     }
     job.shortcuts = shortcuts;
     job.followUp = followUp;
+    job.sampling = sampling;
     if (shortcuts == Shortcuts::On) {
         axes = MeasureLatticeAxes(info, std::min(job.left, 0), std::min(job.top, 0),
                                   std::max(job.right, output->width), std::max(job.bottom, output->height));

@@ -3,3 +3,11 @@
 #pragma once
 
 enum class Shortcuts { Off, On };
+
+// The ways Average sampling walks a band that stand in for an older shortcut, each on unless a
+// test turns it off to compare it with the way it stands in for; all of them are off with the
+// shortcuts.
+struct SamplingShortcuts {
+    bool runsInStep = true;  // two runs side by side added in lockstep rather than one by one
+    bool provenRuns = true;  // owner runs guessed and proven rather than found or taken pixel by pixel
+};

@@ -108,8 +108,8 @@ struct Rendered {
     bool latticePass = false;  // and the pixel pass takes them
 };
 
-// The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
-Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts) {
+// The scene's grid over its tile, reading the part of the layer the scene grants.
+GridInfo SceneGrid(const Scene& s, zm::World& layer) {
     GridInfo grid = BuildGrid(s.params);
     grid.bufferLeft = s.left;
     grid.bufferTop = s.top;
@@ -118,6 +118,16 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     grid.sourceOffsetY += s.sourceShiftY;
     grid.sourceWidth = s.sourceWidth;
     grid.sourceHeight = s.sourceHeight;
+    return grid;
+}
+
+void FillLayer(zm::World& layer, PF_PixelFormat format, std::mt19937& rng) {
+    zm::WithPixel(format, [&]<class Pixel>(Pixel) { FillRandom<Pixel>(layer, rng); });
+}
+
+// The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
+Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts) {
+    GridInfo grid = SceneGrid(s, layer);
 
     Rendered r;
     r.output = std::make_unique<zm::World>(s.width, s.height, s.format);
@@ -178,7 +188,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
-        zm::WithPixel(s.format, [&]<class Pixel>(Pixel) { FillRandom<Pixel>(layer, rng); });
+        FillLayer(layer, s.format, rng);
         const Rendered fast = Render(host, s, layer, Shortcuts::On);
         const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         ASSERT_EQ(fast.table.size(), plain.table.size());
@@ -199,6 +209,66 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     EXPECT_GT(deepAxes, 20);
     EXPECT_GT(latticeAxes, 150);
     EXPECT_GT(latticePass, 80);
+}
+
+// The table of a scene sampled with the shortcuts on and the given walks of Average sampling, or
+// with the shortcuts off.
+std::vector<MosaicColor> SampledTable(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts,
+                                      SamplingShortcuts sampling) {
+    GridInfo grid = SceneGrid(s, layer);
+    zm::World output(s.width, s.height, s.format);
+    std::vector<MosaicColor> table;
+    LatticeAxes axes;
+    zm::CommandScope command(host);
+    PrepareMosaic(command.in_data(), grid, output.def(), output.format(), table, axes, shortcuts,
+                  BandFollowUp{}, sampling);
+    return table;
+}
+
+// Each of Average sampling's walks that stands in for an older one, turned off alone, and all
+// the shortcuts off, against all of them on: random averaged scenes of every geometry, turned
+// or not, at every depth, many of them tiles of their layer reading part of it, sampled in bands
+// on the host's threads, give the same table entries bit for bit.
+TEST(FastPaths, EachWalkOfAverageSamplingGivesTheSameTableAsTheWayItStandsFor) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(1999);
+    SamplingShortcuts noStep;
+    noStep.runsInStep = false;
+    SamplingShortcuts noProof;
+    noProof.provenRuns = false;
+    const struct {
+        const char* name;
+        Shortcuts shortcuts;
+        SamplingShortcuts sampling;
+    } ways[] = {{"runs one by one", Shortcuts::On, noStep},
+                {"runs found", Shortcuts::On, noProof},
+                {"no shortcuts", Shortcuts::Off, SamplingShortcuts{}}};
+    int unturned[5] = {};
+    for (int n = 0; n < 600; ++n) {
+        Scene s = RandomScene(rng);
+        s.params.sample = SAMPLE_AVERAGE;
+        s.params.geometry = GEOMETRY_SQUARE + n % 4;
+        if (n % 8 < 4) {
+            s.params.rotationDeg = 0.0;
+        }
+        SCOPED_TRACE(Describe(s));
+        zm::World layer(s.layerWidth, s.layerHeight, s.format);
+        FillLayer(layer, s.format, rng);
+        const std::vector<MosaicColor> fast =
+            SampledTable(host, s, layer, Shortcuts::On, SamplingShortcuts{});
+        for (const auto& way : ways) {
+            const std::vector<MosaicColor> other = SampledTable(host, s, layer, way.shortcuts, way.sampling);
+            ASSERT_EQ(fast.size(), other.size()) << way.name;
+            EXPECT_TRUE(fast.empty() ||
+                        std::memcmp(fast.data(), other.data(), fast.size() * sizeof(MosaicColor)) == 0)
+                << way.name;
+        }
+        unturned[s.params.geometry] += s.params.rotationDeg == 0.0 && !fast.empty() ? 1 : 0;
+    }
+    // Every geometry's walk without rotation had frames to sample.
+    for (int g = GEOMETRY_SQUARE; g <= GEOMETRY_HEX; ++g) {
+        EXPECT_GT(unturned[g], 40) << g;
+    }
 }
 
 // A record that drew a frame with the arrays and then gets a frame whose table is refused (cells

@@ -2,6 +2,7 @@
 // every pixel, pixel by pixel over rows and columns of grids of every kind.
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -204,6 +205,88 @@ TEST(LatticeFacts, HexPixelRowsOfOneOwnerRowHaveOwnersInRuns) {
         }
     }
     EXPECT_GT(checked, 6 * 8 * 160 / 2);
+}
+
+// Where the fact is claimed, a pixel deeper than the margin in a tile (tried against the owners
+// of itself and its neighbours on the row) is owned by it, and every pixel of the row between
+// the first and the last deep pixel of a tile is owned by the tile: Diamond and Hex turned any
+// way, from cells of a thousandth of a pixel near the size limit up, stretched either way, on
+// grids whose vertices fall on pixel centres (edges through them) or anywhere, near the layer's
+// origin or far from it.
+TEST(LatticeFacts, TileDepthsProveTheOwnersBetween) {
+    struct Case {
+        double cellW;
+        double cellH;
+        double originX;
+        double originY;
+    };
+    const Case cases[] = {
+        {16.0, 16.0, 0.5, 0.5}, {16.0, 16.0, 0.0, 0.0},          {40.0, 40.0, 3.25, -7.5},
+        {20.0, 24.0, 0.1, 0.2}, {24.0, 9.0, 0.5, 0.0},           {2.5, 2.5, 0.37, -0.61},
+        {0.37, 0.37, 1.0, 2.0}, {0.001, 0.001, -8000.0, 5000.0}, {0.0013, 0.0011, 9000.0, 0.0},
+        {3.0, 3.0, 1e5, -1e5},  {7.0, 30.0, -0.5, 0.5},          {0.001, 0.001, 20000.0, 0.0},
+    };
+    int claimed = 0;
+    int64_t deep = 0;
+    int64_t pixels = 0;
+    for (const int32_t geometry : {GEOMETRY_DIAMOND, GEOMETRY_HEX}) {
+        for (const double degrees : {0.0, 30.0, 90.0, 180.0, -17.0, 135.0, 251.0}) {
+            for (const Case& c : cases) {
+                const GridInfo g = MakeGrid(geometry, degrees, c.cellW, c.cellH, c.originX, c.originY);
+                if (!ConvexRunsHold(g, -200, -40, 200, 40)) {
+                    continue;
+                }
+                ++claimed;
+                WithGeometry(geometry, [&](auto tag) {
+                    constexpr int32_t G = decltype(tag)::value;
+                    if constexpr (G == GEOMETRY_DIAMOND || G == GEOMETRY_HEX) {
+                        for (int32_t y = -40; y < 40; y += 3) {
+                            std::vector<CellAddress> owners;
+                            std::vector<bool> deepInOwner;
+                            for (int32_t x = -200; x < 200; ++x) {
+                                owners.push_back(OwningCellIn<G>(g, x, y));
+                            }
+                            // Every deep pixel is its tile's, whichever neighbour's tile it is
+                            // measured in.
+                            std::map<std::tuple<int32_t, int32_t>, std::pair<size_t, size_t>> spans;
+                            for (size_t k = 0; k < owners.size(); ++k) {
+                                const LatticePoint p = LatticeAtIn<G>(g, static_cast<int32_t>(k) - 200, y);
+                                for (size_t n = k == 0 ? 0 : k - 1; n <= k + 1 && n < owners.size(); ++n) {
+                                    if (TileDepth<G>(p, owners[n]) >= CONVEX_RUN_MARGIN) {
+                                        ASSERT_TRUE(SameCell(owners[n], owners[k]))
+                                            << G << " at " << degrees << ", " << c.cellW << ": " << k << ","
+                                            << y;
+                                    }
+                                }
+                                ++pixels;
+                                if (TileDepth<G>(p, owners[k]) >= CONVEX_RUN_MARGIN) {
+                                    ++deep;
+                                    const auto key = std::make_tuple(owners[k].column, owners[k].row);
+                                    auto found = spans.find(key);
+                                    if (found == spans.end()) {
+                                        spans[key] = {k, k};
+                                    } else {
+                                        found->second.second = k;
+                                    }
+                                }
+                            }
+                            for (const auto& [key, span] : spans) {
+                                for (size_t k = span.first; k <= span.second; ++k) {
+                                    ASSERT_TRUE(SameCell(owners[k], owners[span.first]))
+                                        << G << " at " << degrees << ", " << c.cellW << ": " << k << "," << y;
+                                }
+                            }
+                        }
+                    }
+                });
+            }
+        }
+    }
+    // All but the cells of a thousandth of a pixel 20000 pixels from the origin, 2^24 cells
+    // and more away.
+    EXPECT_EQ(claimed, 2 * 7 * 11);
+    // Nearly every pixel of cells of a few pixels or more is deep in its tile.
+    EXPECT_GT(deep, pixels / 2);
 }
 
 }  // namespace
