@@ -179,6 +179,13 @@ std::string Subprocess::LastError() const {
     return error;
 }
 
+std::vector<std::string> Subprocess::ErrorLines() const {
+    std::ifstream file(errorPath_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
 std::string RunAndRead(const std::vector<std::string>& args) {
     Subprocess child(args, Subprocess::Pipe::FromChild);
     std::string output;
