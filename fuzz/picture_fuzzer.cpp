@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     using namespace zm::cli;
     try {
-        CheckPictureFile(path);
+        CheckPictureFile(path, kBudget);
         const PictureHeader header = ReadPictureHeader(path);
         const int depth = kDepths[(data[0] >> 4) % 4];
         CheckFrameBounds(path, header.width, header.height, header.channels,

@@ -447,6 +447,12 @@ void RunRender(const RenderSettings& s, const Description& description,
     if (!losses.damagedAudio.empty())
         lostLine += (lostLine.empty() ? s.input + ": " : ", and ") + losses.damagedAudio;
     if (!lostLine.empty() && s.keepGoing) std::cerr << "zmosaic: warning: " << lostLine << "\n";
+    // Damage the decoder concealed fails nothing, but is said (lost frames say it already).
+    if (const long errors = input.decodeErrors(); errors > 0 && lost.empty()) {
+        std::cerr << "zmosaic: warning: " << s.input << ": ffmpeg's decoder reported " << errors
+                  << (errors == 1 ? " error" : " errors") << " in the video and concealed the damage; "
+                  << s.output << " shows the frames as it decoded them\n";
+    }
     for (const std::string& warning : losses.warnings) std::cerr << "zmosaic: warning: " << warning << "\n";
     if (deeper) {
         std::cerr << "zmosaic: warning: " << input.PathOf(deeper->first) << " has more than " << depth

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
+#include "cli/media/PictureHeaders.h"
 #include "emulator/ValueText.h"
 #include "emulator/World.h"
 
@@ -81,64 +81,11 @@ void CheckFrameBounds(const std::string& path, long width, long height, int chan
     }
 }
 
-namespace {
-
-// The headers of an OpenEXR file, walked without trusting them: OpenEXR's reader allocates an
-// attribute's claimed size before it reads it (a file of a kilobyte can claim gigabytes), and
-// the windows name the picture's size. Throws for an attribute that runs past the file's end
-// or a window larger than the host's largest world.
-void CheckExrHeaders(const std::string& path, std::ifstream& file, long long size) {
-    const auto refuse = [&path](const std::string& why) { return std::runtime_error(path + ": " + why); };
-    const auto readName = [&file](std::string& name) {
-        name.clear();
-        for (char c; file.get(c);) {
-            if (c == '\0') return true;
-            if (name.size() >= 255) return false;
-            name += c;
-        }
-        return false;
-    };
-    file.seekg(4);
-    uint32_t version = 0;
-    file.read(reinterpret_cast<char*>(&version), 4);
-    const bool multipart = (version & 0x1000) != 0;
-    for (int part = 0; part < 100000 && file; ++part) {
-        std::string name, type;
-        for (int attribute = 0;; ++attribute) {
-            if (!readName(name) || attribute > 100000) throw refuse("is damaged (its header does not end)");
-            if (name.empty()) break;
-            int32_t bytes = 0;
-            if (!readName(type) || !file.read(reinterpret_cast<char*>(&bytes), 4))
-                throw refuse("is damaged (its header does not end)");
-            const long long at = file.tellg();
-            if (bytes < 0 || at < 0 || bytes > size - at)
-                throw refuse("is damaged (its attribute " + name + " runs past the end of the file)");
-            if ((name == "dataWindow" || name == "displayWindow") && type == "box2i" && bytes == 16) {
-                int32_t box[4];
-                file.read(reinterpret_cast<char*>(box), sizeof box);
-                const long long width = static_cast<long long>(box[2]) - box[0] + 1;
-                const long long height = static_cast<long long>(box[3]) - box[1] + 1;
-                if (width < 1 || height < 1) throw refuse("is damaged (its " + name + " is empty)");
-                CheckFrameBounds(path, static_cast<long>(width), static_cast<long>(height), 0, 8, SIZE_MAX);
-            } else {
-                file.seekg(bytes, std::ios::cur);
-            }
-        }
-        // A single part ends with its one header; several end with an empty one.
-        if (!multipart || file.peek() == 0) return;
-    }
-}
-
-}  // namespace
-
-void CheckPictureFile(const std::string& path) {
+void CheckPictureFile(const std::string& path, size_t budget) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
     if (S_ISREG(info.st_mode)) {
-        std::ifstream file(path, std::ios::binary);
-        uint32_t magic = 0;
-        if (file.read(reinterpret_cast<char*>(&magic), 4) && magic == 20000630)
-            CheckExrHeaders(path, file, static_cast<long long>(info.st_size));
+        CheckPictureHeaders(path, static_cast<long long>(info.st_size), budget);
         return;
     }
     const char* what = S_ISFIFO(info.st_mode)                           ? "a FIFO"

@@ -26,9 +26,10 @@ void CheckFrameBounds(const std::string& path, long width, long height, int chan
                       size_t budget);
 
 // Throws std::runtime_error naming path when it is there but is neither a file nor a folder
-// (a FIFO, a device, a socket), or when it is an OpenEXR file whose header claims more than
-// the file holds or a picture larger than the host's largest world; the picture reader names
-// what is missing or a folder.
-void CheckPictureFile(const std::string& path);
+// (a FIFO, a device, a socket), or when its header, read before the library trusts it, claims
+// more than the file holds, a picture larger than the host's largest world or a decoding
+// larger than budget bytes (CheckPictureHeaders); the picture reader names what is missing or
+// a folder.
+void CheckPictureFile(const std::string& path, size_t budget);
 
 }  // namespace zm::cli

@@ -122,6 +122,11 @@ const std::vector<int>& InputMedia::lost() const {
     return video ? video->lost() : kNone;
 }
 
+long InputMedia::decodeErrors() const {
+    const VideoSource* video = std::get_if<VideoSource>(&source_);
+    return video ? video->decodeErrors() : 0;
+}
+
 void InputMedia::Recycle(std::unique_ptr<World> world) {
     if (VideoSource* video = std::get_if<VideoSource>(&source_)) video->Recycle(std::move(world));
 }
@@ -154,7 +159,7 @@ void OutputMedia::StartVideo(A_long width, A_long height, int depth, bool alpha)
 
 void OutputMedia::Write(int frame, const World& world, const Picture& like,
                         const std::optional<FrameTime>& time) {
-    std::visit(Overloaded{[&](VideoSink& video) { video.Write(world, like, time); },
+    std::visit(Overloaded{[&](VideoSink& video) { video.Write(frame, world, like, time); },
                           [&](auto& pictures) { pictures.Write(frame, world, like); }},
                sink_);
 }

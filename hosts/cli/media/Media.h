@@ -56,6 +56,8 @@ public:
     Frame Read(size_t i, int depth);
     // The video frames read that could not be decoded, in order.
     const std::vector<int>& lost() const;
+    // The errors the video's decoder reported and went on after (VideoSource); 0 for pictures.
+    long decodeErrors() const;
     // Takes back the world of a frame read, once nothing needs it, for a later video frame
     // to be read into; safe to call while another thread reads.
     void Recycle(std::unique_ptr<World> world);

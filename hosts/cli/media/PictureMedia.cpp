@@ -27,14 +27,14 @@ auto InPictureLibrary(const std::string& path, const Step& step) {
     }
 }
 
-PictureHeader HeaderOf(const std::string& path) {
-    CheckPictureFile(path);
+PictureHeader HeaderOf(const std::string& path, size_t memoryBudget) {
+    CheckPictureFile(path, memoryBudget);
     return InPictureLibrary(path, [&] { return Pictures().readHeader(path); });
 }
 
 // The size and depth of the picture at path, checked against the bounds.
 SourceShape ShapeOf(const std::string& path, int depth, size_t memoryBudget) {
-    const PictureHeader header = HeaderOf(path);
+    const PictureHeader header = HeaderOf(path, memoryBudget);
     SourceShape shape;
     shape.width = header.width;
     shape.height = header.height;
@@ -91,7 +91,7 @@ SourceFrame StillSource::Read(int, int depth) const { return ReadPicture(path_, 
 
 SequenceSource::SequenceSource(const std::string& path, FramePattern pattern, const std::string& frames,
                                int depth, size_t memoryBudget)
-    : pattern_(std::move(pattern)) {
+    : pattern_(std::move(pattern)), memoryBudget_(memoryBudget) {
     const std::vector<int> found = pattern_.FindFrames();
     std::vector<int> listed = found;
     if (!frames.empty()) {
@@ -109,7 +109,7 @@ SequenceSource::SequenceSource(const std::string& path, FramePattern pattern, co
 
 SourceFrame SequenceSource::Read(int frame, int depth) const {
     const std::string path = PathOf(frame);
-    const PictureHeader header = HeaderOf(path);
+    const PictureHeader header = HeaderOf(path, memoryBudget_);
     CheckSize(path, shape_, header.width, header.height);
     return ReadPicture(path, shape_, depth);
 }

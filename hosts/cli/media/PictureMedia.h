@@ -44,6 +44,7 @@ public:
 
 private:
     FramePattern pattern_;
+    size_t memoryBudget_;  // of the decoding of a frame and its render
     SourceShape shape_;
 };
 

@@ -93,11 +93,9 @@ SourceFrame VideoSource::Read(int frame, int depth) {
 long VideoSource::IndexOf(const FrameTime& time) {
     const long decoded = decodedCount_++;
     const std::vector<int64_t>& times = info_.frameTimes;
-    // The pipe's time base may be finer than the stream's.
-    const StreamTimeBase& to = info_.timeBase;
-    const __int128 scaled = static_cast<__int128>(time.pts) * time.timeBase.num * to.den;
-    const __int128 per = static_cast<__int128>(time.timeBase.den) * to.num;
-    const int64_t pts = static_cast<int64_t>((scaled >= 0 ? scaled + per / 2 : scaled - per / 2) / per);
+    // The pipe's time base may be finer than the stream's, and its times may count from the
+    // video's own start.
+    const int64_t pts = Rescaled(time.pts, time.timeBase, info_.timeBase) + DecodedOrigin(info_);
     // The times of the packets, as the decoder times the frames; counted in order when the
     // packets carry none or the first frame is at none of them.
     auto at = std::lower_bound(times.begin(), times.end(), pts);
@@ -106,6 +104,10 @@ long VideoSource::IndexOf(const FrameTime& time) {
     if (decoded == 0) byTime_ = found;
     if (!byTime_) return decoded;
     return static_cast<long>(at - times.begin());
+}
+
+long VideoSource::decodeErrors() const {
+    return reader_ && shape_.frames.back() == info_.frames - 1 ? reader_->DecodeErrors() : 0;
 }
 
 void VideoSource::Recycle(std::unique_ptr<World> world) {
@@ -132,6 +134,7 @@ VideoSink::VideoSink(const std::string& path, const InputMedia& input, const Fra
     target_.rate = source->rate;
     if (retime) target_.fps = rate;
     const std::vector<int>& frames = input.frames();
+    firstFrame_ = frames.front();
     // The timecode is that of the first frame; a range from a later one leaves it out.
     if (frames.front() == 0) target_.timecode = source->timecode;
     if (static_cast<long>(frames.size()) != source->frames) {
@@ -156,12 +159,26 @@ void VideoSink::Start(A_long width, A_long height, int depth, bool alpha) {
     writer_ = std::make_unique<VideoWriter>(pending_->temporaryPath(), path_, target);
 }
 
-void VideoSink::Write(const World& world, const Picture& like, const std::optional<FrameTime>& time) {
-    if (!writer_)
-        Start(world.width(), world.height(), world.format() == PF_PixelFormat_ARGB32 ? 8 : 16, like.hasAlpha);
+void VideoSink::Write(int frame, const World& world, const Picture& like,
+                      const std::optional<FrameTime>& time) {
+    const int depth = world.format() == PF_PixelFormat_ARGB32 ? 8 : 16;
+    Start(world.width(), world.height(), depth, like.hasAlpha);
+    if (time && !origin_) {
+        // The first frame written starts the video at 0; one after frames that could not be
+        // decoded (a stream that starts between key frames) keeps its place after them, as
+        // a delay of the video that the encoder, which takes the first frame for the start,
+        // is started again with.
+        if (const int64_t lead = LeadOf(frame, time->timeBase); lead > 0) {
+            writer_.reset();
+            pending_.reset();
+            target_.videoDelay += static_cast<double>(lead) * static_cast<double>(time->timeBase.num) /
+                                  static_cast<double>(time->timeBase.den);
+            Start(world.width(), world.height(), depth, like.hasAlpha);
+        }
+        origin_ = time->pts;
+    }
     FrameTime at;
     if (time) {
-        if (!origin_) origin_ = time->pts;
         if (time->pts < *origin_) throw Failure(path_, "the video's frame times run backwards");
         at = {time->pts - *origin_, time->timeBase};
     } else {
@@ -169,6 +186,13 @@ void VideoSink::Write(const World& world, const Picture& like, const std::option
     }
     writer_->Write(world, at);
     ++written_;
+}
+
+int64_t VideoSink::LeadOf(int frame, const StreamTimeBase& timeBase) const {
+    if (!target_.source) return 0;
+    const std::vector<int64_t>& times = target_.source->frameTimes;
+    if (frame <= firstFrame_ || static_cast<size_t>(frame) >= times.size()) return 0;
+    return Rescaled(times[frame] - times[firstFrame_], target_.source->timeBase, timeBase);
 }
 
 OutputLosses VideoSink::Commit(bool sourceDamaged) {

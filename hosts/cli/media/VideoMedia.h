@@ -33,6 +33,10 @@ public:
     SourceFrame Read(int frame, int depth);
     // The frames read that could not be decoded, in order.
     const std::vector<int>& lost() const { return lost_; }
+    // The errors the decoder reported and went on after, when the frames read run to the
+    // video's end (those of frames before the end of a part cannot be told from the ones the
+    // decoder made ahead of it).
+    long decodeErrors() const;
     // Takes back the world of a frame read, once nothing needs it, for a later frame to be
     // read into; safe to call while another thread reads.
     void Recycle(std::unique_ptr<World> world);
@@ -69,7 +73,8 @@ public:
               PF_RationalScale widening, const EncoderChoice& choice);
     // Starts the encoder for frames of this size and depth (8, 16 or 32), unless it runs.
     void Start(A_long width, A_long height, int depth, bool alpha);
-    void Write(const World& world, const Picture& like, const std::optional<FrameTime>& time);
+    // Frame number frame of the input.
+    void Write(int frame, const World& world, const Picture& like, const std::optional<FrameTime>& time);
     // sourceDamaged: the video the frames come from is damaged, and what ffmpeg says of it
     // while copying its audio is no failure of the output.
     OutputLosses Commit(bool sourceDamaged);
@@ -83,7 +88,10 @@ private:
     std::string path_;
     FrameRate rate_;
     VideoTarget target_;
-    std::optional<int64_t> origin_;  // the time of the first frame written, which starts at 0
+    std::optional<int64_t> origin_;  // the time at which the video written starts at 0
+    int firstFrame_ = 0;             // of a video's frames, the first to render
+    // The time from the first frame to render to frame, in steps of timeBase.
+    int64_t LeadOf(int frame, const StreamTimeBase& timeBase) const;
     long written_ = 0;
     std::unique_ptr<AtomicOutput> pending_;  // before writer_: outlives it
     std::unique_ptr<VideoWriter> writer_;

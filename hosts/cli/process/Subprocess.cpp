@@ -180,6 +180,13 @@ std::string Subprocess::LastError() const {
     return error;
 }
 
+std::vector<std::string> Subprocess::ErrorLines() const {
+    std::ifstream file(errorPath_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
 std::string RunAndRead(const std::vector<std::string>& args, int input) {
     Subprocess child(args, Subprocess::Pipe::FromChild, input);
     std::string output;

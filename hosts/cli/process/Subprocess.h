@@ -35,6 +35,8 @@ public:
     // ends a failure with summaries that leave the cause out ("Error initializing output stream
     // 0:0 -- "), after the line that gives it. The last line when every line is a summary.
     std::string LastError() const;
+    // The lines the program has written to its error output so far.
+    std::vector<std::string> ErrorLines() const;
 
     // Kills the program at once and removes its error file; for a process about to end.
     void Kill() const noexcept;

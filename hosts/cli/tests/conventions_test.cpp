@@ -2,7 +2,10 @@
 // texts, arguments echoed at a sensible length, frame rates and ranges checked up front, and
 // Ctrl-C, termination or a hang-up ending a render within a second with 130, 143 or 129 and
 // nothing left behind, even while the module never returns.
+#include <sched.h>
+
 #include <chrono>
+#include <random>
 
 #include "CliHarness.h"
 
@@ -220,9 +223,10 @@ protected:
     // Runs zmosaic with args in the background and sends the signal once it catches the three
     // signals (bits 0x4003 of SigCgt) and a moment later, when it renders; returns its status
     // and the milliseconds from the signal to its end in out. A watchdog kills it after a minute.
-    RunResult RunAndSignal(const std::string& args) const {
+    // launcher comes before zmosaic ("taskset -c 3 "), and must run it in its own process.
+    RunResult RunAndSignal(const std::string& args, const std::string& launcher = "") const {
         const std::string script =
-            Quote(ZMOSAIC_PATH) + " " + args +
+            launcher + Quote(ZMOSAIC_PATH) + " " + args +
             " & pid=$!; "
             "until [ $(( 0x$(awk '/SigCgt/ {print $2}' /proc/$pid/status) & 0x4003 )) -eq $((0x4003)) ]; "
             "do sleep 0.1; done; sleep 1; children=$(pgrep -P $pid); kill -" +
@@ -268,6 +272,28 @@ TEST_P(SignalTest, EndsAHungModuleWithinASecond) {
     EXPECT_EQ(run.status, GetParam().status) << run.err;
     EXPECT_LT(std::stol(run.out), kSignalBound) << "milliseconds from the signal to the end: " << run.out;
     EXPECT_EQ(run.out.find("child-left"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, std::string("zmosaic: ") + GetParam().word + "; nothing was written\n");
+    EXPECT_EQ(Files(), before);
+}
+
+// A picture that takes seconds to decode: JPEG 2000 of noise, stored losslessly, decoded by
+// OpenJPEG on one core (1800x1800 pixels take about 4 s here). The signal comes a second after
+// the run starts, while the library decodes, which heeds no signal: the run ends all the same.
+TEST_P(SignalTest, EndsASlowPictureDecodeAndLeavesNothing) {
+    RawImage noise{1800, 1800, 3, OIIO::TypeDesc::UINT8, {}};
+    std::minstd_rand random(26);
+    noise.values.resize(static_cast<size_t>(noise.width) * noise.height * noise.channels);
+    for (float& value : noise.values) value = static_cast<float>(random() % 256) / 255.0f;
+    WriteRaw("slow.jp2", noise);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+    const std::set<std::string> before = Files();
+    const RunResult run = RunAndSignal("render slow.jp2 out.png", "taskset -c " + std::to_string(cpu) + " ");
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_LT(std::stol(run.out), kSignalBound) << "milliseconds from the signal to the end: " << run.out;
     EXPECT_EQ(run.err, std::string("zmosaic: ") + GetParam().word + "; nothing was written\n");
     EXPECT_EQ(Files(), before);
 }

@@ -75,14 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 using InputBoundTest = CliTest;
 
-// Found by the fuzzer: a GIF of 13 bytes whose size makes OpenImageIO's reader throw a standard
-// library error of its own; it is said as the file's, not as an internal text.
-TEST_F(InputBoundTest, ALibraryFailureNamesTheFile) {
+// Found by the fuzzer: a GIF of 13 bytes whose screen of 32125x32512 pixels made OpenImageIO's
+// reader throw a standard library error of its own as it opened it; the screen is measured
+// before the library sees the file.
+TEST_F(InputBoundTest, AGifScreenIsMeasuredFirst) {
     std::ofstream(Path("bad.gif"), std::ios::binary) << std::string("GIF}}}}}\0\x7f \xc0\x80", 13);
     const RunResult run = Zmosaic({"render", "bad.gif", "out.png"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err.rfind("zmosaic: bad.gif: cannot be read: the picture library failed", 0), 0u)
-        << run.err;
+    EXPECT_EQ(run.err,
+              "zmosaic: bad.gif: 32125x32512 pixels is larger than the host's largest frame, 30000x30000\n");
 }
 
 // Found by the fuzzer: a HEIF file of 590 bytes on which libheif, under OpenImageIO, crashes
@@ -113,6 +114,55 @@ TEST_F(InputBoundTest, ExrHeadersAreNotTrusted) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("bomb.exr: is damaged (its attribute"), std::string::npos) << run.err;
 }
+
+// Found by the fuzzer or made after what it found: headers of a few kilobytes on which the
+// picture libraries allocate gigabytes before they read a pixel (OpenEXR its buffers for 200
+// channels of 30000 pixels in blocks of 32 lines; OpenJPEG the coding parameters of 65535
+// tiles of 16 components, also after an unknown marker before the image size; libpng a text
+// chunk of 1.8 GB in a file of 315 bytes). Under a limit of the address space they would fail
+// inside the library or be killed; each is refused at once with one line of zmosaic's own.
+struct LibraryBombCase {
+    const char* name;
+    const char* fixture;
+    std::string message;
+};
+
+class LibraryBombTest : public CliTest, public ::testing::WithParamInterface<LibraryBombCase> {};
+
+TEST_P(LibraryBombTest, IsRefusedBeforeTheLibraryAllocates) {
+    const LibraryBombCase& c = GetParam();
+    // The sanitizers reserve terabytes of address space for themselves: there the limit is left out.
+#ifdef __SANITIZE_ADDRESS__
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 1536000; ";
+#endif
+    const std::string input = std::string(ZM_TEST_FIXTURES) + "/" + c.fixture;
+    const std::set<std::string> before = Files();
+    const RunResult run = RunProgram(
+        {"timeout", "-s", "KILL", "20", "sh", "-c",
+         limit + "exec " + Quote(ZMOSAIC_PATH) + " render " + Quote(input) + " out.png --max-memory 1G"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "zmosaic: " + input + ": " + c.message + "\n");
+    EXPECT_EQ(Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryBombTest,
+    ::testing::Values(
+        LibraryBombCase{
+            "exr_channels", "exr-channel-bomb.exr",
+            "its 200 channels of 30000x4096 pixels need about 91.6 GiB to decode, more than the 1.0 GiB "
+            "that --max-memory allows"},
+        LibraryBombCase{
+            "jpeg2000_tiles", "jpeg2000-tile-bomb.jp2",
+            "its 255x257 pixels in 16 components and 65535 tiles need about 10.0 GiB to decode, more "
+            "than the 1.0 GiB that --max-memory allows"},
+        LibraryBombCase{"jpeg2000_unknown_marker", "jpeg2000-unknown-marker.j2k",
+                        "is damaged (its JPEG 2000 codestream does not begin with a valid image size)"},
+        LibraryBombCase{"png_text", "png-text-bomb.png",
+                        "is damaged (its chunk tEXt runs past the end of the file)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A video's frames are bounded as a picture is, from what ffprobe says of them.
 TEST_F(InputBoundTest, VideoFramesPastTheHostAreRefused) {

@@ -138,7 +138,8 @@ TEST_F(VideoInputTest, DamagedAudioOfATransportStreamIsLeftOutWhereItIs) {
     ASSERT_NE(at, std::string::npos);
     for (size_t i = at; i < at + 7; ++i) bytes[i] = static_cast<char>(~bytes[i]);
     std::ofstream(dir / "damaged.ts", std::ios::binary) << bytes;
-    for (const std::string out : {"out.mp4", "out.mkv"}) {
+    // The transport stream muxer takes no frame without its header: the audio is encoded again.
+    for (const std::string out : {"out.mp4", "out.mkv", "out.ts"}) {
         SCOPED_TRACE(out);
         const RunResult run = Zmosaic({"render", "damaged.ts", out, "-q", "--cell-size", "8"});
         EXPECT_EQ(run.status, 1);
@@ -151,6 +152,67 @@ TEST_F(VideoInputTest, DamagedAudioOfATransportStreamIsLeftOutWhereItIs) {
         EXPECT_EQ(decoded.err, "") << "decoding errors";
     }
     EXPECT_EQ(Zmosaic({"render", "damaged.ts", "out.mov", "-q", "--keep-going"}).status, 0);
+}
+
+// A transport stream that starts between key frames, as a recording joined late does: the
+// frames before the first key frame cannot be decoded, and the first that can keeps its time
+// after the audio, as ffmpeg's own decoding of the file shows it.
+TEST_F(VideoInputTest, AStreamCutBetweenKeyFramesKeepsItsFirstFrameInPlace) {
+    MakeClip("whole.ts", {"testsrc=size=64x48:rate=25",
+                          75,
+                          "sine=sample_rate=48000",
+                          3,
+                          {"-c:v", "libx264", "-g", "25", "-bf", "2", "-pix_fmt", "yuv420p"}});
+    const std::string bytes = Slurp(dir / "whole.ts");
+    std::ofstream(dir / "late.ts", std::ios::binary) << bytes.substr(bytes.size() / 188 / 6 * 188);
+    // Seconds from the first audio frame to the first video frame that ffprobe decodes.
+    const auto firstFrameAfterAudio = [this](const std::string& file) {
+        const auto first = [&](const std::string& stream) {
+            return std::stod(
+                RunProgram({"sh", "-c",
+                            "ffprobe -v quiet -select_streams " + stream +
+                                " -show_entries frame=pts_time -of csv=p=0 " + Quote(file) + " | head -1"})
+                    .out);
+        };
+        return first("v:0") - first("a:0");
+    };
+    const double lead = firstFrameAfterAudio("late.ts");
+    const long shown = Facts("late.ts", "v:0").packets, decodable = Decodable("late.ts");
+    ASSERT_LT(decodable, shown) << "the cut must leave frames that cannot be decoded";
+    ASSERT_GT(lead, 0.2);
+    for (const std::string out : {"out.mkv", "out.mp4"}) {
+        SCOPED_TRACE(out);
+        const RunResult run = Zmosaic({"render", "late.ts", out, "-q", "--cell-size", "8", "--keep-going"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(
+            run.err.find(std::to_string(shown - decodable) + " of " + std::to_string(shown) +
+                         " frames could not be decoded (0-" + std::to_string(shown - decodable - 1) + ")"),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(Decodable(out), decodable);
+        EXPECT_NEAR(firstFrameAfterAudio(out), lead, 0.0015);
+    }
+}
+
+// Damage that the decoder conceals fails nothing, but is said with the count of its errors.
+TEST_F(VideoInputTest, ConcealedDamageIsSaid) {
+    MakeClip("clean.mkv", {"testsrc=size=160x120:rate=25", 50, "", 0, {"-c:v", "libx264", "-bf", "0"}});
+    ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", "clean.mkv", "-c", "copy", "-bsf:v",
+                          "noise=amount=2000", "noisy.mkv"})
+                  .status,
+              0);
+    ASSERT_EQ(Decodable("noisy.mkv"), 50);
+    const RunResult decoded = RunProgram({"ffmpeg", "-v", "error", "-i", "noisy.mkv", "-f", "null", "-"});
+    ASSERT_NE(decoded.err, "") << "ffmpeg reports the damage it conceals";
+    const RunResult run = Zmosaic({"render", "noisy.mkv", "out.mkv", "-q", "--cell-size", "8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("zmosaic: warning: noisy.mkv: ffmpeg's decoder reported ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" errors in the video and concealed the damage; out.mkv shows the frames as it "
+                           "decoded them\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Decodable("out.mkv"), 50);
+    EXPECT_EQ(Zmosaic({"render", "clean.mkv", "out.mkv", "-q", "--cell-size", "8"}).err, "");
 }
 
 // Motion JPEG whose sixth frame lost its picture: the frames after it keep their numbers and

@@ -380,6 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "yuv420p",
                      0,
                      "holds 8 bits per channel, fewer than in.mp4"},
+        PropertyCase{
+            "deep_sequence_reduced_with_a_warning",
+            "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 3 -pix_fmt rgb48be in.%d.png",
+            {"render", "in.#.png", "out.mpg", "-q"},
+            "v:0",
+            "stream=pix_fmt",
+            "yuv420p",
+            0,
+            "out.mpg holds 8 bits per channel, fewer than the frames rendered: MPEG-2 takes no more"},
         // MPEG program streams' default audio encoder keeps two channels; AC-3 keeps 5.1.
         PropertyCase{
             "surround_reencoded_mpg",

@@ -105,8 +105,17 @@ std::vector<std::string> EncoderArguments(const std::string& path, const std::st
         // Each audio stream copied where the container takes its codec, else re-encoded.
         for (size_t i = 0; i < source->audioCodecs.size(); ++i) {
             const std::string stream = ":a:" + std::to_string(i);
-            const std::vector<std::string> options = AudioOptions(
-                container, source->audioCodecs[i], source->audioChannels[i], stream, target.choice);
+            EncoderChoice choice = target.choice;
+            const std::string& codec = source->audioCodecs[i];
+            if (std::find(target.uncopyableAudio.begin(), target.uncopyableAudio.end(), i) !=
+                target.uncopyableAudio.end()) {
+                choice.audioCodec = codec;
+                plan.notes.push_back(formatPath + ": the " + codec + " audio of " + source->path +
+                                     " has damaged frames, which ." + container.extension +
+                                     " does not take as they are; it is encoded again as " + codec);
+            }
+            const std::vector<std::string> options =
+                AudioOptions(container, codec, source->audioChannels[i], stream, choice);
             args.insert(args.end(), {"-c" + stream, options.front()});
             args.insert(args.end(), options.begin() + 1, options.end());
             // A copy would start where the seek lands, at a key frame of the video well before

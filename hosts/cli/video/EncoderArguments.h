@@ -32,6 +32,9 @@ struct VideoTarget {
     // times where the container and codec keep them.
     std::optional<FrameRate> fps;
     EncoderChoice choice;  // the codecs and settings the user asked for
+    // The source's audio streams, by number, that the container would refuse as they are,
+    // though it takes their codec (damaged AAC of a transport stream into one): encoded again.
+    std::vector<size_t> uncopyableAudio;
     std::string timecode;  // of the first frame; empty for none
     // How many times wider than the source's a pixel is shown: the render's downsampling down
     // over its downsampling across, so that the frames show the shape the source had.

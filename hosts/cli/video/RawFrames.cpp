@@ -33,6 +33,12 @@ void EachRow(A_long first, A_long last, const Row& row) {
 
 }  // namespace
 
+int64_t Rescaled(int64_t steps, const StreamTimeBase& from, const StreamTimeBase& to) {
+    const __int128 scaled = static_cast<__int128>(steps) * from.num * to.den;
+    const __int128 per = static_cast<__int128>(from.den) * to.num;
+    return static_cast<int64_t>((scaled >= 0 ? scaled + per / 2 : scaled - per / 2) / per);
+}
+
 const char* RawFormat(bool eightBit) { return eightBit ? "argb" : "rgba64le"; }
 std::string RawFourcc(bool eightBit) { return eightBit ? "ARGB" : std::string("RBA\x40"); }
 

@@ -20,6 +20,9 @@ struct FrameTime {
     StreamTimeBase timeBase;
 };
 
+// steps of the time base from in steps of the time base to, to the nearest.
+int64_t Rescaled(int64_t steps, const StreamTimeBase& from, const StreamTimeBase& to);
+
 // ffmpeg's name of the raw frames for a world of 8 bits or deeper, and the fourcc NUT stores
 // for them.
 const char* RawFormat(bool eightBit);

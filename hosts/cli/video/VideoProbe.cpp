@@ -177,6 +177,13 @@ VideoInfo ProbeVideo(const std::string& path) {
     return info;
 }
 
+int64_t DecodedOrigin(const VideoInfo& video) {
+    if (video.format != "mpegts" && video.format != "mpeg") return 0;
+    const double steps =
+        video.videoStart * static_cast<double>(video.timeBase.den) / static_cast<double>(video.timeBase.num);
+    return std::abs(steps) < 1e15 ? std::llround(steps) : 0;
+}
+
 VideoInfo ReadProbedVideo(const std::string& path, const std::string& answer) {
     nlohmann::json probe;
     try {

@@ -53,6 +53,12 @@ struct VideoInfo {
     std::string colorRange, colorSpace, colorTransfer, colorPrimaries;
 };
 
+// Steps of the video's time base from the start of its timeline to the time ffmpeg's decoder
+// gives its first frame: ffmpeg counts the frames of a transport or program stream (whose
+// times it takes for discontinuous) from the video's own start, and those of any other file
+// from the timeline's.
+int64_t DecodedOrigin(const VideoInfo& video);
+
 // Whether ffprobe finds a video in the file that is more than a single picture; false when it
 // finds none, cannot read the file or is not installed.
 bool HoldsMovingVideo(const std::string& path);

@@ -1,6 +1,7 @@
 #include "cli/video/VideoReader.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zm::cli {
 
@@ -28,6 +29,21 @@ std::runtime_error VideoReader::Failure(const NutError* error, int status) {
         why = "ffmpeg ended with status " + std::to_string(status);
     }
     return std::runtime_error(path_ + ": the video cannot be decoded (" + why + ")");
+}
+
+long VideoReader::DecodeErrors() const {
+    long errors = 0;
+    for (const std::string& line : decoder_->ErrorLines()) {
+        // "    Last message repeated 3 times"
+        const size_t repeated = line.find("Last message repeated ");
+        long times = 0;
+        if (repeated != std::string::npos && std::sscanf(line.c_str() + repeated + 22, "%ld", &times) == 1) {
+            errors += std::max(times, 0L);
+        } else if (line.find_first_not_of(' ') != std::string::npos) {
+            ++errors;
+        }
+    }
+    return errors;
 }
 
 bool VideoReader::Next(World& world) {

@@ -30,6 +30,9 @@ public:
     bool Next(World& world);
     // The time of the frame Next filled.
     FrameTime time() const { return {stream_.pts(), stream_.video().timeBase}; }
+    // The errors ffmpeg's decoder has reported so far and gone on after: damage it concealed
+    // in the frames it gave, or frames it could not make.
+    long DecodeErrors() const;
 
 private:
     bool NextFrame(World& world);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cli/video/Containers.h"
+#include "emulator/ValueText.h"
+
 namespace zm::cli {
 
 namespace {
@@ -61,13 +64,40 @@ void CheckEncoderOptions(const VideoTarget& target, const VideoEncoding& video) 
                                 (complaint.empty() ? "" : " (" + complaint + ")"));
 }
 
+// The source's audio streams that ffmpeg's transport stream muxer refuses to copy: AAC frames
+// carry their headers there, and the muxer stops at one whose header is damaged. Found by
+// copying each stream alone, which reads the file without decoding it.
+std::vector<size_t> UncopyableAudio(const VideoTarget& target, const std::string& formatPath) {
+    const VideoInfo* source = target.source;
+    std::vector<size_t> refused;
+    if (!source || source->format != "mpegts" || std::string(ContainerOf(formatPath).muxer) != "mpegts" ||
+        !target.choice.audioCodec.empty())
+        return refused;
+    for (size_t i = 0; i < source->audioCodecs.size(); ++i) {
+        if (source->audioCodecs[i] != "aac") continue;
+        // ffmpeg ends with status 0 after the muxer refused a frame: its complaint counts.
+        std::vector<std::string> args{"sh", "-c",    "exec \"$@\" 2>&1", "sh", "ffmpeg",
+                                      "-v", "error", "-nostdin"};
+        if (target.audioStart > 0) args.insert(args.end(), {"-ss", NumberText(target.audioStart)});
+        if (target.audioDuration > 0) args.insert(args.end(), {"-t", NumberText(target.audioDuration)});
+        args.insert(args.end(), {"-i", FileUrl(source->path), "-map", "0:a:" + std::to_string(i), "-c",
+                                 "copy", "-f", "mpegts", "-y", "/dev/null"});
+        Subprocess copy(args, Subprocess::Pipe::FromChild);
+        bool complained = false;
+        if (EachLine(copy, [&](const std::string&) { complained = true; }) != 0 || complained)
+            refused.push_back(i);
+    }
+    return refused;
+}
+
 }  // namespace
 
 VideoWriter::VideoWriter(const std::string& path, const std::string& formatPath, const VideoTarget& target)
     : path_(path), formatPath_(formatPath), target_(target) {
     if (!OnPath("ffmpeg"))
         throw std::runtime_error(formatPath + ": video needs the ffmpeg program, which is not installed");
-    const std::vector<std::string> args = EncoderArguments(path, formatPath, target, plan_);
+    target_.uncopyableAudio = UncopyableAudio(target, formatPath);
+    const std::vector<std::string> args = EncoderArguments(path, formatPath, target_, plan_);
     if (!target.choice.options.empty()) CheckEncoderOptions(target, plan_.video);
     encoder_ = std::make_unique<Subprocess>(args, Subprocess::Pipe::ToChild);
 }
@@ -133,7 +163,8 @@ std::vector<std::string> VideoWriter::Finish(bool sourceDamaged) {
     // complaints count too, and the file must hold every frame sent.
     const int status = encoder_->Finish();
     const std::string error = Complaint();
-    damagedAudio_ = status == 0 && error.find("Error applying bitstream filters") != std::string::npos;
+    damagedAudio_ = status == 0 && (error.find("Error applying bitstream filters") != std::string::npos ||
+                                    !target_.uncopyableAudio.empty());
     if (status != 0 || (!error.empty() && !sourceDamaged && !damagedAudio_)) {
         throw std::runtime_error(formatPath_ + ": the video cannot be encoded" +
                                  (error.empty() ? "" : " (" + error + ")"));

@@ -22,9 +22,8 @@ std::vector<std::string> CheckWrittenVideo(const std::string& path, const std::s
     std::string streams;
     std::exception_ptr unread;
     try {
-        if (target.source)
-            streams = RunAndRead({"ffprobe", "-v", "error", "-f", muxer, "-show_entries",
-                                  "stream=codec_type,pix_fmt", "-of", "csv=p=0", FileUrl(path)});
+        streams = RunAndRead({"ffprobe", "-v", "error", "-f", muxer, "-show_entries",
+                              "stream=codec_type,pix_fmt", "-of", "csv=p=0", FileUrl(path)});
     } catch (const std::runtime_error&) {
         unread = std::current_exception();
     }
@@ -45,7 +44,6 @@ std::vector<std::string> CheckWrittenVideo(const std::string& path, const std::s
     }
     if (unread) std::rethrow_exception(unread);
     std::vector<std::string> warnings;
-    if (!target.source) return warnings;
     long audio = 0;
     std::string pixelFormat;
     for (size_t at = 0, end; at < streams.size(); at = end + 1) {
@@ -54,13 +52,15 @@ std::vector<std::string> CheckWrittenVideo(const std::string& path, const std::s
         if (line.rfind("audio", 0) == 0) ++audio;
         if (line.rfind("video,", 0) == 0 && pixelFormat.empty()) pixelFormat = line.substr(6);
     }
-    const std::string& source = target.source->path;
-    if (const long dropped = static_cast<long>(target.source->audioCodecs.size()) - audio; dropped > 0) {
+    const std::string source = target.source ? target.source->path : "the frames rendered";
+    if (const long dropped = target.source ? static_cast<long>(target.source->audioCodecs.size()) - audio : 0;
+        dropped > 0) {
         warnings.push_back(formatPath + " leaves out the audio of " + source + " (" +
                            std::to_string(dropped) + (dropped == 1 ? " stream" : " streams") +
                            "): its frames last less than one of its packets, which are copied whole");
     }
-    if (target.source->deep && !FormatIsDeep(pixelFormat, 0)) {
+    // Deep frames, of a deep video or of a sequence rendered at 16 or 32 bits.
+    if ((target.source ? target.source->deep : !target.eightBit) && !FormatIsDeep(pixelFormat, 0)) {
         const bool alpha = FormatHasAlpha(plan.video.pixelFormat);
         warnings.push_back(formatPath + " holds 8 bits per channel, fewer than " + source + ": " +
                            plan.video.codec->name + (alpha ? " with alpha" : "") + " takes no more (" +
