@@ -42,11 +42,18 @@ std::vector<unsigned char> EncodeLosslessWebp(std::span<const unsigned char> rgb
     MemoryFile pixels;
     pixels.Fill(rgba);
     // libwebp takes BGRA for a lossless picture; the reordering is exact.
-    const std::string printed = RunAndRead({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
-                                            "-pix_fmt", "rgba", "-s",
-                                            std::to_string(width) + "x" + std::to_string(height), "-i",
-                                            "pipe:0", "-frames:v", "1", "-c:v", "libwebp", "-lossless", "1",
-                                            "-pix_fmt", "bgra", "-f", "webp", "pipe:1"},
+    const std::string printed = RunAndRead({"ffmpeg",    "-hide_banner",
+                                            "-loglevel", "error",
+                                            "-f",        "rawvideo",
+                                            "-pix_fmt",  "rgba",
+                                            "-s",        std::to_string(width) + "x" + std::to_string(height),
+                                            "-i",        "pipe:0",
+                                            "-frames:v", "1",
+                                            "-c:v",      "libwebp",
+                                            "-lossless", "1",
+                                            "-pix_fmt",  "bgra",
+                                            "-f",        "webp",
+                                            "pipe:1"},
                                            pixels.descriptor());
     const std::vector<unsigned char> file(printed.begin(), printed.end());
     const std::optional<WebpFacts> facts = ReadWebpFacts(file);
