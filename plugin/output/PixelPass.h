@@ -11,6 +11,7 @@
 #include "grid/Lattice.h"
 #include "grid/SquareAxis.h"
 #include "output/PixelTables.h"
+#include "output/RowSpans.h"
 
 struct PixelPass {
     GridInfo grid;
@@ -32,6 +33,12 @@ struct PixelPass {
     const double* latticeV = nullptr;
     int32_t latticeWidth = 0;
     int32_t latticeHeight = 0;
+    // Every output row's record of a stretch of pixels that take one finished pixel at the
+    // output's depth, which the pixels write as they find them; height 0 when the frame has none.
+    RowSpansView spans = {};
+    // Whether the four-tile blend may leave out the tiles of weight +0: where the table's entries
+    // are all finite and not negative.
+    bool sparseBlend = false;
 };
 
 // The pass over the grid with the tables' arrays; a frame without a tile colour table takes
@@ -55,6 +62,8 @@ inline PixelPass PixelPassOf(const GridInfo& grid, const PixelTables& tables) {
     pass.latticeV = tables.latticeV;
     pass.latticeWidth = tables.latticeWidth;
     pass.latticeHeight = tables.latticeHeight;
+    pass.spans = tables.spans.view;
+    pass.sparseBlend = tables.sparseBlend;
     return pass;
 }
 

@@ -1,5 +1,6 @@
 #include "output/PixelTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,8 +71,13 @@ Share ShareOf(int64_t count, int32_t band, int32_t bands) {
 void Sized(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t width, int32_t height) {
     PixelTables& tables = *static_cast<PixelTables*>(context);
     const GridInfo& grid = *job.info;
+    const PixelShortcuts shortcuts = tables.shortcuts;
     tables = PixelTables{};
     tables.format = format;
+    tables.shortcuts = shortcuts;
+    // Every sample of an 8- or 16-bit layer is finite and not negative, and so are their
+    // products, sums and averages, and the entries of tiles nothing was averaged into (+0).
+    tables.sparseBlend = shortcuts.sparseBlend && format != PF_PixelFormat_ARGB128;
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -84,6 +90,14 @@ void Sized(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t w
         WithPixelType(format, [&](auto pixel) {
             FinishedPixels<typename decltype(pixel)::type>(tables).resize(count);
         });
+    }
+    const bool squareAxes = job.axes != nullptr && grid.geometry == GEOMETRY_SQUARE;
+    // Stretches pay where tiles are a few pixels across, and only where the Square tables do not
+    // already give every deep pixel its finished pixel. Their finished pixels' indices are
+    // recorded in 32 bits.
+    if (shortcuts.rowSpans && HasFinished(tables) && !squareAxes && std::min(grid.cellW, grid.cellH) >= 8.0 &&
+        count <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        SizeRowSpans(tables.spans, grid, tables.deepEdge, width, height);
     }
     if (job.axes == nullptr) {
         return;
@@ -135,4 +149,7 @@ void Band(void* context, const MosaicJob& job, int32_t band) {
 
 }  // namespace
 
-BandFollowUp PixelTablesFollowUp(PixelTables& tables) { return BandFollowUp{&tables, Sized, Band}; }
+BandFollowUp PixelTablesFollowUp(PixelTables& tables, PixelShortcuts shortcuts) {
+    tables.shortcuts = shortcuts;
+    return BandFollowUp{&tables, Sized, Band};
+}

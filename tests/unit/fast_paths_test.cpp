@@ -105,10 +105,22 @@ struct Rendered {
     bool deepAxes = false;     // some column and some row of the Square tables are deep
     bool latticeAxes = false;  // the frame has u per column and v per row
     bool latticePass = false;  // and the pixel pass takes them
+    int64_t spanned = 0;       // rows that recorded a stretch
+    bool sparseBlend = false;  // the four-tile blend leaves out tiles of weight +0
 };
 
+// The rows whose record holds a stretch once the frame is drawn.
+int64_t RowsWithSpans(const RowSpansView& view) {
+    int64_t rows = 0;
+    for (int32_t y = 0; y < view.height; ++y) {
+        rows += view.slots[y].span.load() != ROW_SPAN_NONE ? 1 : 0;
+    }
+    return rows;
+}
+
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
-Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts) {
+Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts,
+                PixelShortcuts pixel = PixelShortcuts{}) {
     GridInfo grid = BuildGrid(s.params);
     grid.bufferLeft = s.left;
     grid.bufferTop = s.top;
@@ -125,7 +137,7 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     zm::CommandScope command(host);
     // Without the shortcuts the band pass fills no arrays for the pixel pass either.
     PrepareMosaic(command.in_data(), grid, r.output->def(), r.table, axes, shortcuts,
-                  shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables) : BandFollowUp{});
+                  shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables, pixel) : BandFollowUp{});
     EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, r.output->def(), r.output->def()), PF_Err_NONE);
     const PixelPass pass = PixelPassOf(grid, tables);
     r.finished = pass.finished8 != nullptr || pass.finished16 != nullptr || pass.finished32 != nullptr;
@@ -137,6 +149,8 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
                  deep(pass.squareRows, pass.squareHeight);
     r.latticeAxes = HasAxes(axes);
     r.latticePass = pass.latticeU != nullptr;
+    r.spanned = RowsWithSpans(pass.spans);
+    r.sparseBlend = pass.sparseBlend;
     return r;
 }
 
@@ -187,7 +201,8 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
                                                       fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
-        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes || plain.latticePass);
+        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes || plain.latticePass ||
+                     plain.spanned != 0 || plain.sparseBlend);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
         deepAxes += fast.deepAxes ? 1 : 0;
@@ -200,6 +215,55 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
     EXPECT_GT(deepAxes, 20);
     EXPECT_GT(latticeAxes, 150);
     EXPECT_GT(latticePass, 80);
+}
+
+// Each of the pixel pass's own shortcuts alone, and all together, against none: random scenes
+// as above, half of them with tiles large enough for row stretches; each rendered with every
+// shortcut, with all but the row stretches, with all but the sparse four-tile blend, and with
+// none at all.
+TEST(FastPaths, EachPixelShortcutGivesTheSameBitsAlone) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(2027);
+    int spannedScenes = 0;
+    int spannedTurned = 0;
+    int sparseScenes = 0;
+    for (int n = 0; n < 400; ++n) {
+        Scene s = RandomScene(rng);
+        if (n % 2 == 0) {
+            s.params.cellSize = std::uniform_real_distribution<double>(8.0, 60.0)(rng);
+        }
+        if (n % 4 == 1) {
+            s.params.rotationDeg = 0.0;
+        }
+        SCOPED_TRACE(Describe(s));
+        zm::World layer(s.layerWidth, s.layerHeight, s.format);
+        switch (s.format) {
+            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
+            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
+            default: FillRandom<PF_Pixel>(layer, rng); break;
+        }
+        const Rendered plain = Render(host, s, layer, Shortcuts::Off);
+        const Rendered all = Render(host, s, layer, Shortcuts::On);
+        const Rendered noSpans = Render(host, s, layer, Shortcuts::On, PixelShortcuts{false, true});
+        const Rendered noSparse = Render(host, s, layer, Shortcuts::On, PixelShortcuts{true, false});
+        EXPECT_TRUE(SameBits(*all.output, *plain.output));
+        EXPECT_TRUE(SameBits(*noSpans.output, *plain.output));
+        EXPECT_TRUE(SameBits(*noSparse.output, *plain.output));
+        EXPECT_EQ(noSpans.spanned, 0);
+        EXPECT_FALSE(noSparse.sparseBlend);
+        EXPECT_EQ(all.sparseBlend, !all.table.empty() && s.format != PF_PixelFormat_ARGB128);
+        spannedScenes += all.spanned > 0 ? 1 : 0;
+        spannedTurned += all.spanned > 0 && std::fmod(s.params.rotationDeg, 90.0) != 0.0 ? 1 : 0;
+        sparseScenes +=
+            all.sparseBlend && s.params.antialiasing != 0 &&
+                    (s.params.geometry == GEOMETRY_SQUARE || s.params.geometry == GEOMETRY_DIAMOND)
+                ? 1
+                : 0;
+    }
+    // The scenes reach both shortcuts often.
+    EXPECT_GT(spannedScenes, 80);
+    EXPECT_GT(spannedTurned, 30);
+    EXPECT_GT(sparseScenes, 30);
 }
 
 // A record that drew a frame with the arrays and then gets a frame whose table is refused (cells
