@@ -99,13 +99,14 @@ ZM_NOINLINE void RecordRowSpan(const RowSpansView& view, const GridInfo& grid, d
     }
     const double end = static_cast<double>(view.width - 1);
     int32_t last = !(second + reach < end) ? view.width - 1 : second + static_cast<int32_t>(reach);
-    for (int tries = 0; last >= least && !MarginDeep(TileSidesAlong(sides, stepU, stepV, last - second), deepEdge);
+    for (int tries = 0;
+         last >= least && !MarginDeep(TileSidesAlong(sides, stepU, stepV, last - second), deepEdge);
          ++tries) {
         last = tries < 2 ? last - 1 : second + (last - second) / 2;
     }
     if (last >= least) {
-        const uint64_t span = static_cast<uint64_t>(x) | static_cast<uint64_t>(last) << 16 |
-                              static_cast<uint64_t>(index) << 32;
+        const uint64_t span =
+            static_cast<uint64_t>(x) | static_cast<uint64_t>(last) << 16 | static_cast<uint64_t>(index) << 32;
         view.slots[y].span.store(span, std::memory_order_relaxed);
     }
 }
