@@ -250,7 +250,7 @@ ZM_ALWAYS_INLINE void MosaicAt(const PixelPass& pass, int32_t x, int32_t y, Out&
         if (SquareTablesHold(pass, x, y)) {
             const int64_t column = pass.squareColumns[x].deepOffset;
             const int64_t row = pass.squareRows[y].deepOffset;
-            if ((column | row) >= 0) {
+            if (ZM_LIKELY((column | row) >= 0)) {
                 out = FinishedPixels<Pixel>(pass)[column + row];
                 return;
             }

@@ -69,9 +69,11 @@ inline PixelPass PixelPassOf(const GridInfo& grid, const PixelTables& tables) {
 
 // squareWidth and squareHeight are 0 while the tables are null, and a negative position is a
 // large unsigned one: one unsigned comparison per axis tells whether the tables hold a pixel.
+// Laid out as the straight path: a frame that has the tables has them for every pixel, and the
+// deep pixel's few instructions are where a Square frame spends its pass.
 inline bool SquareTablesHold(const PixelPass& pass, int32_t x, int32_t y) {
-    return static_cast<uint32_t>(x) < static_cast<uint32_t>(pass.squareWidth) &&
-           static_cast<uint32_t>(y) < static_cast<uint32_t>(pass.squareHeight);
+    return ZM_LIKELY(static_cast<uint32_t>(x) < static_cast<uint32_t>(pass.squareWidth)) &&
+           ZM_LIKELY(static_cast<uint32_t>(y) < static_cast<uint32_t>(pass.squareHeight));
 }
 
 // Whether the frame's per-column u and per-row v cover a pixel, by the same one comparison per
