@@ -82,11 +82,13 @@ constexpr int32_t ROW_SPAN_LEAST = 4;
 template <int32_t Geometry>
 ZM_NOINLINE void RecordRowSpan(const RowSpansView& view, const GridInfo& grid, double deepEdge, int32_t x,
                                int32_t y, int32_t column, int32_t row, int32_t sub, int64_t index) {
-    const int32_t second = x + 1;
-    const int32_t least = x + ROW_SPAN_LEAST - 1;
-    if (!(least < view.width)) {
+    // Only rows the records hold, and pixels of them: the host may name any.
+    if (!(static_cast<uint32_t>(y) < static_cast<uint32_t>(view.height)) || x < 0 ||
+        !(x < view.width - (ROW_SPAN_LEAST - 1))) {
         return;
     }
+    const int32_t second = x + 1;
+    const int32_t least = x + ROW_SPAN_LEAST - 1;
     double u;
     double v;
     PixelCoordinates(grid, second, y, u, v);

@@ -16,6 +16,7 @@
 #include "emulator/World.h"
 #include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
+#include "output/MosaicAt.h"
 #include "output/PixelPass.h"
 #include "output/PixelTables.h"
 #include "sampling/PrepareMosaic.h"
@@ -264,6 +265,46 @@ TEST(FastPaths, EachPixelShortcutGivesTheSameBitsAlone) {
     EXPECT_GT(spannedScenes, 80);
     EXPECT_GT(spannedTurned, 30);
     EXPECT_GT(sparseScenes, 30);
+}
+
+// Pixels a host names outside the output, before the frame is drawn, leave every row's record
+// as it was: the frame still draws the bits it draws without the stretches.
+TEST(FastPaths, PixelsOutsideTheOutputLeaveTheRowRecordsAlone) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(11);
+    zm::World layer(200, 120, PF_PixelFormat_ARGB32);
+    FillRandom<PF_Pixel>(layer, rng);
+    GridParams params;
+    params.geometry = GEOMETRY_HEX;
+    params.cellSize = 24.0;
+    params.antialiasing = 1;
+    auto draw = [&](PixelShortcuts shortcuts, bool strayFirst) {
+        GridInfo grid = BuildGrid(params);
+        AttachSource(grid, layer, 0, 0);
+        auto out = std::make_unique<zm::World>(200, 120, PF_PixelFormat_ARGB32);
+        zm::CommandScope command(host);
+        LatticeAxes axes;
+        PixelTables tables;
+        std::vector<MosaicColor> table;
+        PrepareMosaic(command.in_data(), grid, out->def(), table, axes, Shortcuts::On,
+                      PixelTablesFollowUp(tables, shortcuts));
+        if (strayFirst) {
+            EXPECT_EQ(tables.spans.view.height, 120);
+            const PixelPass pass = PixelPassOf(grid, tables);
+            const int32_t stray[][2] = {{-1, 5},        {-40, 5},      {5, -1},        {5, 120},
+                                        {5, 500},       {199, 5},      {INT32_MAX, 5}, {INT32_MIN, 5},
+                                        {5, INT32_MAX}, {5, INT32_MIN}};
+            for (const auto& p : stray) {
+                PF_Pixel pixel{};
+                MosaicAt<PF_Pixel>(pass, p[0], p[1], pixel);
+            }
+        }
+        EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out->def(), out->def()), PF_Err_NONE);
+        return out;
+    };
+    const auto plain = draw(PixelShortcuts{false, true}, false);
+    const auto spanned = draw(PixelShortcuts{}, true);
+    EXPECT_TRUE(SameBits(*spanned, *plain));
 }
 
 // A record that drew a frame with the arrays and then gets a frame whose table is refused (cells
