@@ -155,6 +155,23 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     return r;
 }
 
+// A layer of random pixels at its depth.
+void FillLayer(zm::World& layer, std::mt19937& rng) {
+    switch (layer.format()) {
+        case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
+        case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
+        default: FillRandom<PF_Pixel>(layer, rng); break;
+    }
+}
+
+// The band pass of a frame into out with the pixel pass's arrays, as a render driver runs it.
+void Prepare(zm::CommandScope& command, GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table,
+             zm::World& out, PixelShortcuts shortcuts = PixelShortcuts{}) {
+    LatticeAxes axes;
+    PrepareMosaic(command.in_data(), grid, out.def(), table, axes, Shortcuts::On,
+                  PixelTablesFollowUp(tables, shortcuts));
+}
+
 bool SameBits(const zm::World& a, const zm::World& b) {
     const size_t bytes = static_cast<size_t>(a.width()) * zm::PixelSize(a.format());
     for (A_long y = 0; y < a.height(); ++y) {
@@ -190,11 +207,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
-        switch (s.format) {
-            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
-            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
-            default: FillRandom<PF_Pixel>(layer, rng); break;
-        }
+        FillLayer(layer, rng);
         const Rendered fast = Render(host, s, layer, Shortcuts::On);
         const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         ASSERT_EQ(fast.table.size(), plain.table.size());
@@ -238,11 +251,7 @@ TEST(FastPaths, EachPixelShortcutGivesTheSameBitsAlone) {
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
-        switch (s.format) {
-            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
-            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
-            default: FillRandom<PF_Pixel>(layer, rng); break;
-        }
+        FillLayer(layer, rng);
         const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         const Rendered all = Render(host, s, layer, Shortcuts::On);
         const Rendered noSpans = Render(host, s, layer, Shortcuts::On, PixelShortcuts{false, true});
@@ -283,11 +292,9 @@ TEST(FastPaths, PixelsOutsideTheOutputLeaveTheRowRecordsAlone) {
         AttachSource(grid, layer, 0, 0);
         auto out = std::make_unique<zm::World>(200, 120, PF_PixelFormat_ARGB32);
         zm::CommandScope command(host);
-        LatticeAxes axes;
         PixelTables tables;
         std::vector<MosaicColor> table;
-        PrepareMosaic(command.in_data(), grid, out->def(), table, axes, Shortcuts::On,
-                      PixelTablesFollowUp(tables, shortcuts));
+        Prepare(command, grid, tables, table, *out, shortcuts);
         if (strayFirst) {
             EXPECT_EQ(tables.spans.view.height, 120);
             const PixelPass pass = PixelPassOf(grid, tables);
@@ -324,9 +331,7 @@ TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
     };
     auto draw = [&](GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table, zm::World& out) {
         zm::CommandScope command(host);
-        LatticeAxes axes;
-        PrepareMosaic(command.in_data(), grid, out.def(), table, axes, Shortcuts::On,
-                      PixelTablesFollowUp(tables));
+        Prepare(command, grid, tables, table, out);
         EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out.def(), out.def()), PF_Err_NONE);
     };
 
