@@ -35,6 +35,19 @@ double DeepEdge(const GridInfo& grid) {
                                        : std::numeric_limits<double>::quiet_NaN();
 }
 
+// Pixels from a tile's centre to its nearest side, with edgeNorm the tile's width across each
+// family of sides: half the least width of a Square, Diamond or Hex tile, and for a Triangle
+// 1 / (1 / h0 + 1 / h1 + 1 / h2) of its three heights.
+double TileInradius(const GridInfo& grid) {
+    const double* h = grid.edgeNorm;
+    switch (grid.geometry) {
+        case GEOMETRY_DIAMOND: return 0.5 * std::min(h[0], h[1]);
+        case GEOMETRY_TRIANGLE: return 1.0 / (1.0 / h[0] + 1.0 / h[1] + 1.0 / h[2]);
+        case GEOMETRY_HEX: return 0.5 * std::min({h[0], h[1], h[2]});
+        default: return 0.5 * std::min(grid.cellW, grid.cellH);
+    }
+}
+
 // Entries [first, last) made straight and stored at the output's depth, by the same two steps
 // as every pixel's colour.
 template <class Pixel>
@@ -92,10 +105,12 @@ void Sized(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t w
         });
     }
     const bool squareAxes = job.axes != nullptr && grid.geometry == GEOMETRY_SQUARE;
-    // Stretches pay where tiles are a few pixels across, and only where the Square tables do not
-    // already give every deep pixel its finished pixel. Their finished pixels' indices are
-    // recorded in 32 bits.
-    if (shortcuts.rowSpans && HasFinished(tables) && !squareAxes && std::min(grid.cellW, grid.cellH) >= 8.0 &&
+    // Stretches pay where the deep part of a tile is a stretch's least length across, so that
+    // most of its pixels' searches find one, and only where the Square tables do not already
+    // give every deep pixel its finished pixel. Their finished pixels' indices are recorded in
+    // 32 bits.
+    const bool spansPay = TileInradius(grid) - std::max(tables.deepEdge, 0.0) >= 0.5 * ROW_SPAN_LEAST;
+    if (shortcuts.rowSpans && HasFinished(tables) && !squareAxes && spansPay &&
         count <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         SizeRowSpans(tables.spans, grid, tables.deepEdge, width, height);
     }
