@@ -164,14 +164,6 @@ void FillLayer(zm::World& layer, std::mt19937& rng) {
     }
 }
 
-// The band pass of a frame into out with the pixel pass's arrays, as a render driver runs it.
-void Prepare(zm::CommandScope& command, GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table,
-             zm::World& out, PixelShortcuts shortcuts = PixelShortcuts{}) {
-    LatticeAxes axes;
-    PrepareMosaic(command.in_data(), grid, out.def(), table, axes, Shortcuts::On,
-                  PixelTablesFollowUp(tables, shortcuts));
-}
-
 bool SameBits(const zm::World& a, const zm::World& b) {
     const size_t bytes = static_cast<size_t>(a.width()) * zm::PixelSize(a.format());
     for (A_long y = 0; y < a.height(); ++y) {
@@ -292,9 +284,11 @@ TEST(FastPaths, PixelsOutsideTheOutputLeaveTheRowRecordsAlone) {
         AttachSource(grid, layer, 0, 0);
         auto out = std::make_unique<zm::World>(200, 120, PF_PixelFormat_ARGB32);
         zm::CommandScope command(host);
+        LatticeAxes axes;
         PixelTables tables;
         std::vector<MosaicColor> table;
-        Prepare(command, grid, tables, table, *out, shortcuts);
+        PrepareMosaic(command.in_data(), grid, out->def(), table, axes, Shortcuts::On,
+                      PixelTablesFollowUp(tables, shortcuts));
         if (strayFirst) {
             EXPECT_EQ(tables.spans.view.height, 120);
             const PixelPass pass = PixelPassOf(grid, tables);
@@ -331,7 +325,9 @@ TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
     };
     auto draw = [&](GridInfo& grid, PixelTables& tables, std::vector<MosaicColor>& table, zm::World& out) {
         zm::CommandScope command(host);
-        Prepare(command, grid, tables, table, out);
+        LatticeAxes axes;
+        PrepareMosaic(command.in_data(), grid, out.def(), table, axes, Shortcuts::On,
+                      PixelTablesFollowUp(tables));
         EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out.def(), out.def()), PF_Err_NONE);
     };
 
