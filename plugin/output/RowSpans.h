@@ -16,19 +16,20 @@
 #include "grid/Lattice.h"
 #include "grid/LatticeFacts.h"
 
-// The stretch a row holds: its first pixel in bits 0 to 15, its last in bits 16 to 31 and the
-// finished pixel it takes in bits 32 to 63. One word, so that a pixel reads a whole stretch
-// however the threads write it: every stretch written is true of the frame, so a pixel that
-// reads an older one, or finds another thread's in its place, is only slower. On a line of its
-// own, so that threads on neighbouring rows do not share it.
-// No stretch: first and last both 65535, past every pixel a stretch can hold.
-constexpr uint64_t ROW_SPAN_NONE = 0xFFFFFFFFu;
+// The stretch a row holds: its first pixel in bits 0 to 15, the pixel after its last in bits 16
+// to 31 and the finished pixel it takes in bits 32 to 63. One word, so that a pixel reads a
+// whole stretch however the threads write it: every stretch written is true of the frame, so a
+// pixel that reads an older one, or finds another thread's in its place, is only slower. On a
+// line of its own, so that threads on neighbouring rows do not share it.
+// No stretch: it ends where it starts, and holds no pixel at all.
+constexpr uint64_t ROW_SPAN_NONE = 0;
 
 struct alignas(64) RowSpanSlot {
     std::atomic<uint64_t> span{ROW_SPAN_NONE};
 };
 
-// Rows are at most 65535 pixels wide where they have stretches.
+// Rows are at most 65535 pixels wide where they have stretches, so that the pixel after the last
+// fits 16 bits.
 constexpr int32_t ROW_SPAN_WIDTH_LIMIT = 65535;
 
 struct RowSpansView {
@@ -65,8 +66,8 @@ ZM_ALWAYS_INLINE int64_t FinishedOfSpan(const RowSpansView& view, int32_t x, int
     }
     const uint64_t span = view.slots[y].span.load(std::memory_order_relaxed);
     const uint32_t first = static_cast<uint32_t>(span & 0xFFFFu);
-    const uint32_t last = static_cast<uint32_t>((span >> 16) & 0xFFFFu);
-    return static_cast<uint32_t>(x) - first <= last - first ? static_cast<int64_t>(span >> 32) : -1;
+    const uint32_t end = static_cast<uint32_t>((span >> 16) & 0xFFFFu);
+    return static_cast<uint32_t>(x) - first < end - first ? static_cast<int64_t>(span >> 32) : -1;
 }
 
 // Stretches shorter than this are not worth proving.
@@ -107,8 +108,8 @@ ZM_NOINLINE void RecordRowSpan(const RowSpansView& view, const GridInfo& grid, d
         last = tries < 2 ? last - 1 : second + (last - second) / 2;
     }
     if (last >= least) {
-        const uint64_t span =
-            static_cast<uint64_t>(x) | static_cast<uint64_t>(last) << 16 | static_cast<uint64_t>(index) << 32;
+        const uint64_t span = static_cast<uint64_t>(x) | static_cast<uint64_t>(last + 1) << 16 |
+                              static_cast<uint64_t>(index) << 32;
         view.slots[y].span.store(span, std::memory_order_relaxed);
     }
 }

@@ -268,8 +268,9 @@ TEST(FastPaths, EachPixelShortcutGivesTheSameBitsAlone) {
     EXPECT_GT(sparseScenes, 30);
 }
 
-// Pixels a host names outside the output, before the frame is drawn, leave every row's record
-// as it was: the frame still draws the bits it draws without the stretches.
+// Pixels a host names outside the output, before the frame is drawn, get the colour they get
+// without the stretches and leave every row's record as it was: the frame still draws the bits
+// it draws without them.
 TEST(FastPaths, PixelsOutsideTheOutputLeaveTheRowRecordsAlone) {
     zm::Host host{zm::NoModule{}, 3};
     std::mt19937 rng(11);
@@ -292,12 +293,17 @@ TEST(FastPaths, PixelsOutsideTheOutputLeaveTheRowRecordsAlone) {
         if (strayFirst) {
             EXPECT_EQ(tables.spans.view.height, 120);
             const PixelPass pass = PixelPassOf(grid, tables);
-            const int32_t stray[][2] = {{-1, 5},        {-40, 5},      {5, -1},        {5, 120},
-                                        {5, 500},       {199, 5},      {INT32_MAX, 5}, {INT32_MIN, 5},
-                                        {5, INT32_MAX}, {5, INT32_MIN}};
+            const int32_t stray[][2] = {{-1, 5},        {-40, 5},       {5, -1},        {5, 120},
+                                        {5, 500},       {199, 5},       {INT32_MAX, 5}, {INT32_MIN, 5},
+                                        {5, INT32_MAX}, {5, INT32_MIN}, {65535, 7},     {65535, 5}};
+            PixelPass unspanned = pass;
+            unspanned.spans = RowSpansView{};
             for (const auto& p : stray) {
                 PF_Pixel pixel{};
+                PF_Pixel expected{};
                 MosaicAt<PF_Pixel>(pass, p[0], p[1], pixel);
+                MosaicAt<PF_Pixel>(unspanned, p[0], p[1], expected);
+                EXPECT_EQ(std::memcmp(&pixel, &expected, sizeof pixel), 0) << p[0] << "," << p[1];
             }
         }
         EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out->def(), out->def()), PF_Err_NONE);
