@@ -199,7 +199,11 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         }
         SCOPED_TRACE(Describe(s));
         zm::World layer(s.layerWidth, s.layerHeight, s.format);
-        FillLayer(layer, rng);
+        switch (s.format) {
+            case PF_PixelFormat_ARGB64: FillRandom<PF_Pixel16>(layer, rng); break;
+            case PF_PixelFormat_ARGB128: FillRandom<PF_PixelFloat>(layer, rng); break;
+            default: FillRandom<PF_Pixel>(layer, rng); break;
+        }
         const Rendered fast = Render(host, s, layer, Shortcuts::On);
         const Rendered plain = Render(host, s, layer, Shortcuts::Off);
         ASSERT_EQ(fast.table.size(), plain.table.size());
@@ -207,8 +211,7 @@ TEST(FastPaths, RandomScenesGiveTheSameBitsWithAndWithout) {
         EXPECT_TRUE(fast.table.empty() || std::memcmp(fast.table.data(), plain.table.data(),
                                                       fast.table.size() * sizeof(MosaicColor)) == 0);
         EXPECT_TRUE(SameBits(*fast.output, *plain.output));
-        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes || plain.latticePass ||
-                     plain.spanned != 0 || plain.sparseBlend);
+        EXPECT_FALSE(plain.finished || plain.squareAxes || plain.latticeAxes || plain.latticePass);
         finished += fast.finished ? 1 : 0;
         squareAxes += fast.squareAxes ? 1 : 0;
         deepAxes += fast.deepAxes ? 1 : 0;
@@ -251,6 +254,7 @@ TEST(FastPaths, EachPixelShortcutGivesTheSameBitsAlone) {
         EXPECT_TRUE(SameBits(*all.output, *plain.output));
         EXPECT_TRUE(SameBits(*noSpans.output, *plain.output));
         EXPECT_TRUE(SameBits(*noSparse.output, *plain.output));
+        EXPECT_FALSE(plain.spanned != 0 || plain.sparseBlend);
         EXPECT_EQ(noSpans.spanned, 0);
         EXPECT_FALSE(noSparse.sparseBlend);
         EXPECT_EQ(all.sparseBlend, !all.table.empty() && s.format != PF_PixelFormat_ARGB128);
