@@ -4,7 +4,8 @@
 // attributes build them as ordinary functions. ZM_NOINLINE keeps a function out of line, so that
 // the short path beside its call stays short (flatten it too to have its own calls inlined).
 // ZM_INLINE_LAMBDA, written after a lambda's parameter list, inlines the lambda wherever it is
-// called.
+// called. ZM_LIKELY(condition) lays out the code where the condition holds as the straight path,
+// for a test whose other side would otherwise be laid out first.
 #pragma once
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -12,9 +13,11 @@
 #define ZM_ALWAYS_INLINE [[gnu::always_inline]] inline
 #define ZM_NOINLINE [[gnu::noinline]]
 #define ZM_INLINE_LAMBDA __attribute__((always_inline))
+#define ZM_LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
 #else
 #define ZM_FLATTEN
 #define ZM_ALWAYS_INLINE inline
 #define ZM_NOINLINE
 #define ZM_INLINE_LAMBDA
+#define ZM_LIKELY(condition) static_cast<bool>(condition)
 #endif

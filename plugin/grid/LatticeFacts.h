@@ -143,3 +143,145 @@ double TileDepth(const LatticePoint& p, const CellAddress& cell) {
         return 0.5 - std::max(du, 0.5 * du + LATTICE_ROW_HEIGHT * dv);
     }
 }
+
+// MarginDeepEndsProveTheStretchBetween: every tile is the part of the plane inside all of its
+// sides, and how far a point lies inside one side (its slack) is affine in the point. Along a
+// pixel row u and v are affine in x up to rounding, so each slack is too: at the pixel n steps
+// on it is the slack here plus n times its rate, the change of one pixel to the right
+// (TileSidesAlong). So when a pixel centre and the one n pixels on both lie MARGIN lattice units
+// beyond the tile edge and beyond the depth deepEdge inside every side of one tile
+// (MarginDeep), every pixel centre between them does too, and the lattice code of each of those
+// pixels (its owner and edgeDist, however rounded) finds that tile and an edgeDist of at least
+// deepEdge: it takes the tile's finished pixel. The margin covers the rounding: the row's
+// centres are at most about 2^-26 lattice units off the line while (|dx| + |dy|)
+// max(invCellW, invCellH) stays below 2^24; the rate, a rounded product, is off by a few units
+// in its last place, which n steps within one tile (its slack changes by at most 1) turn into
+// no more than 1e-15; each slack below is within 1e-7 of its true value, and so is every
+// fraction and distance of the lattice code; 1e-6 is five times what they can take together.
+// Hex's owner, the nearest of the three corners of the lattice triangle that holds the point,
+// is then the tile's site: a point inside its hexagon lies in a lattice triangle that has the
+// site as a corner (the triangles around it cover its hexagon, and the far edges of those
+// triangles lie outside it), and the site is nearer than any other by twice the slack to their
+// common side. deepEdge up to 2^20 pixels, whose rounding is far below MARGIN times pixels per
+// lattice unit while cells are a pixel or more; a deepEdge not a number takes no stretch.
+constexpr double TILE_SIDE_MARGIN = 1e-6;
+constexpr double TILE_SIDE_LIMIT = 16777216.0;
+constexpr double TILE_DEEP_EDGE_LIMIT = 1048576.0;
+
+// One side of a tile seen from a point: how far the point lies inside it in the side's lattice
+// units (negative outside), how that changes with u and with v, and pixels per those units.
+struct TileSide {
+    double slack;
+    double du;
+    double dv;
+    double norm;
+};
+
+// The sides of a tile of the geometry: six for Hex, three for Triangle, four for the others.
+template <int32_t Geometry>
+constexpr int TILE_SIDE_COUNT = Geometry == GEOMETRY_HEX ? 6 : (Geometry == GEOMETRY_TRIANGLE ? 3 : 4);
+
+template <int32_t Geometry>
+struct TileSides {
+    TileSide side[TILE_SIDE_COUNT<Geometry>];
+};
+
+// The sides of the tile own seen from (u, v), worked out on their own from the tile's lattice
+// site rather than by the pixel's code.
+template <int32_t Geometry>
+TileSides<Geometry> TileSidesAt(const GridInfo& grid, const CellAddress& own, double u, double v) {
+    const double i = static_cast<double>(own.column);
+    const double j = static_cast<double>(own.row);
+    if constexpr (Geometry == GEOMETRY_HEX) {
+        const double du = u - (0.5 * j + i);
+        const double dv = v - LATTICE_ROW_HEIGHT * j;
+        auto side = [&](double ex, double ey, int family) {
+            return TileSide{0.5 - (du * ex + dv * ey), -ex, -ey, grid.edgeNorm[family]};
+        };
+        const double h = LATTICE_ROW_HEIGHT;
+        return TileSides<Geometry>{{side(1.0, 0.0, 0), side(-1.0, 0.0, 0), side(0.5, h, 1), side(-0.5, -h, 1),
+                                    side(-0.5, h, 2), side(0.5, -h, 2)}};
+    } else {
+        const LatticePair ab = LatticePairOf<Geometry>(u, v);
+        const double fa = ab.a - i;
+        const double fb = ab.b - j;
+        if constexpr (Geometry == GEOMETRY_TRIANGLE) {
+            // a = u - LATTICE_SKEW v, b = LATTICE_ROW_SCALE v; the lower half has fa, fb and
+            // 1 - fa - fb at least 0, the upper one 1 - fa, 1 - fb and fa + fb - 1.
+            const double s = own.sub != 0 ? -1.0 : 1.0;
+            const double base = own.sub != 0 ? 1.0 : 0.0;
+            const double da = s * 1.0;
+            const double dva = -s * LATTICE_SKEW;
+            const double dvb = s * LATTICE_ROW_SCALE;
+            return TileSides<Geometry>{
+                {TileSide{base + s * fa, da, dva, grid.edgeNorm[0]},
+                 TileSide{base + s * fb, 0.0, dvb, grid.edgeNorm[1]},
+                 TileSide{s * (1.0 - (fa + fb)), -da, -(dva + dvb), grid.edgeNorm[2]}}};
+        } else if constexpr (Geometry == GEOMETRY_DIAMOND) {
+            // a = v + u, b = v - u.
+            return TileSides<Geometry>{
+                {TileSide{fa, 1.0, 1.0, grid.edgeNorm[0]}, TileSide{1.0 - fa, -1.0, -1.0, grid.edgeNorm[0]},
+                 TileSide{fb, -1.0, 1.0, grid.edgeNorm[1]}, TileSide{1.0 - fb, 1.0, -1.0, grid.edgeNorm[1]}}};
+        } else {
+            return TileSides<Geometry>{
+                {TileSide{fa, 1.0, 0.0, grid.cellW}, TileSide{1.0 - fa, -1.0, 0.0, grid.cellW},
+                 TileSide{fb, 0.0, 1.0, grid.cellH}, TileSide{1.0 - fb, 0.0, -1.0, grid.cellH}}};
+        }
+    }
+}
+
+// Whether the point lies the margin beyond deepEdge inside every side.
+template <int32_t Geometry>
+bool MarginDeep(const TileSides<Geometry>& sides, double deepEdge) {
+    bool deep = true;
+    for (const TileSide& s : sides.side) {
+        deep &= s.slack >= TILE_SIDE_MARGIN && (s.slack - TILE_SIDE_MARGIN) * s.norm >= deepEdge;
+    }
+    return deep;
+}
+
+// The sides seen from the pixel centre steps pixels to the right, where one pixel to the right
+// moves (u, v) by (stepU, stepV): each slack moved by steps times its rate.
+template <int32_t Geometry>
+TileSides<Geometry> TileSidesAlong(const TileSides<Geometry>& sides, double stepU, double stepV,
+                                   double steps) {
+    TileSides<Geometry> along = sides;
+    for (TileSide& s : along.side) {
+        s.slack += (s.du * stepU + s.dv * stepV) * steps;
+    }
+    return along;
+}
+
+// One pixel to the right on the lattice: the change of (u, v).
+inline double RowStepU(const GridInfo& grid) { return grid.cosRot * grid.invCellW; }
+inline double RowStepV(const GridInfo& grid) { return -grid.sinRot * grid.invCellH; }
+
+// A guess, in steps of (stepU, stepV) from the point, of where it stops being MarginDeep:
+// MarginDeep of TileSidesAlong there then proves or refutes it.
+template <int32_t Geometry>
+double MarginDeepReach(const TileSides<Geometry>& sides, double deepEdge, double stepU, double stepV) {
+    double reach = 1e18;
+    for (const TileSide& s : sides.side) {
+        const double rate = s.du * stepU + s.dv * stepV;
+        if (rate < 0.0) {
+            const double need = TILE_SIDE_MARGIN + std::max(deepEdge, 0.0) / s.norm;
+            reach = std::min(reach, (s.slack - need) / -rate);
+        }
+    }
+    return reach;
+}
+
+// Whether the fact holds for the pixels [0, width) of the output row y: deepEdge is a number no
+// larger than the limit, cells are a pixel or more, and the row's ends are within the size for
+// which the margin covers the rounding.
+inline bool MarginStretchesHoldAlongRow(const GridInfo& grid, double deepEdge, int32_t y, int32_t width) {
+    if (!(deepEdge <= TILE_DEEP_EDGE_LIMIT) || !(grid.cellW >= 1.0 && grid.cellH >= 1.0) || width <= 0) {
+        return false;
+    }
+    const double py = static_cast<double>(static_cast<int64_t>(y) + grid.bufferTop) + 0.5;
+    const double first = static_cast<double>(grid.bufferLeft) + 0.5;
+    const double last = static_cast<double>(static_cast<int64_t>(width - 1) + grid.bufferLeft) + 0.5;
+    const double reach = std::max(std::fabs(first - grid.originX), std::fabs(last - grid.originX)) +
+                         std::fabs(py - grid.originY);
+    return reach * std::max(grid.invCellW, grid.invCellH) < TILE_SIDE_LIMIT;
+}

@@ -15,24 +15,30 @@
 #include "output/PixelPass.h"
 #include "output/PixelResult.h"
 #include "output/PixelTables.h"
+#include "output/RowSpans.h"
 #include "output/StorePixel.h"
 #include "sampling/MosaicColor.h"
 #include "sampling/SourceSample.h"
 
-// The table entry of a cell, or null when the cell lies outside the lattice window the table
+// The table index of a cell, or -1 when the cell lies outside the lattice window the table
 // holds. The offsets are formed in 64 bits so that a cell far outside the window can never
-// wrap around into it.
-inline const MosaicColor* FindCell(const GridInfo& grid, const CellAddress& address) {
+// wrap around into it; a negative one is a large unsigned one, so one unsigned comparison per
+// axis tells both sides (latCols and latRows are never negative). Inside the window the index
+// is below latRows * latCols * cellsPerSite, sub being below cellsPerSite.
+inline int64_t CellIndex(const GridInfo& grid, const CellAddress& address) {
     const int64_t dc = static_cast<int64_t>(address.column) - grid.latMinU;
     const int64_t dr = static_cast<int64_t>(address.row) - grid.latMinV;
-    if (dc < 0 || dc >= grid.latCols || dr < 0 || dr >= grid.latRows) {
-        return nullptr;
+    if (!(static_cast<uint64_t>(dc) < static_cast<uint64_t>(grid.latCols) &&
+          static_cast<uint64_t>(dr) < static_cast<uint64_t>(grid.latRows))) {
+        return -1;
     }
-    const int64_t index = (dr * grid.latCols + dc) * grid.cellsPerSite + address.sub;
-    if (index < 0) {
-        return nullptr;
-    }
-    return grid.cells + index;
+    return (dr * grid.latCols + dc) * grid.cellsPerSite + address.sub;
+}
+
+// The table entry of a cell, or null outside the window.
+inline const MosaicColor* FindCell(const GridInfo& grid, const CellAddress& address) {
+    const int64_t index = CellIndex(grid, address);
+    return index >= 0 ? grid.cells + index : nullptr;
 }
 
 // A table colour widened to double, still premultiplied by its alpha.
@@ -59,10 +65,22 @@ inline WorkingColor NeighbourOr(const GridInfo& grid, const CellAddress& address
     return entry != nullptr ? Widen(*entry) : current;
 }
 
+// c and n in the shares w and wn, each channel c w + n wn.
+inline WorkingColor Mix(const WorkingColor& c, double w, const WorkingColor& n, double wn) {
+    return WorkingColor{c.red * w + n.red * wn, c.green * w + n.green * wn, c.blue * w + n.blue * wn,
+                        c.alpha * w + n.alpha * wn};
+}
+
 // Square and Diamond: the own tile's share along each direction runs from 0.5 with the pixel
 // centre on the edge up to 1 half a pixel inside; the rest goes to the tiles across the nearer
 // column edge, the nearer row edge and the corner between them.
-inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c) {
+// sparse where every table entry is finite and not negative, as at 8 and 16 bits, where every
+// sample and so every average is: a share of exactly 1 along one direction gives the tile across
+// it and the corner tile the weight +0 (a positive share times 1 - 1), their terms are +0, and
+// adding +0 to a sum of terms that are +0 or above leaves it as it is. So the sum is that of
+// the other two terms, in the same order, and the two tiles of weight +0 are not looked up.
+inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, const WorkingColor& c,
+                                   bool sparse) {
     const double wCol = hit.distCol < 0.5 ? hit.distCol + 0.5 : 1.0;
     const double wRow = hit.distRow < 0.5 ? hit.distRow + 0.5 : 1.0;
     if (!(wCol < 1.0) && !(wRow < 1.0)) {
@@ -70,6 +88,14 @@ inline WorkingColor BlendFourTiles(const GridInfo& grid, const CellHit& hit, con
     }
     const int32_t column = hit.own.column;
     const int32_t row = hit.own.row;
+    if (sparse && !(wCol < 1.0)) {
+        const WorkingColor nRow = NeighbourOr(grid, CellAddress{column, row + hit.stepRow, 0}, c);
+        return Mix(c, wCol * wRow, nRow, wCol * (1.0 - wRow));
+    }
+    if (sparse && !(wRow < 1.0)) {
+        const WorkingColor nCol = NeighbourOr(grid, CellAddress{column + hit.stepCol, row, 0}, c);
+        return Mix(c, wCol * wRow, nCol, wRow * (1.0 - wCol));
+    }
     const WorkingColor nCol = NeighbourOr(grid, CellAddress{column + hit.stepCol, row, 0}, c);
     const WorkingColor nRow = NeighbourOr(grid, CellAddress{column, row + hit.stepRow, 0}, c);
     const WorkingColor nDiag = NeighbourOr(grid, CellAddress{column + hit.stepCol, row + hit.stepRow, 0}, c);
@@ -90,17 +116,15 @@ inline WorkingColor BlendTwoTiles(const GridInfo& grid, const CellHit& hit, cons
         return c;
     }
     const double w = 0.5 + hit.edgeDist;
-    const WorkingColor n = NeighbourOr(grid, hit.across, c);
-    return WorkingColor{c.red * w + n.red * (1.0 - w), c.green * w + n.green * (1.0 - w),
-                        c.blue * w + n.blue * (1.0 - w), c.alpha * w + n.alpha * (1.0 - w)};
+    return Mix(c, w, NeighbourOr(grid, hit.across, c), 1.0 - w);
 }
 
 template <int32_t Geometry>
-WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c) {
+WorkingColor Antialias(const GridInfo& grid, const CellHit& hit, const WorkingColor& c, bool sparse) {
     if constexpr (Geometry == GEOMETRY_TRIANGLE || Geometry == GEOMETRY_HEX) {
         return BlendTwoTiles(grid, hit, c);
     } else {
-        return BlendFourTiles(grid, hit, c);
+        return BlendFourTiles(grid, hit, c, sparse);
     }
 }
 
@@ -136,12 +160,12 @@ inline PixelResult Unpremultiply(const WorkingColor& c) {
 }
 
 // The colour of a pixel with its hit and the own tile's entry, null for a tile outside the
-// table, which starts from transparent black.
+// table, which starts from transparent black; sparse as BlendFourTiles takes it.
 template <int32_t Geometry>
-PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor* own) {
+PixelResult ShadeHit(const GridInfo& grid, const CellHit& hit, const MosaicColor* own, bool sparse) {
     WorkingColor c = own != nullptr ? Widen(*own) : WorkingColor{0.0, 0.0, 0.0, 0.0};
     if (grid.antialias != 0) {
-        c = Antialias<Geometry>(grid, hit, c);
+        c = Antialias<Geometry>(grid, hit, c, sparse);
     }
     if (grid.halfGap > 0.0) {
         c = ApplyGap(grid, hit, c);
@@ -192,11 +216,16 @@ ZM_ALWAYS_INLINE void TileAt(const PixelPass& pass, int32_t x, int32_t y, Out& o
     if constexpr (TAKES_FINISHED<Pixel, Out>) {
         const Pixel* finished = FinishedPixels<Pixel>(pass);
         if (finished != nullptr && own != nullptr && hit.edgeDist >= pass.deepEdge) {
-            out = finished[own - grid.cells];
+            const int64_t index = own - grid.cells;
+            out = finished[index];
+            if (pass.spans.height != 0) {
+                RecordRowSpan<Geometry>(pass.spans, grid, pass.deepEdge, x, y, hit.own.column, hit.own.row,
+                                        hit.own.sub, index);
+            }
             return;
         }
     }
-    Deliver(ShadeHit<Geometry>(grid, hit, own), out);
+    Deliver(ShadeHit<Geometry>(grid, hit, own, pass.sparseBlend), out);
 }
 
 // Every pixel's path but the Square shortcut, out of line so that the shortcut stays short.
@@ -213,17 +242,23 @@ ZM_NOINLINE ZM_FLATTEN void PixelAt(const PixelPass& pass, int32_t x, int32_t y,
 // The colour of the output pixel (x, y) into out, an output pixel or a PixelResult. The pixel
 // type says how a layer pixel is read and which finished pixels the frame may have.
 // Square where the frame has the axis tables: a pixel whose column and row are both deep takes
-// its own entry's finished pixel, at the index the two offsets add up to.
+// its own entry's finished pixel, at the index the two offsets add up to. Elsewhere a pixel of
+// one of the frame's row stretches takes the stretch's finished pixel.
 template <class Pixel, class Out>
 ZM_ALWAYS_INLINE void MosaicAt(const PixelPass& pass, int32_t x, int32_t y, Out& out) {
     if constexpr (TAKES_FINISHED<Pixel, Out>) {
         if (SquareTablesHold(pass, x, y)) {
             const int64_t column = pass.squareColumns[x].deepOffset;
             const int64_t row = pass.squareRows[y].deepOffset;
-            if ((column | row) >= 0) {
+            if (ZM_LIKELY((column | row) >= 0)) {
                 out = FinishedPixels<Pixel>(pass)[column + row];
                 return;
             }
+        }
+        const int64_t spanned = FinishedOfSpan(pass.spans, x, y);
+        if (spanned >= 0) {
+            out = FinishedPixels<Pixel>(pass)[spanned];
+            return;
         }
     }
     PixelAt<Pixel>(pass, x, y, out);

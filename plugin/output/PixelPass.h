@@ -11,6 +11,7 @@
 #include "grid/Lattice.h"
 #include "grid/SquareAxis.h"
 #include "output/PixelTables.h"
+#include "output/RowSpans.h"
 
 struct PixelPass {
     GridInfo grid;
@@ -32,6 +33,12 @@ struct PixelPass {
     const double* latticeV = nullptr;
     int32_t latticeWidth = 0;
     int32_t latticeHeight = 0;
+    // Every output row's record of a stretch of pixels that take one finished pixel at the
+    // output's depth, which the pixels write as they find them; height 0 when the frame has none.
+    RowSpansView spans = {};
+    // Whether the four-tile blend may leave out the tiles of weight +0: where the table's entries
+    // are all finite and not negative.
+    bool sparseBlend = false;
 };
 
 // The pass over the grid with the tables' arrays; a frame without a tile colour table takes
@@ -55,14 +62,18 @@ inline PixelPass PixelPassOf(const GridInfo& grid, const PixelTables& tables) {
     pass.latticeV = tables.latticeV;
     pass.latticeWidth = tables.latticeWidth;
     pass.latticeHeight = tables.latticeHeight;
+    pass.spans = tables.spans.view;
+    pass.sparseBlend = tables.sparseBlend;
     return pass;
 }
 
 // squareWidth and squareHeight are 0 while the tables are null, and a negative position is a
 // large unsigned one: one unsigned comparison per axis tells whether the tables hold a pixel.
+// Laid out as the straight path: a frame that has the tables has them for every pixel, and the
+// deep pixel's few instructions are where a Square frame spends its pass.
 inline bool SquareTablesHold(const PixelPass& pass, int32_t x, int32_t y) {
-    return static_cast<uint32_t>(x) < static_cast<uint32_t>(pass.squareWidth) &&
-           static_cast<uint32_t>(y) < static_cast<uint32_t>(pass.squareHeight);
+    return ZM_LIKELY(static_cast<uint32_t>(x) < static_cast<uint32_t>(pass.squareWidth)) &&
+           ZM_LIKELY(static_cast<uint32_t>(y) < static_cast<uint32_t>(pass.squareHeight));
 }
 
 // Whether the frame's per-column u and per-row v cover a pixel, by the same one comparison per

@@ -1,5 +1,6 @@
 #include "output/PixelTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,19 @@ double DeepEdge(const GridInfo& grid) {
     }
     return std::isfinite(grid.halfGap) ? std::nextafter(grid.halfGap, std::numeric_limits<double>::infinity())
                                        : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Pixels from a tile's centre to its nearest side, with edgeNorm the tile's width across each
+// family of sides: half the least width of a Square, Diamond or Hex tile, and for a Triangle
+// 1 / (1 / h0 + 1 / h1 + 1 / h2) of its three heights.
+double TileInradius(const GridInfo& grid) {
+    const double* h = grid.edgeNorm;
+    switch (grid.geometry) {
+        case GEOMETRY_DIAMOND: return 0.5 * std::min(h[0], h[1]);
+        case GEOMETRY_TRIANGLE: return 1.0 / (1.0 / h[0] + 1.0 / h[1] + 1.0 / h[2]);
+        case GEOMETRY_HEX: return 0.5 * std::min({h[0], h[1], h[2]});
+        default: return 0.5 * std::min(grid.cellW, grid.cellH);
+    }
 }
 
 // Entries [first, last) made straight and stored at the output's depth, by the same two steps
@@ -70,8 +84,13 @@ Share ShareOf(int64_t count, int32_t band, int32_t bands) {
 void Sized(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t width, int32_t height) {
     PixelTables& tables = *static_cast<PixelTables*>(context);
     const GridInfo& grid = *job.info;
+    const PixelShortcuts shortcuts = tables.shortcuts;
     tables = PixelTables{};
     tables.format = format;
+    tables.shortcuts = shortcuts;
+    // Every sample of an 8- or 16-bit layer is finite and not negative, and so are their
+    // products, sums and averages, and the entries of tiles nothing was averaged into (+0).
+    tables.sparseBlend = shortcuts.sparseBlend && format != PF_PixelFormat_ARGB128;
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -84,6 +103,16 @@ void Sized(void* context, const MosaicJob& job, PF_PixelFormat format, int32_t w
         WithPixelType(format, [&](auto pixel) {
             FinishedPixels<typename decltype(pixel)::type>(tables).resize(count);
         });
+    }
+    const bool squareAxes = job.axes != nullptr && grid.geometry == GEOMETRY_SQUARE;
+    // Stretches pay where the deep part of a tile is a stretch's least length across, so that
+    // most of its pixels' searches find one, and only where the Square tables do not already
+    // give every deep pixel its finished pixel. Their finished pixels' indices are recorded in
+    // 32 bits.
+    const bool spansPay = TileInradius(grid) - std::max(tables.deepEdge, 0.0) >= 0.5 * ROW_SPAN_LEAST;
+    if (shortcuts.rowSpans && HasFinished(tables) && !squareAxes && spansPay &&
+        count <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        SizeRowSpans(tables.spans, grid, tables.deepEdge, width, height);
     }
     if (job.axes == nullptr) {
         return;
@@ -135,4 +164,7 @@ void Band(void* context, const MosaicJob& job, int32_t band) {
 
 }  // namespace
 
-BandFollowUp PixelTablesFollowUp(PixelTables& tables) { return BandFollowUp{&tables, Sized, Band}; }
+BandFollowUp PixelTablesFollowUp(PixelTables& tables, PixelShortcuts shortcuts) {
+    tables.shortcuts = shortcuts;
+    return BandFollowUp{&tables, Sized, Band};
+}

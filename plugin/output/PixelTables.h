@@ -13,7 +13,9 @@
 #include "AE_Effect.h"
 #include "AE_EffectSuites.h"
 #include "grid/SquareAxis.h"
+#include "output/RowSpans.h"
 #include "sampling/BandFollowUp.h"
+#include "sampling/Shortcuts.h"
 
 struct PixelTables {
     std::vector<PF_Pixel> finished8;
@@ -29,6 +31,11 @@ struct PixelTables {
     int32_t latticeWidth = 0;  // the columns and rows they hold; 0 while they are null
     int32_t latticeHeight = 0;
     PF_PixelFormat format = PF_PixelFormat_ARGB32;  // the output's, once the band pass is sized
+    // Every output row's record of a stretch of pixels that take one finished pixel, where the
+    // frame has them.
+    RowSpanStore spans;
+    bool sparseBlend = false;  // whether the four-tile blend leaves out tiles of weight +0
+    PixelShortcuts shortcuts;  // which of those the frame may take
 };
 
 // The finished pixels at one depth, of the tables or of a pixel pass, which name them alike.
@@ -45,7 +52,7 @@ auto& FinishedPixels(Holder& holder) {
 
 // The arrays filled as the band pass's follow-up, on the host's threads: once the table is
 // sized, the arrays the frame can use at the output's depth are sized; then every band finishes
-// its own entries and works out its share of the Square columns and rows. A frame whose table is
-// refused gets none, and nor does one rendered without this follow-up. Sizing throws
-// std::bad_alloc when the arrays cannot be had.
-BandFollowUp PixelTablesFollowUp(PixelTables& tables);
+// its own entries and works out its share of the Square columns and rows. A frame whose table is refused gets
+// none, and nor does one rendered without this follow-up; shortcuts says which of the pixel pass's own
+// shortcuts it may take. Sizing throws std::bad_alloc when the arrays cannot be had.
+BandFollowUp PixelTablesFollowUp(PixelTables& tables, PixelShortcuts shortcuts = PixelShortcuts{});

@@ -11,3 +11,11 @@ struct SamplingShortcuts {
     bool runsInStep = true;  // two runs side by side added in lockstep rather than one by one
     bool provenRuns = true;  // owner runs guessed and proven rather than found or taken pixel by pixel
 };
+
+// The pixel pass's own shortcuts, each of which can be left out alone while the frame keeps the
+// others: the row stretches that take one finished pixel, and the four-tile blend that leaves
+// out the tiles of weight +0.
+struct PixelShortcuts {
+    bool rowSpans = true;
+    bool sparseBlend = true;
+};

@@ -17,6 +17,7 @@
 #include "emulator/World.h"
 #include "grid/PopupValues.h"
 #include "output/IteratePixels.h"
+#include "output/MosaicAt.h"
 #include "output/PixelPass.h"
 #include "output/PixelTables.h"
 #include "sampling/PrepareMosaic.h"
@@ -106,6 +107,8 @@ struct Rendered {
     bool deepAxes = false;     // some column and some row of the Square tables are deep
     bool latticeAxes = false;  // the frame has u per column and v per row
     bool latticePass = false;  // and the pixel pass takes them
+    int64_t spanned = 0;       // rows that recorded a stretch
+    bool sparseBlend = false;  // the four-tile blend leaves out tiles of weight +0
 };
 
 // The scene's grid over its tile, reading the part of the layer the scene grants.
@@ -126,7 +129,17 @@ void FillLayer(zm::World& layer, PF_PixelFormat format, std::mt19937& rng) {
 }
 
 // The scene sampled and drawn as Smart Render draws it, with the shortcuts on or off.
-Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts) {
+// The rows whose record holds a stretch once the frame is drawn.
+int64_t RowsWithSpans(const RowSpansView& view) {
+    int64_t rows = 0;
+    for (int32_t y = 0; y < view.height; ++y) {
+        rows += view.slots[y].span.load() != ROW_SPAN_NONE ? 1 : 0;
+    }
+    return rows;
+}
+
+Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shortcuts,
+                PixelShortcuts pixel = PixelShortcuts{}) {
     GridInfo grid = SceneGrid(s, layer);
 
     Rendered r;
@@ -136,7 +149,7 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
     zm::CommandScope command(host);
     // Without the shortcuts the band pass fills no arrays for the pixel pass either.
     PrepareMosaic(command.in_data(), grid, r.output->def(), r.output->format(), r.table, axes, shortcuts,
-                  shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables) : BandFollowUp{});
+                  shortcuts == Shortcuts::On ? PixelTablesFollowUp(tables, pixel) : BandFollowUp{});
     EXPECT_EQ(
         IteratePixels(command.in_data(), grid, tables, r.output->format(), r.output->def(), r.output->def()),
         PF_Err_NONE);
@@ -150,6 +163,8 @@ Rendered Render(zm::Host& host, const Scene& s, zm::World& layer, Shortcuts shor
                  deep(pass.squareRows, pass.squareHeight);
     r.latticeAxes = HasAxes(axes);
     r.latticePass = pass.latticeU != nullptr;
+    r.spanned = RowsWithSpans(pass.spans);
+    r.sparseBlend = pass.sparseBlend;
     return r;
 }
 
@@ -318,6 +333,99 @@ TEST(FastPaths, ARefusedFrameAfterOneWithArraysPassesTheLayerThrough) {
     draw(fresh, freshTables, freshTable, expected);
     EXPECT_TRUE(SameBits(again, expected));
     EXPECT_EQ(fresh.cells, nullptr);
+}
+
+// Each of the pixel pass's own shortcuts alone, and all together, against none: random scenes
+// as above, half of them with tiles large enough for row stretches; each rendered with every
+// shortcut, with all but the row stretches, with all but the sparse four-tile blend, and with
+// none at all.
+TEST(FastPaths, EachPixelShortcutGivesTheSameBitsAlone) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(2027);
+    int spannedScenes = 0;
+    int spannedTurned = 0;
+    int sparseScenes = 0;
+    for (int n = 0; n < 400; ++n) {
+        Scene s = RandomScene(rng);
+        if (n % 2 == 0) {
+            s.params.cellSize = std::uniform_real_distribution<double>(8.0, 60.0)(rng);
+        }
+        if (n % 4 == 1) {
+            s.params.rotationDeg = 0.0;
+        }
+        SCOPED_TRACE(Describe(s));
+        zm::World layer(s.layerWidth, s.layerHeight, s.format);
+        FillLayer(layer, s.format, rng);
+        const Rendered plain = Render(host, s, layer, Shortcuts::Off);
+        const Rendered all = Render(host, s, layer, Shortcuts::On);
+        const Rendered noSpans = Render(host, s, layer, Shortcuts::On, PixelShortcuts{false, true});
+        const Rendered noSparse = Render(host, s, layer, Shortcuts::On, PixelShortcuts{true, false});
+        EXPECT_TRUE(SameBits(*all.output, *plain.output));
+        EXPECT_TRUE(SameBits(*noSpans.output, *plain.output));
+        EXPECT_TRUE(SameBits(*noSparse.output, *plain.output));
+        EXPECT_FALSE(plain.spanned != 0 || plain.sparseBlend);
+        EXPECT_EQ(noSpans.spanned, 0);
+        EXPECT_FALSE(noSparse.sparseBlend);
+        EXPECT_EQ(all.sparseBlend, !all.table.empty() && s.format != PF_PixelFormat_ARGB128);
+        spannedScenes += all.spanned > 0 ? 1 : 0;
+        spannedTurned += all.spanned > 0 && std::fmod(s.params.rotationDeg, 90.0) != 0.0 ? 1 : 0;
+        sparseScenes +=
+            all.sparseBlend && s.params.antialiasing != 0 &&
+                    (s.params.geometry == GEOMETRY_SQUARE || s.params.geometry == GEOMETRY_DIAMOND)
+                ? 1
+                : 0;
+    }
+    // The scenes reach both shortcuts often.
+    EXPECT_GT(spannedScenes, 80);
+    EXPECT_GT(spannedTurned, 30);
+    EXPECT_GT(sparseScenes, 30);
+}
+
+// Pixels a host names outside the output, before the frame is drawn, get the colour they get
+// without the stretches and leave every row's record as it was: the frame still draws the bits
+// it draws without them.
+TEST(FastPaths, PixelsOutsideTheOutputLeaveTheRowRecordsAlone) {
+    zm::Host host{zm::NoModule{}, 3};
+    std::mt19937 rng(11);
+    zm::World layer(200, 120, PF_PixelFormat_ARGB32);
+    FillRandom<PF_Pixel>(layer, rng);
+    GridParams params;
+    params.geometry = GEOMETRY_HEX;
+    params.cellSize = 24.0;
+    params.antialiasing = 1;
+    auto draw = [&](PixelShortcuts shortcuts, bool strayFirst) {
+        GridInfo grid = BuildGrid(params);
+        AttachSource(grid, layer, 0, 0);
+        auto out = std::make_unique<zm::World>(200, 120, PF_PixelFormat_ARGB32);
+        zm::CommandScope command(host);
+        LatticeAxes axes;
+        PixelTables tables;
+        std::vector<MosaicColor> table;
+        PrepareMosaic(command.in_data(), grid, out->def(), out->format(), table, axes, Shortcuts::On,
+                      PixelTablesFollowUp(tables, shortcuts));
+        if (strayFirst) {
+            EXPECT_EQ(tables.spans.view.height, 120);
+            const PixelPass pass = PixelPassOf(grid, tables);
+            const int32_t stray[][2] = {{-1, 5},        {-40, 5},       {5, -1},        {5, 120},
+                                        {5, 500},       {199, 5},       {INT32_MAX, 5}, {INT32_MIN, 5},
+                                        {5, INT32_MAX}, {5, INT32_MIN}, {65535, 7},     {65535, 5}};
+            PixelPass unspanned = pass;
+            unspanned.spans = RowSpansView{};
+            for (const auto& p : stray) {
+                PF_Pixel pixel{};
+                PF_Pixel expected{};
+                MosaicAt<PF_Pixel>(pass, p[0], p[1], pixel);
+                MosaicAt<PF_Pixel>(unspanned, p[0], p[1], expected);
+                EXPECT_EQ(std::memcmp(&pixel, &expected, sizeof pixel), 0) << p[0] << "," << p[1];
+            }
+        }
+        EXPECT_EQ(IteratePixels(command.in_data(), grid, tables, out->format(), out->def(), out->def()),
+                  PF_Err_NONE);
+        return out;
+    };
+    const auto plain = draw(PixelShortcuts{false, true}, false);
+    const auto spanned = draw(PixelShortcuts{}, true);
+    EXPECT_TRUE(SameBits(*spanned, *plain));
 }
 
 }  // namespace

@@ -307,8 +307,9 @@ TEST(FindCell, WindowEdges) {
     EXPECT_EQ(FindCell(tiled.grid, CellAddress{-3, 2, 1}), first + 1);
     EXPECT_EQ(FindCell(tiled.grid, CellAddress{0, 6, 1}), first + tiled.table.size() - 1);
     EXPECT_EQ(FindCell(tiled.grid, CellAddress{-2, 3, 0}), &tiled.Entry(CellAddress{-2, 3, 0}));
-    const CellAddress outside[] = {{-4, 2, 0},        {1, 2, 0},         {-3, 1, 0},       {-3, 7, 0},
-                                   {INT32_MAX, 2, 0}, {INT32_MIN, 2, 0}, {0, INT32_MIN, 0}};
+    const CellAddress outside[] = {{-4, 2, 0},        {1, 2, 0},         {-3, 1, 0},
+                                   {-3, 7, 0},        {INT32_MAX, 2, 0}, {INT32_MIN, 2, 0},
+                                   {0, INT32_MIN, 0}, {0, INT32_MAX, 0}};
     for (const CellAddress& a : outside) {
         EXPECT_EQ(FindCell(tiled.grid, a), nullptr) << a.column << " " << a.row;
     }
