@@ -288,86 +288,87 @@ TEST(LatticeFacts, TileDepthsProveTheOwnersBetween) {
     EXPECT_EQ(claimed, 2 * 7 * 11);
     // Nearly every pixel of cells of a few pixels or more is deep in its tile.
     EXPECT_GT(deep, pixels / 2);
+}
 
-    // Where a row's pixel centre lies MarginDeep in a tile, the pixel's own code finds that tile
-    // and an edgeDist of at least deepEdge, and so does every pixel up to one that lies MarginDeep
-    // seen from the first along the row: against the lattice code of every pixel of rows of grids
-    // of every geometry, turned and not, for the depths the pixel pass asks for.
-    TEST(LatticeFacts, MarginDeepEndsProveTheStretchBetween) {
-        const double depths[] = {-INFINITY, 0.5, 2.25, std::nextafter(1.0, 2.0)};
-        constexpr int32_t WIDTH = 600;
-        int64_t claimed = 0;
-        int64_t deep = 0;
-        for (const double degrees : {0.0, 30.0, 90.0, -140.0, 7.5}) {
-            for (GridInfo g : GridsAt(degrees, 41)) {
-                g.bufferLeft = -300;
-                WithGeometry(g.geometry, [&](auto tag) {
-                    constexpr int32_t G = decltype(tag)::value;
-                    for (const double deepEdge : depths) {
-                        for (int32_t y = -60; y < 60; y += 9) {
-                            if (!MarginStretchesHoldAlongRow(g, deepEdge, y, WIDTH)) {
+// Where a row's pixel centre lies MarginDeep in a tile, the pixel's own code finds that tile
+// and an edgeDist of at least deepEdge, and so does every pixel up to one that lies MarginDeep
+// seen from the first along the row: against the lattice code of every pixel of rows of grids
+// of every geometry, turned and not, for the depths the pixel pass asks for.
+TEST(LatticeFacts, MarginDeepEndsProveTheStretchBetween) {
+    const double depths[] = {-INFINITY, 0.5, 2.25, std::nextafter(1.0, 2.0)};
+    constexpr int32_t WIDTH = 600;
+    int64_t claimed = 0;
+    int64_t deep = 0;
+    for (const double degrees : {0.0, 30.0, 90.0, -140.0, 7.5}) {
+        for (GridInfo g : GridsAt(degrees, 41)) {
+            g.bufferLeft = -300;
+            WithGeometry(g.geometry, [&](auto tag) {
+                constexpr int32_t G = decltype(tag)::value;
+                for (const double deepEdge : depths) {
+                    for (int32_t y = -60; y < 60; y += 9) {
+                        if (!MarginStretchesHoldAlongRow(g, deepEdge, y, WIDTH)) {
+                            continue;
+                        }
+                        ++claimed;
+                        std::vector<CellHit> hits;
+                        std::vector<LatticePoint> points;
+                        for (int32_t x = 0; x < WIDTH; ++x) {
+                            points.push_back(LatticeAtIn<G>(g, x, y));
+                            hits.push_back(LocateCellIn<G>(g, x, y));
+                        }
+                        auto sidesAt = [&](const CellAddress& own, int32_t x) {
+                            const LatticePoint& p = points[static_cast<size_t>(x)];
+                            return TileSidesAt<G>(g, own, p.u, p.v);
+                        };
+                        auto marginDeep = [&](const CellAddress& own, int32_t x) {
+                            return MarginDeep(sidesAt(own, x), deepEdge);
+                        };
+                        auto takes = [&](const CellAddress& own, int32_t x) {
+                            const CellHit& h = hits[static_cast<size_t>(x)];
+                            return SameCell(h.own, own) && h.edgeDist >= deepEdge;
+                        };
+                        for (int32_t x = 0; x < WIDTH; ++x) {
+                            const CellAddress own = hits[static_cast<size_t>(x)].own;
+                            if (!marginDeep(own, x)) {
                                 continue;
                             }
-                            ++claimed;
-                            std::vector<CellHit> hits;
-                            std::vector<LatticePoint> points;
-                            for (int32_t x = 0; x < WIDTH; ++x) {
-                                points.push_back(LatticeAtIn<G>(g, x, y));
-                                hits.push_back(LocateCellIn<G>(g, x, y));
+                            ++deep;
+                            // Every pixel up to the farthest one MarginDeep in the same tile, seen
+                            // from here along the row.
+                            const TileSides<G> sides = sidesAt(own, x);
+                            int32_t last = x;
+                            for (int32_t e = x + 1; e < std::min(WIDTH, x + 256); ++e) {
+                                const TileSides<G> along =
+                                    TileSidesAlong(sides, RowStepU(g), RowStepV(g), e - x);
+                                last = MarginDeep(along, deepEdge) ? e : last;
                             }
-                            auto sidesAt = [&](const CellAddress& own, int32_t x) {
-                                const LatticePoint& p = points[static_cast<size_t>(x)];
-                                return TileSidesAt<G>(g, own, p.u, p.v);
-                            };
-                            auto marginDeep = [&](const CellAddress& own, int32_t x) {
-                                return MarginDeep(sidesAt(own, x), deepEdge);
-                            };
-                            auto takes = [&](const CellAddress& own, int32_t x) {
-                                const CellHit& h = hits[static_cast<size_t>(x)];
-                                return SameCell(h.own, own) && h.edgeDist >= deepEdge;
-                            };
-                            for (int32_t x = 0; x < WIDTH; ++x) {
-                                const CellAddress own = hits[static_cast<size_t>(x)].own;
-                                if (!marginDeep(own, x)) {
-                                    continue;
-                                }
-                                ++deep;
-                                // Every pixel up to the farthest one MarginDeep in the same tile, seen
-                                // from here along the row.
-                                const TileSides<G> sides = sidesAt(own, x);
-                                int32_t last = x;
-                                for (int32_t e = x + 1; e < std::min(WIDTH, x + 256); ++e) {
-                                    const TileSides<G> along =
-                                        TileSidesAlong(sides, RowStepU(g), RowStepV(g), e - x);
-                                    last = MarginDeep(along, deepEdge) ? e : last;
-                                }
-                                for (int32_t k = x; k <= last; ++k) {
-                                    ASSERT_TRUE(takes(own, k))
-                                        << G << " at " << degrees << ", depth " << deepEdge << ": " << x
-                                        << ".." << last << " at " << k << "," << y;
-                                }
-                                x = last;
+                            for (int32_t k = x; k <= last; ++k) {
+                                ASSERT_TRUE(takes(own, k))
+                                    << G << " at " << degrees << ", depth " << deepEdge << ": " << x << ".."
+                                    << last << " at " << k << "," << y;
                             }
-                            // No centre is MarginDeep in a neighbouring pixel's tile unless it is its own.
-                            for (int32_t x = 1; x + 1 < WIDTH; ++x) {
-                                for (const int32_t n : {x - 1, x + 1}) {
-                                    const CellAddress other = hits[static_cast<size_t>(n)].own;
-                                    ASSERT_TRUE(!marginDeep(other, x) || takes(other, x))
-                                        << G << ": " << x << "," << y;
-                                }
+                            x = last;
+                        }
+                        // No centre is MarginDeep in a neighbouring pixel's tile unless it is its own.
+                        for (int32_t x = 1; x + 1 < WIDTH; ++x) {
+                            for (const int32_t n : {x - 1, x + 1}) {
+                                const CellAddress other = hits[static_cast<size_t>(n)].own;
+                                ASSERT_TRUE(!marginDeep(other, x) || takes(other, x))
+                                    << G << ": " << x << "," << y;
                             }
                         }
                     }
-                });
-            }
+                }
+            });
         }
-        EXPECT_GT(claimed, 5 * 48 * 4 * 13 / 2);
-        EXPECT_GT(deep, claimed * 10);
-        // A depth that is no number, or beyond the limit, is never claimed.
-        const GridInfo g = MakeGrid(GEOMETRY_HEX, 0.0, 16.0, 16.0, 0.5, 0.5);
-        EXPECT_FALSE(MarginStretchesHoldAlongRow(g, std::nan(""), 0, 100));
-        EXPECT_FALSE(MarginStretchesHoldAlongRow(g, 2.0 * TILE_DEEP_EDGE_LIMIT, 0, 100));
-        EXPECT_TRUE(MarginStretchesHoldAlongRow(g, 0.5, 0, 100));
     }
+    EXPECT_GT(claimed, 5 * 48 * 4 * 13 / 2);
+    EXPECT_GT(deep, claimed * 10);
+    // A depth that is no number, or beyond the limit, is never claimed.
+    const GridInfo g = MakeGrid(GEOMETRY_HEX, 0.0, 16.0, 16.0, 0.5, 0.5);
+    EXPECT_FALSE(MarginStretchesHoldAlongRow(g, std::nan(""), 0, 100));
+    EXPECT_FALSE(MarginStretchesHoldAlongRow(g, 2.0 * TILE_DEEP_EDGE_LIMIT, 0, 100));
+    EXPECT_TRUE(MarginStretchesHoldAlongRow(g, 0.5, 0, 100));
+}
 
 }  // namespace
