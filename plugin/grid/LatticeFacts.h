@@ -96,54 +96,6 @@ inline HexOwnerRows HexRowOwners(const LatticePoint& first, const LatticePoint& 
 // as within one.
 inline bool HexRowHasRuns(const HexOwnerRows& owners) { return !(owners.lower && owners.upper); }
 
-// TileDepthsProveTheOwnersBetween: Diamond and Hex tiles are convex, so a tile that holds two
-// pixel centres of a pixel row deeper than a margin holds every centre between them as deep,
-// and the owner of each is that tile. TileDepth is how far a point lies inside a tile, by its
-// own arithmetic rather than the owner's: for Diamond the least of the fractions of (a, b) to
-// the tile's sides, for Hex 0.5 less the largest of the point's distances from the tile's
-// centre along the three directions to its neighbours (the hexagon's inradius is 0.5 in (u, v)).
-// Either is the least of a few affine functions of the point, so along a line it is at least
-// the smaller of its values at two points of it. The argument: where ConvexRunsHold, each
-// pixel's (u, v) lies within 1e-8 of the exact image of its centre under the affine map of the
-// grid (each of dx, dy, the rotation and the scaling is one rounded operation on values below
-// 2^24 cells), the images of a pixel row's centres lie on one line, in order, and a depth, the
-// lattice pair and the owner's comparisons (as for HexOwnerRows) are each within 1e-8 of their
-// exact values. So two centres of a row deeper than CONVEX_RUN_MARGIN in a tile have every
-// centre between them deeper than the margin less 1e-7, and each is owned by the tile.
-constexpr double CONVEX_RUN_MARGIN = 1e-6;
-
-// Where that holds: every pixel of the output-buffer rectangle [left, right) x [top, bottom)
-// lies less than 2^24 cells from the grid's origin along either axis of the frame.
-inline bool ConvexRunsHold(const GridInfo& grid, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    auto reach = [](double low, double high, double origin) {
-        return std::max(std::fabs(low + 0.5 - origin), std::fabs(high - 0.5 - origin));
-    };
-    const double dx = reach(static_cast<double>(static_cast<int64_t>(left) + grid.bufferLeft),
-                            static_cast<double>(static_cast<int64_t>(right) + grid.bufferLeft), grid.originX);
-    const double dy = reach(static_cast<double>(static_cast<int64_t>(top) + grid.bufferTop),
-                            static_cast<double>(static_cast<int64_t>(bottom) + grid.bufferTop), grid.originY);
-    const double cells = (dx + dy) * std::max(std::fabs(grid.invCellW), std::fabs(grid.invCellH));
-    return cells < HEX_OWNER_ROWS_LIMIT;
-}
-
-// How deep the point lies inside the tile: negative or below the margin for a point outside it
-// or near its edge. Diamond's tile is that of the point's own site, or none.
-template <int32_t Geometry>
-double TileDepth(const LatticePoint& p, const CellAddress& cell) {
-    static_assert(Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_HEX, "Diamond and Hex only");
-    if constexpr (Geometry == GEOMETRY_DIAMOND) {
-        if (p.i != cell.column || p.j != cell.row) {
-            return -1.0;
-        }
-        return std::min(std::min(p.fa, 1.0 - p.fa), std::min(p.fb, 1.0 - p.fb));
-    } else {
-        const HexCentre centre = HexCentreOf(cell.column, cell.row);
-        const double du = std::fabs(p.u - centre.x);
-        const double dv = std::fabs(p.v - centre.y);
-        return 0.5 - std::max(du, 0.5 * du + LATTICE_ROW_HEIGHT * dv);
-    }
-}
-
 // MarginDeepEndsProveTheStretchBetween: every tile is the part of the plane inside all of its
 // sides, and how far a point lies inside one side (its slack) is affine in the point. Along a
 // pixel row u and v are affine in x up to rounding, so each slack is too: at the pixel n steps
@@ -238,6 +190,52 @@ bool MarginDeep(const TileSides<Geometry>& sides, double deepEdge) {
         deep &= s.slack >= TILE_SIDE_MARGIN && (s.slack - TILE_SIDE_MARGIN) * s.norm >= deepEdge;
     }
     return deep;
+}
+
+// TileDepthsProveTheOwnersBetween: with deepEdge 0, the fact above in the form Average
+// sampling takes it. TileDepth is the least slack of a tile's sides seen from a point, worked out
+// from the tile's site rather than by the owner's code (the test checks it against TileSidesAt); along a
+// pixel row it is the least of a few affine functions of x, so it is at least the smaller of its values at
+// two pixels of the row. So two pixel centres of a row whose depth in a tile is at least TILE_SIDE_MARGIN
+// have every centre between them inside every side of the tile by the margin less their rounding, and the
+// owner's code finds the tile for each of them: Diamond's site is the pair (a, b) rounded down, Hex's the
+// nearest corner of the lattice triangle, as above. Where ConvexRunsHold, each pixel's (u, v)
+// lies within 1e-8 of the exact image of its centre (each of dx, dy, the rotation and the scaling
+// is one rounded operation on values below 2^24 cells).
+
+// Where that holds: every pixel of the output-buffer rectangle [left, right) x [top, bottom)
+// lies less than 2^24 cells from the grid's origin along either axis of the frame.
+inline bool ConvexRunsHold(const GridInfo& grid, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    auto reach = [](double low, double high, double origin) {
+        return std::max(std::fabs(low + 0.5 - origin), std::fabs(high - 0.5 - origin));
+    };
+    const double dx = reach(static_cast<double>(static_cast<int64_t>(left) + grid.bufferLeft),
+                            static_cast<double>(static_cast<int64_t>(right) + grid.bufferLeft), grid.originX);
+    const double dy = reach(static_cast<double>(static_cast<int64_t>(top) + grid.bufferTop),
+                            static_cast<double>(static_cast<int64_t>(bottom) + grid.bufferTop), grid.originY);
+    const double cells = (dx + dy) * std::max(std::fabs(grid.invCellW), std::fabs(grid.invCellH));
+    return cells < TILE_SIDE_LIMIT;
+}
+
+// How deep the point lies inside the tile: the least slack of its sides (TileSidesAt), negative
+// or below the margin for a point outside it or near its edge, by fewer operations: for Diamond
+// the least of the fractions of (a, b) to the sides of its own site's tile (none other is
+// measured), for Hex 0.5 less the largest of the point's distances from the tile's centre along
+// the three directions to its neighbours.
+template <int32_t Geometry>
+double TileDepth(const LatticePoint& p, const CellAddress& cell) {
+    static_assert(Geometry == GEOMETRY_DIAMOND || Geometry == GEOMETRY_HEX, "Diamond and Hex only");
+    if constexpr (Geometry == GEOMETRY_DIAMOND) {
+        if (p.i != cell.column || p.j != cell.row) {
+            return -1.0;
+        }
+        return std::min(std::min(p.fa, 1.0 - p.fa), std::min(p.fb, 1.0 - p.fb));
+    } else {
+        const HexCentre centre = HexCentreOf(cell.column, cell.row);
+        const double du = std::fabs(p.u - centre.x);
+        const double dv = std::fabs(p.v - centre.y);
+        return 0.5 - std::max(du, 0.5 * du + LATTICE_ROW_HEIGHT * dv);
+    }
 }
 
 // The sides seen from the pixel centre steps pixels to the right, where one pixel to the right

@@ -421,7 +421,7 @@ struct RunGuessed {
 // sides, so that a guess rounded up is rare.
 template <int32_t Geometry, RunProof Proof>
 ZM_ALWAYS_INLINE RunGuessed RunGuess(const LatticePoint& p, const CellAddress& cell, const RunSteps& steps) {
-    const double half = 0.5 - (Proof == RunProof::Depth ? 2.0 * CONVEX_RUN_MARGIN : 1e-9);
+    const double half = 0.5 - (Proof == RunProof::Depth ? 2.0 * TILE_SIDE_MARGIN : 1e-9);
     // The pixels until the coordinate at offset c from the tile's middle along the direction k
     // comes within the margin of the side it moves towards.
     auto until = [&](double c, int k) ZM_INLINE_LAMBDA {
@@ -476,7 +476,7 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
         // Whether the point is deep in a tile (Depth); Square and Diamond have no guessed tile.
         auto deep = [&](const CellAddress& tile) {
             if constexpr (Proof == RunProof::Depth) {
-                return TileDepth<Geometry>(p, tile) >= CONVEX_RUN_MARGIN;
+                return TileDepth<Geometry>(p, tile) >= TILE_SIDE_MARGIN;
             } else {
                 return true;
             }
@@ -494,7 +494,7 @@ ZM_ALWAYS_INLINE void WalkProvenRuns(AverageBand& band, int32_t y, PixelSpan spa
             if constexpr (Proof == RunProof::LastPixel) {
                 return !SameCell(OwningCellAt<Geometry>(point(at)), cell);
             } else {
-                return !(TileDepth<Geometry>(point(at), cell) >= CONVEX_RUN_MARGIN);
+                return !(TileDepth<Geometry>(point(at), cell) >= TILE_SIDE_MARGIN);
             }
         };
         int64_t last = x;

@@ -253,14 +253,19 @@ TEST(LatticeFacts, TileDepthsProveTheOwnersBetween) {
                             for (size_t k = 0; k < owners.size(); ++k) {
                                 const LatticePoint p = LatticeAtIn<G>(g, static_cast<int32_t>(k) - 200, y);
                                 for (size_t n = k == 0 ? 0 : k - 1; n <= k + 1 && n < owners.size(); ++n) {
-                                    if (TileDepth<G>(p, owners[n]) >= CONVEX_RUN_MARGIN) {
+                                    if (TileDepth<G>(p, owners[n]) >= TILE_SIDE_MARGIN) {
                                         ASSERT_TRUE(SameCell(owners[n], owners[k]))
                                             << G << " at " << degrees << ", " << c.cellW << ": " << k << ","
                                             << y;
                                     }
                                 }
                                 ++pixels;
-                                if (TileDepth<G>(p, owners[k]) >= CONVEX_RUN_MARGIN) {
+                                // The short form is the least slack of the tile's sides.
+                                const TileSides<G> sides = TileSidesAt<G>(g, owners[k], p.u, p.v);
+                                double least = sides.side[0].slack;
+                                for (const TileSide& side : sides.side) least = std::min(least, side.slack);
+                                ASSERT_NEAR(TileDepth<G>(p, owners[k]), least, 1e-9);
+                                if (TileDepth<G>(p, owners[k]) >= TILE_SIDE_MARGIN) {
                                     ++deep;
                                     const auto key = std::make_tuple(owners[k].column, owners[k].row);
                                     auto found = spans.find(key);
