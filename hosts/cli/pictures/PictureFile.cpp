@@ -363,10 +363,11 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     metadata->description = imageSpec;
     const bool webp = std::string(in->format_name()) == "webp";
     if (webp) ReadWebpExtras(path, *metadata);
-    // A lossless WebP is decoded by ffmpeg, exactly; OpenImageIO's WebP reader premultiplies,
-    // whatever it is asked, which rounds the colour where alpha is neither 0 nor 1. A lossy one
-    // is read by OpenImageIO, whose library turns its YUV into RGB as the format's makers do.
-    const bool byFfmpeg = webp && metadata->lossless && CanDecodeWebp();
+    // A lossless WebP with alpha is decoded by ffmpeg, exactly; OpenImageIO's WebP reader
+    // premultiplies, whatever it is asked, which rounds the colour where alpha is neither 0
+    // nor 1, and reads opaque colour exactly. A lossy one is read by OpenImageIO, whose library
+    // turns its YUV into RGB as the format's makers do.
+    const bool byFfmpeg = webp && metadata->lossless && like.hasAlpha && CanDecodeWebp();
     // The file's own integers where the world holds them at their depth; float otherwise, and
     // for premultiplied colour, which is unpremultiplied in float.
     const bool premultiplied =
@@ -385,14 +386,13 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
         } catch (const std::runtime_error& e) {
             throw Failure(path, "is damaged or cannot be decoded", e.what());
         }
-        // The file's channels of the four: RGB alone for a picture without alpha.
         const ImageBuf decoded(ImageSpec(imageSpec.width, imageSpec.height, 4, TypeDesc::UINT8), rgba.data());
         file.copy_pixels(decoded);
     } else if (!in->read_image(0, 0, 0, channels, type, file.localpixels())) {
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
-    if (webp && metadata->lossless && !byFfmpeg && like.hasAlpha && SemiTransparent(file, argb[0])) {
+    if (webp && metadata->lossless && like.hasAlpha && !byFfmpeg && SemiTransparent(file, argb[0])) {
         like.warning = path +
                        ": ffmpeg with its WebP decoder was not found, so the lossless WebP is read by "
                        "OpenImageIO, which rounds the colour of its semi-transparent pixels";
