@@ -372,6 +372,7 @@ void RunRender(const RenderSettings& s, const Description& description,
     // the bits past it.
     std::optional<std::pair<int, int>> deeper;
     std::optional<int> clipped;  // the first frame whose values beyond 0 to 1 the depth clipped
+    std::string readLoss;        // what reading the first frame that lost anything lost
     const auto write = [&](JobPtr job) {
         if (!job->failure.empty()) throw std::runtime_error(job->failure);
         if (job->frame.lost) {
@@ -390,6 +391,7 @@ void RunRender(const RenderSettings& s, const Description& description,
         if (!s.depth && !deeper && input.kind() == MediaKind::Sequence && frameDepth > depth)
             deeper = {input.frames()[job->index], frameDepth};
         if (!clipped && job->frame.like.clipped) clipped = input.frames()[job->index];
+        if (readLoss.empty()) readLoss = job->frame.like.warning;
         output.Write(input.frames()[job->index], *job->result.output, job->frame.like, job->frame.time);
         SetLeftBehind(output.Kept(total));
         {
@@ -459,6 +461,7 @@ void RunRender(const RenderSettings& s, const Description& description,
                   << " bits per channel, the depth of the sequence's first frame, which every frame is "
                   << "rendered at (--depth " << deeper->second << " keeps them)\n";
     }
+    if (!readLoss.empty()) std::cerr << "zmosaic: warning: " << readLoss << "\n";
     if (clipped) {
         std::cerr << "zmosaic: warning: " << input.PathOf(*clipped)
                   << " holds values beyond 0 to 1, which the render at " << depth

@@ -12,13 +12,18 @@ namespace zm::cli {
 
 namespace {
 
-// Whether ffmpeg's list of encoders, one a line after its capability flags, names libwebp.
-bool ListsLibwebp(const std::string& encoders) {
-    std::istringstream lines(encoders);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string flags, name;
-        if (words >> flags >> name && name == "libwebp") return true;
+// Whether ffmpeg is on PATH and its list of encoders or decoders (list: "-encoders" or
+// "-decoders"), one a line after its capability flags, names codec.
+bool FfmpegLists(const char* list, const std::string& codec) {
+    if (!OnPath("ffmpeg")) return false;
+    try {
+        std::istringstream lines(RunAndRead({"ffmpeg", "-hide_banner", list}));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string flags, name;
+            if (words >> flags >> name && name == codec) return true;
+        }
+    } catch (const std::runtime_error&) {
     }
     return false;
 }
@@ -26,14 +31,12 @@ bool ListsLibwebp(const std::string& encoders) {
 }  // namespace
 
 bool CanEncodeLosslessWebp() {
-    static const bool can = [] {
-        if (!OnPath("ffmpeg")) return false;
-        try {
-            return ListsLibwebp(RunAndRead({"ffmpeg", "-hide_banner", "-encoders"}));
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }();
+    static const bool can = FfmpegLists("-encoders", "libwebp");
+    return can;
+}
+
+bool CanDecodeWebp() {
+    static const bool can = FfmpegLists("-decoders", "webp");
     return can;
 }
 
@@ -59,6 +62,18 @@ std::vector<unsigned char> EncodeLosslessWebp(std::span<const unsigned char> rgb
     const std::optional<WebpFacts> facts = ReadWebpFacts(file);
     if (!facts || !facts->lossless) throw std::runtime_error("ffmpeg gave no lossless WebP picture");
     return file;
+}
+
+std::string DecodeWebp(const std::string& path, int width, int height) {
+    // The WebP demuxer and decoder by name, so that neither a name ("%d.webp") nor the
+    // file's first bytes choose another.
+    std::string rgba =
+        RunAndRead({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "webp_pipe", "-c:v", "webp", "-i",
+                    FileUrl(path), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+    if (rgba.size() != static_cast<size_t>(width) * height * 4)
+        throw std::runtime_error("ffmpeg gave no picture of " + std::to_string(width) + "x" +
+                                 std::to_string(height));
+    return rgba;
 }
 
 }  // namespace zm::cli

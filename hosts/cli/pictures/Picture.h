@@ -27,6 +27,8 @@ struct Picture {
     double pixelAspect = 1;
     // Whether the file held values beyond 0 to 1 that the depth it was read at clipped.
     bool clipped = false;
+    // What reading the file lost, for a warning; empty when nothing.
+    std::string warning;
     // The file's metadata, carried to the output (none for a frame of video or a made
     // picture); and what of the file is not rendered.
     std::shared_ptr<const PictureMetadata> metadata;

@@ -157,6 +157,14 @@ void PremultiplyForWebp(ImageBuf& pixels) {
     }
 }
 
+// Whether a pixel of picture has its alpha, channel alpha, neither 0 nor 1.
+bool SemiTransparent(const ImageBuf& picture, int alpha) {
+    for (ImageBuf::ConstIterator<float> p(picture); !p.done(); ++p) {
+        if (p[alpha] > 0 && p[alpha] < 1) return true;
+    }
+    return false;
+}
+
 // Whether a picture stored in this orientation is shown turned by a quarter (its width the
 // height shown).
 bool Transposed(int orientation) { return orientation >= 5 && orientation <= 8; }
@@ -351,12 +359,19 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     if (alpha >= 0) used.push_back(alpha);
     like.notes = Unrendered(*in, path, used);
 
-    // The file's own integers where the world holds them at their depth; float otherwise, and
-    // for premultiplied colour, which is unpremultiplied in float. OpenImageIO's WebP reader
-    // premultiplies, whatever it is asked.
+    auto metadata = std::make_shared<PictureMetadata>();
+    metadata->description = imageSpec;
     const bool webp = std::string(in->format_name()) == "webp";
+    if (webp) ReadWebpExtras(path, *metadata);
+    // A lossless WebP with alpha is decoded by ffmpeg, exactly; OpenImageIO's WebP reader
+    // premultiplies, whatever it is asked, which rounds the colour where alpha is neither 0
+    // nor 1, and reads opaque colour exactly. A lossy one is read by OpenImageIO, whose library
+    // turns its YUV into RGB as the format's makers do.
+    const bool byFfmpeg = webp && metadata->lossless && like.hasAlpha && CanDecodeWebp();
+    // The file's own integers where the world holds them at their depth; float otherwise, and
+    // for premultiplied colour, which is unpremultiplied in float.
     const bool premultiplied =
-        like.hasAlpha && (webp || imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0);
+        like.hasAlpha && !byFfmpeg && (webp || imageSpec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0);
     const TypeDesc type = !premultiplied && ChannelType(FormatOfBits(depth)) == imageSpec.format
                               ? imageSpec.format
                               : TypeDesc(TypeDesc::FLOAT);
@@ -364,22 +379,33 @@ std::unique_ptr<World> ReadPicture(const std::string& path, int depth, Picture& 
     layout.set_format(type);
     layout.channelformats.clear();
     ImageBuf file(layout, OIIO::InitializePixels::No);
-    if (!in->read_image(0, 0, 0, channels, type, file.localpixels())) {
+    if (byFfmpeg) {
+        std::string rgba;
+        try {
+            rgba = DecodeWebp(path, imageSpec.width, imageSpec.height);
+        } catch (const std::runtime_error& e) {
+            throw Failure(path, "is damaged or cannot be decoded", e.what());
+        }
+        const ImageBuf decoded(ImageSpec(imageSpec.width, imageSpec.height, 4, TypeDesc::UINT8), rgba.data());
+        file.copy_pixels(decoded);
+    } else if (!in->read_image(0, 0, 0, channels, type, file.localpixels())) {
         throw Failure(path, "is damaged or cannot be decoded", in->geterror());
     }
     if (premultiplied) OIIO::ImageBufAlgo::unpremult(file, file);
+    if (webp && metadata->lossless && like.hasAlpha && !byFfmpeg && SemiTransparent(file, argb[0])) {
+        like.warning = path +
+                       ": ffmpeg with its WebP decoder was not found, so the lossless WebP is read by "
+                       "OpenImageIO, which rounds the colour of its semi-transparent pixels";
+    }
     // Integer worlds hold 0 to 1 only.
     like.clipped = depth != 32 && (imageSpec.format.is_floating_point() || imageSpec.format.is_signed()) &&
                    BeyondOneOrZero(file, used);
-    auto metadata = std::make_shared<PictureMetadata>();
-    metadata->description = imageSpec;
     std::vector<std::string>& names = metadata->description.channelnames;
     names.clear();  // of the colour channels rendered ("Z", "beauty.R"), kept for the output
     for (int c : used) {
         if (c != alpha) names.emplace_back(imageSpec.channel_name(c));
     }
     if (alpha >= 0) metadata->alphaName = imageSpec.channel_name(alpha);
-    if (webp) ReadWebpExtras(path, *metadata);
     MakeLayer(file, argb, path, *metadata, like);
     like.width = file.spec().width;
     like.height = file.spec().height;

@@ -271,6 +271,35 @@ protected:
         std::ofstream(dir / "in.webp", std::ios::binary) << file << body;
     }
 
+    // in.webp and in.png: the same 32x32 pixels of 2x2 blocks, each of its own colour and of
+    // alpha from 15 to 255, stored losslessly by ffmpeg's libwebp encoder and by its PNG one.
+    // No pixel is transparent, so libwebp keeps every colour, which the fixture checks.
+    void MakeSameInputs() const {
+        std::string rgba;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const int bx = x / 2, by = y / 2, block = by * 16 + bx;
+                rgba += static_cast<char>((bx * 37 + by * 11) % 256);
+                rgba += static_cast<char>((bx * 5 + by * 71 + 90) % 256);
+                rgba += static_cast<char>((bx * bx + by * 3) % 256);
+                rgba += static_cast<char>(15 + block * 240 / 255);
+            }
+        }
+        std::ofstream(dir / "in.rgba", std::ios::binary) << rgba;
+        for (const std::vector<std::string>& encoder :
+             {std::vector<std::string>{"-c:v", "libwebp", "-lossless", "1", "-pix_fmt", "bgra", "in.webp"},
+              std::vector<std::string>{"-pix_fmt", "rgba", "in.png"}}) {
+            std::vector<std::string> args = {"ffmpeg",   "-v",   "error", "-y",    "-f", "rawvideo",
+                                             "-pix_fmt", "rgba", "-s",    "32x32", "-i", "in.rgba"};
+            args.insert(args.end(), encoder.begin(), encoder.end());
+            const RunResult made = RunProgram(args);
+            ASSERT_EQ(made.status, 0) << made.err;
+        }
+        ASSERT_TRUE(WebpChunks(Slurp(dir / "in.webp")).count("VP8L")) << "lossless";
+        ASSERT_EQ(DecodedByFfmpeg("in.webp"), rgba) << "the WebP holds the pixels";
+        ASSERT_EQ(DecodedByFfmpeg("in.png"), rgba) << "the PNG holds the pixels";
+    }
+
     // The picture as ffmpeg decodes it: straight RGBA, 8 bits a channel.
     std::string DecodedByFfmpeg(const std::string& name) const {
         const RunResult decoded =
@@ -360,7 +389,7 @@ struct WebpEncoderCase {
     const char* call;    // the stand-in's ffmpeg call, empty for no ffmpeg on PATH
     const char* script;  // in its place
     int status;
-    const char* message;
+    std::vector<const char*> messages;  // a line each
 };
 void PrintTo(const WebpEncoderCase& c, std::ostream* os) { *os << c.name; }
 
@@ -379,8 +408,8 @@ TEST_P(WebpEncoderTest, IsMissingOrFails) {
     const std::set<std::string> before = Files();
     const RunResult run = RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.webp", "out.webp", "-q"});
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    for (const char* message : c.messages) EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.messages.size()) << run.err;
     if (c.status != 0) {
         EXPECT_EQ(Files(), before) << "no output and no temporary file";
         return;
@@ -394,16 +423,150 @@ TEST_P(WebpEncoderTest, IsMissingOrFails) {
 INSTANTIATE_TEST_SUITE_P(
     Encoders, WebpEncoderTest,
     ::testing::Values(
-        WebpEncoderCase{"no_ffmpeg", "", "", 0,
-                        "out.webp: ffmpeg with its libwebp encoder was not found, so the lossless WebP is "
-                        "written by OpenImageIO"},
-        WebpEncoderCase{"ffmpeg_without_libwebp", "-encoders", "\"$real\" \"$@\" | grep -v ' libwebp '", 0,
-                        "ffmpeg with its libwebp encoder was not found"},
-        WebpEncoderCase{"encoder_fails", "libwebp", "echo 'libwebp: out of memory' >&2; exit 1", 1,
-                        "out.webp: cannot be written (ffmpeg failed: libwebp: out of memory)"},
-        WebpEncoderCase{"encoder_gives_no_webp", "libwebp", "echo nonsense", 1,
-                        "out.webp: cannot be written (ffmpeg gave no lossless WebP picture)"}),
+        // Without ffmpeg the picture is read by OpenImageIO too, which is said.
+        WebpEncoderCase{"no_ffmpeg",
+                        "",
+                        "",
+                        0,
+                        {"out.webp: ffmpeg with its libwebp encoder was not found, so the lossless WebP is "
+                         "written by OpenImageIO",
+                         "in.webp: ffmpeg with its WebP decoder was not found"}},
+        WebpEncoderCase{"ffmpeg_without_libwebp",
+                        "-encoders",
+                        "\"$real\" \"$@\" | grep -v ' libwebp '",
+                        0,
+                        {"ffmpeg with its libwebp encoder was not found"}},
+        WebpEncoderCase{"encoder_fails",
+                        "libwebp",
+                        "echo 'libwebp: out of memory' >&2; exit 1",
+                        1,
+                        {"out.webp: cannot be written (ffmpeg failed: libwebp: out of memory)"}},
+        WebpEncoderCase{"encoder_gives_no_webp",
+                        "libwebp",
+                        "echo nonsense",
+                        1,
+                        {"out.webp: cannot be written (ffmpeg gave no lossless WebP picture)"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A lossless WebP is read exactly, semi-transparent colour too: its render equals bit for bit
+// the render of the same pixels from a PNG, at every depth, and a lossless WebP rendered from
+// it holds the same pixels.
+TEST_F(WebpFiles, LosslessReadsAsThePngOfItsPixels) {
+    MakeSameInputs();
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--cell-size", "2"},
+                                                    {"--cell-size", "2", "--depth", "16"},
+                                                    {"--cell-size", "2", "--depth", "32"},
+                                                    {"--cell-size", "6"}}) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        for (const char* out : {"from_webp.png", "from_webp.webp", "from_png.png"}) {
+            std::vector<std::string> args = {
+                "render",      std::string(out).starts_with("from_png") ? "in.png" : "in.webp",
+                out,           "-q",
+                "--gap-width", "0"};
+            args.insert(args.end(), options.begin(), options.end());
+            const RunResult run = Zmosaic(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+        }
+        const RawImage png = ReadRaw("from_webp.png"), truth = ReadRaw("from_png.png");
+        ASSERT_EQ(png.channels, 4);
+        EXPECT_EQ(png.values, truth.values) << "bit for bit";
+        ASSERT_TRUE(WebpChunks(Slurp(dir / "from_webp.webp")).count("VP8L"));
+        EXPECT_EQ(DecodedByFfmpeg("from_webp.webp"), DecodedByFfmpeg("from_png.png"));
+    }
+}
+
+struct WebpDecoderCase {
+    const char* name;
+    bool opaque;         // the fixture: the 48x32 lossless picture without alpha, else in.webp of
+                         // semi-transparent pixels and in.png
+    const char* call;    // the stand-in's ffmpeg call, empty for no ffmpeg on PATH
+    const char* script;  // in its place
+    int status;
+    const char* message;  // its one line, empty for none
+};
+void PrintTo(const WebpDecoderCase& c, std::ostream* os) { *os << c.name; }
+
+class WebpDecoderTest : public WebpFiles, public ::testing::WithParamInterface<WebpDecoderCase> {};
+
+// Without ffmpeg or its WebP decoder, OpenImageIO reads a lossless WebP, with one line saying
+// so where that rounds semi-transparent colour, the render off by a few levels but alpha
+// kept; a decoder that fails fails the run with one line and leaves no file.
+TEST_P(WebpDecoderTest, IsMissingOrFails) {
+    const WebpDecoderCase& c = GetParam();
+    if (c.opaque) {
+        MakeInput(3, Profile());
+    } else {
+        MakeSameInputs();
+        const RunResult truth = Zmosaic({"render", "in.png", "truth.png", "-q", "--cell-size", "2"});
+        ASSERT_EQ(truth.status, 0) << truth.err;
+    }
+    fs::create_directories(dir / "empty");
+    const std::string path =
+        std::string(c.call).empty() ? "PATH=" + (dir / "empty").string() : StandInFfmpeg(c.call, c.script);
+    const std::set<std::string> before = Files();
+    const RunResult run =
+        RunProgram({"env", path, ZMOSAIC_PATH, "render", "in.webp", "out.png", "-q", "--cell-size", "2"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (std::string(c.message).empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+    if (c.status != 0) {
+        EXPECT_EQ(Files(), before) << "no output and no temporary file";
+        return;
+    }
+    if (c.opaque) return;
+    const RawImage out = ReadRaw("out.png"), truth = ReadRaw("truth.png");
+    ASSERT_EQ(out.values.size(), truth.values.size());
+    int rounded = 0;
+    for (size_t i = 0; i < out.values.size(); ++i) {
+        const float off = std::abs(out.values[i] - truth.values[i]) * 255;
+        if (i % 4 == 3) EXPECT_EQ(off, 0) << "alpha kept, value " << i;
+        EXPECT_LE(off, 24.0f) << "value " << i;
+        rounded += off > 0;
+    }
+    EXPECT_GT(rounded, 0) << "OpenImageIO rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoders, WebpDecoderTest,
+    ::testing::Values(
+        WebpDecoderCase{
+            "no_ffmpeg", false, "", "", 0,
+            "in.webp: ffmpeg with its WebP decoder was not found, so the lossless WebP is read by "
+            "OpenImageIO, which rounds the colour of its semi-transparent pixels"},
+        WebpDecoderCase{"ffmpeg_without_its_decoder", false, "-decoders",
+                        "\"$real\" \"$@\" | grep -v ' webp '", 0,
+                        "in.webp: ffmpeg with its WebP decoder was not found"},
+        // Opaque colour is read exactly either way.
+        WebpDecoderCase{"no_ffmpeg_opaque", true, "", "", 0, ""},
+        WebpDecoderCase{"decoder_fails", false, "webp_pipe", "echo 'webp: out of memory' >&2; exit 1", 1,
+                        "in.webp: is damaged or cannot be decoded (ffmpeg failed: webp: out of memory)"},
+        WebpDecoderCase{"decoder_gives_another_size", false, "webp_pipe", "head -c 100 /dev/zero", 1,
+                        "in.webp: is damaged or cannot be decoded (ffmpeg gave no picture of 32x32)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged lossless WebP, its picture's bits flipped or cut short, is refused with one line
+// naming it, and nothing is written.
+TEST_F(WebpFiles, DamagedIsRefused) {
+    MakeSameInputs();
+    const std::string whole = Slurp(dir / "in.webp");
+    std::string flipped = whole;
+    for (size_t i = 40; i < flipped.size() && i < 140; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"flipped.webp", flipped},
+                                      {"cut_short.webp", whole.substr(0, whole.size() / 2)}}) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        const std::set<std::string> before = Files();
+        const RunResult run = Zmosaic({"render", name, "out.png", "-q"});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err.rfind("zmosaic: " + name + ": ", 0), 0) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_EQ(Files(), before) << name;
+    }
+}
 
 }  // namespace
 }  // namespace zmtest
