@@ -132,7 +132,7 @@ class LibraryBombTest : public CliTest, public ::testing::WithParamInterface<Lib
 TEST_P(LibraryBombTest, IsRefusedBeforeTheLibraryAllocates) {
     const LibraryBombCase& c = GetParam();
     // The sanitizers reserve terabytes of address space for themselves: there the limit is left out.
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const std::string limit;
 #else
     const std::string limit = "ulimit -v 1536000; ";
