@@ -58,6 +58,21 @@ TEST(ProbedSizeTest, IsNotCutToThirtyTwoBits) {
     EXPECT_GT(info.width, 30000);
 }
 
+// An audio stream's channel count that no stream has is read as none known, never as a count
+// the encoder's rate is worked out from (found by the fuzzer: -1).
+TEST(ProbedAudioTest, ChannelsNoStreamHasAreNoCount) {
+    for (const std::string channels : {"-1", "-2147483648", "1e12", "99999999999", "\"6\"", "6"}) {
+        const VideoInfo info = ReadProbedVideo(
+            "clip.mov",
+            R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48,)"
+            R"("r_frame_rate":"25/1","time_base":"1/12800"},{"codec_type":"audio","codec_name":"aac",)"
+            R"("channels":)" +
+                channels + "}]}");
+        ASSERT_EQ(info.audioChannels.size(), 1u) << channels;
+        EXPECT_EQ(info.audioChannels[0], channels == "6" || channels == "\"6\"" ? 6 : 0) << channels;
+    }
+}
+
 TEST(ProbedAnswerTest, NotJsonIsRefusedNamingTheFile) {
     for (const std::string answer : {"", "{", "[1,2", "{\"streams\":{}}", "{\"streams\":[]}"}) {
         try {

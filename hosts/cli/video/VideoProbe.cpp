@@ -24,6 +24,9 @@ std::string Text(const nlohmann::json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
+// More channels than any audio stream ffmpeg writes has.
+constexpr long kMostAudioChannels = 1024;
+
 long Integer(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end()) return 0;
@@ -206,8 +209,10 @@ VideoInfo ReadProbedVideo(const std::string& path, const std::string& answer) {
         }
         if (type == "audio") {
             info.audioCodecs.push_back(Text(stream, "codec_name"));
+            // A count ffprobe cannot give (negative, or past what any audio carries) is no count.
+            const long channels = Integer(stream, "channels");
             info.audioChannels.push_back(
-                static_cast<int>(std::min<long>(Integer(stream, "channels"), INT_MAX)));
+                channels >= 0 && channels <= kMostAudioChannels ? static_cast<int>(channels) : 0);
         }
         if (type == "subtitle") info.hasSubtitles = true;
     }
