@@ -332,6 +332,49 @@ void CheckGifScreen(const std::string& path, const unsigned char* start, size_t 
     CheckFrameBounds(path, start[6] | start[7] << 8, start[8] | start[9] << 8, 4, 8, budget);
 }
 
+// The header of an SGI file, which OpenImageIO's reader trusts: the kind of storage, the bytes of
+// a channel and the dimensions; the pixels of a verbatim file, or the tables of a run-length
+// one and every scanline they place, must lie inside the file. A channel count of 0 bytes,
+// another storage or a table past the end makes the reader run off its buffers.
+void CheckSgiHeader(const std::string& path, std::ifstream& file, long long size, size_t budget) {
+    constexpr long long kHeader = 512;
+    unsigned char header[12];
+    file.clear();
+    file.seekg(0);
+    if (size < kHeader || !file.read(reinterpret_cast<char*>(header), sizeof header))
+        throw Refusal(path, "is damaged (its SGI header is cut short)");
+    const int storage = header[2];
+    const int bytes = header[3];
+    const int dimension = BigEndian16(header + 4);
+    const long long width = BigEndian16(header + 6);
+    const long long height = dimension >= 2 ? BigEndian16(header + 8) : 1;
+    const long long channels = dimension == 3 ? BigEndian16(header + 10) : 1;
+    if (storage > 1 || (bytes != 1 && bytes != 2) || dimension < 1 || dimension > 3 || width == 0 ||
+        height == 0 || channels == 0)
+        throw Refusal(path, "is damaged (its SGI header is not one of an image)");
+    CheckFrameBounds(path, static_cast<int>(width), static_cast<int>(height), static_cast<int>(channels),
+                     8 * bytes, budget);
+    const long long rows = height * channels;
+    if (storage == 0) {
+        if (kHeader + width * rows * bytes > size)
+            throw Refusal(path, "is damaged (its SGI pixels run past the end of the file)");
+        return;
+    }
+    if (kHeader + 8 * rows > size)
+        throw Refusal(path, "is damaged (its SGI scanline tables run past the end of the file)");
+    std::vector<unsigned char> tables(static_cast<size_t>(8 * rows));
+    file.clear();
+    file.seekg(kHeader);
+    if (!file.read(reinterpret_cast<char*>(tables.data()), static_cast<std::streamsize>(tables.size())))
+        throw Refusal(path, "is damaged (its SGI scanline tables are cut short)");
+    for (long long row = 0; row < rows; ++row) {
+        const long long start = BigEndian32(tables.data() + 4 * row);
+        const long long length = BigEndian32(tables.data() + 4 * (rows + row));
+        if (start < kHeader + 8 * rows || length > size - start)
+            throw Refusal(path, "is damaged (an SGI scanline lies outside the file)");
+    }
+}
+
 }  // namespace
 
 void CheckPictureHeaders(const std::string& path, long long size, size_t budget) {
@@ -353,6 +396,8 @@ void CheckPictureHeaders(const std::string& path, long long size, size_t budget)
         CheckPngChunks(path, file, size);
     } else if (got >= 10 && std::memcmp(start, "GIF", 3) == 0) {
         CheckGifScreen(path, start, budget);
+    } else if (got >= 2 && start[0] == 0x01 && start[1] == 0xDA) {
+        CheckSgiHeader(path, file, size, budget);
     }
 }
 

@@ -164,6 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "is damaged (its chunk tEXt runs past the end of the file)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Found by fuzzing: an SGI file whose header gives channels of no bytes, 120 bytes long, makes
+// OpenImageIO's reader run off its buffers and end the process; its header is read first.
+TEST_F(InputBoundTest, AnSgiHeaderNoImageHasIsRefusedBeforeTheLibraryReadsIt) {
+    const std::string input = std::string(ZM_TEST_FIXTURES) + "/sgi-no-channel-bytes.sgi";
+    const std::set<std::string> before = Files();
+    const RunResult run = Zmosaic({"render", input, "out.png"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "zmosaic: " + input + ": is damaged (its SGI header is cut short)\n");
+    EXPECT_EQ(Files(), before);
+}
+
 // A video's frames are bounded as a picture is, from what ffprobe says of them.
 TEST_F(InputBoundTest, VideoFramesPastTheHostAreRefused) {
     MakeClip("wide.mkv", {"color=size=30008x2", 1, "", 0, {"-c:v", "ffv1"}});
