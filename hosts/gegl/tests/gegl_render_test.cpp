@@ -69,9 +69,9 @@ const Settings kSettings[] = {
 // Straight RGBA whose colours vary from pixel to pixel, with every alpha from clear to opaque;
 // in float, colours below 0 and above 1 too.
 void WritePicture(const Depth& depth, const fs::path& path) {
-    OIIO::ImageSpec spec(kWidth, kHeight, 4, OIIO::TypeDesc::FLOAT);
-    spec.attribute("oiio:UnassociatedAlpha", 1);
-    OIIO::ImageBuf picture(spec);
+    OIIO::ImageSpec layout(kWidth, kHeight, 4, OIIO::TypeDesc::FLOAT);
+    layout.attribute("oiio:UnassociatedAlpha", 1);
+    OIIO::ImageBuf picture(layout);
     const bool unbounded = depth.bits == 32;
     for (OIIO::ImageBuf::Iterator<float> p(picture); !p.done(); ++p) {
         const float x = static_cast<float>(p.x()) / kWidth, y = static_cast<float>(p.y()) / kHeight;
@@ -89,11 +89,11 @@ std::vector<std::byte> Pixels(const fs::path& path, OIIO::TypeDesc type) {
     config.attribute("oiio:UnassociatedAlpha", 1);
     OIIO::ImageBuf picture(path.string(), 0, 0, nullptr, &config);
     EXPECT_TRUE(picture.read(0, 0, true, type)) << path << ": " << picture.geterror();
-    const OIIO::ImageSpec& spec = picture.spec();
-    EXPECT_EQ(spec.width, kWidth) << path;
-    EXPECT_EQ(spec.height, kHeight) << path;
-    EXPECT_EQ(spec.nchannels, 4) << path;
-    std::vector<std::byte> pixels(spec.image_pixels() * spec.nchannels * type.size());
+    const OIIO::ImageSpec& layout = picture.spec();
+    EXPECT_EQ(layout.width, kWidth) << path;
+    EXPECT_EQ(layout.height, kHeight) << path;
+    EXPECT_EQ(layout.nchannels, 4) << path;
+    std::vector<std::byte> pixels(layout.image_pixels() * layout.nchannels * type.size());
     EXPECT_TRUE(picture.get_pixels(picture.roi(), type, pixels.data()));
     return pixels;
 }
